@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing need.
+# Idempotent: asks apt only for what is missing, and runs `apt-get update`
+# only when something is missing.
+set -eu
+
+PACKAGES="
+build-essential cmake pkg-config
+libsdl2-dev libopenmpt-dev libgif-dev libpng-dev libfreetype-dev
+fonts-dejavu-core
+libgtest-dev libgmock-dev libbenchmark-dev
+clang libclang-rt-14-dev
+ffmpeg xvfb xauth
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+echo "install-deps: installing:$missing" >&2
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing

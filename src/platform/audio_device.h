@@ -1,0 +1,24 @@
+// The sound output the music plays through in a window (SDL's audio
+// device). Headless runs have none: the music renders in step with the
+// virtual clock instead.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Fills `frames` frames of interleaved 16-bit stereo; called on the audio
+// thread.
+using AudioRenderCallback = void (*)(int16_t* samples, int frames);
+
+struct AudioDeviceBackend {
+    // Opens a 48 kHz stereo device that pulls from `render`; false with a
+    // reason when there is no device.
+    bool (*open)(int rate, AudioRenderCallback render, std::string* error);
+    // Stops pulling and closes the device.
+    void (*close)();
+};
+
+// Called once at start-up by main for windowed runs.
+void platform_use_audio_device(const AudioDeviceBackend* backend);
+// The device backend chosen, or none (headless).
+const AudioDeviceBackend* platform_audio_device();

@@ -1,0 +1,50 @@
+// Milliseconds and waits. In a window the clock is real time since start;
+// headless it is virtual time that advances only when it is read, slept on
+// or flipped, so that every run gives the same show.
+#pragma once
+
+#include <cstdint>
+
+// The tick count, in ms since start, wrapping at 2^32. Called by the scenes
+// to pace their steps. Headless: each call advances virtual time by 1 ms
+// (after reading it), so a busy wait ends.
+uint32_t platform_ticks();
+
+// Waits n ms. Headless: advances virtual time by n ms.
+void platform_sleep(uint32_t ms);
+
+// Gives up the rest of the time slice (a Sleep(0)); no virtual time passes.
+void platform_yield();
+
+// The current time in ms without side effects (timer, logs, time limit).
+uint32_t platform_clock_peek();
+
+// --- virtual clock -----------------------------------------------------------
+// Virtual time is counted in samples of 48 kHz: 48 per ms, and a whole
+// number per refresh at the usual frame rates.
+constexpr uint32_t virtual_samples_per_second = 48000;
+
+// Called once at start-up by the shell for --headless and --capture.
+void clock_use_virtual(int frames_per_second);
+// Back to real time (the default); also resets the start of real time.
+void clock_use_real();
+bool clock_is_virtual();
+int clock_frames_per_second();
+
+uint64_t virtual_clock_samples();
+
+// Sample position of refresh boundary k: ceil(k x 48000 / fps).
+uint64_t refresh_boundary(uint64_t k);
+
+// Advances virtual time to the next refresh boundary after now (a flip that
+// waits for the vertical blank) and returns that boundary's number.
+uint64_t virtual_clock_wait_refresh();
+
+// Advances virtual time by a number of samples (tests, and waits).
+void virtual_clock_advance(uint64_t samples);
+
+// Called with the new time (in samples) after every advance of virtual
+// time; the music renders up to it. One listener per slot; 0 removes.
+using VirtualClockListener = void (*)(uint64_t now_samples);
+enum class ClockListenerSlot { music, capture, count };
+void set_virtual_clock_listener(ClockListenerSlot slot, VirtualClockListener listener);

@@ -1,0 +1,89 @@
+#include "platform/display.h"
+
+namespace {
+const DisplayBackend* backend = nullptr;
+bool display_open = false;
+
+const DisplayBackend* current()
+{
+    if (!backend)
+        backend = headless_display_backend();
+    return backend;
+}
+}  // namespace
+
+PixelFormatInfo pixel_format_info(DisplayPixelFormat format)
+{
+    switch (format) {
+    case DisplayPixelFormat::rgb32: return {32, 0xFF0000, 0xFF00, 0xFF};
+    case DisplayPixelFormat::rgb32_swapped: return {32, 0xFF, 0xFF00, 0xFF0000};
+    case DisplayPixelFormat::rgb24: return {24, 0xFF0000, 0xFF00, 0xFF};
+    case DisplayPixelFormat::rgb24_swapped: return {24, 0xFF, 0xFF00, 0xFF0000};
+    case DisplayPixelFormat::rgb565: return {16, 0xF800, 0x7E0, 0x1F};
+    case DisplayPixelFormat::rgb565_swapped: return {16, 0x1F, 0x7E0, 0xF800};
+    }
+    return {};
+}
+
+void platform_use_display_backend(const DisplayBackend* new_backend)
+{
+    backend = new_backend;
+    display_open = false;
+}
+
+bool platform_display_open(int width, int height, const char* title, const DisplayOptions& options,
+                           PixelFormatInfo* format)
+{
+    display_open = current()->open(width, height, title, options, format);
+    return display_open;
+}
+
+bool platform_display_is_open()
+{
+    return display_open;
+}
+
+bool platform_poll_event(PlatformEvent* event)
+{
+    return display_open && current()->poll_event(event);
+}
+
+void platform_display_restore()
+{
+    if (display_open)
+        current()->restore();
+}
+
+bool platform_display_lock(uint8_t** pixels, int* pitch)
+{
+    return display_open && current()->lock(pixels, pitch);
+}
+
+void platform_display_unlock()
+{
+    if (display_open)
+        current()->unlock();
+}
+
+void platform_display_flip()
+{
+    if (display_open)
+        current()->flip();
+}
+
+int platform_ask_yes_no(const char* caption, const char* text)
+{
+    return current()->ask_yes_no(caption, text);
+}
+
+bool platform_message_box(const char* caption, const char* text)
+{
+    return current()->message_box(caption, text);
+}
+
+void platform_display_close()
+{
+    if (display_open)
+        current()->close();
+    display_open = false;
+}

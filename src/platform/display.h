@@ -1,0 +1,83 @@
+// The display the shell presents to: a window with a streaming texture in a
+// window, or a memory back buffer headless. The shell reaches it only
+// through these calls, whichever backend was chosen at start-up.
+#pragma once
+
+#include <cstdint>
+
+// The six pixel formats the row converters cover (--pixel-format).
+enum class DisplayPixelFormat { rgb32, rgb32_swapped, rgb24, rgb24_swapped, rgb565, rgb565_swapped };
+
+// Bit count and masks of the back buffer, as the row converter chooser
+// wants them.
+struct PixelFormatInfo {
+    int bits = 0;
+    uint32_t red_mask = 0;
+    uint32_t green_mask = 0;
+    uint32_t blue_mask = 0;
+};
+
+// Bit count and masks of one of the six formats.
+PixelFormatInfo pixel_format_info(DisplayPixelFormat format);
+
+struct DisplayOptions {
+    bool fullscreen = true;        // desktop full-screen, aspect kept
+    int scale = 0;                 // window scale factor; 0 picks one that fits
+    DisplayPixelFormat format = DisplayPixelFormat::rgb32;
+};
+
+// What the pump reports, in the terms of the window procedure.
+enum class PlatformEventKind { activate, deactivate, key_down, close_request, set_cursor };
+constexpr int key_escape = 0x1B;
+struct PlatformEvent {
+    PlatformEventKind kind = PlatformEventKind::set_cursor;
+    int key = 0;  // key_down: key_escape or another code
+};
+
+struct DisplayBackend {
+    // Opens the display of width x height with the given title; fills the
+    // back buffer's pixel format. False when no display could be opened.
+    bool (*open)(int width, int height, const char* title, const DisplayOptions& options,
+                 PixelFormatInfo* format);
+    // Takes the next pending event; false when there is none.
+    bool (*poll_event)(PlatformEvent* event);
+    // Brings back a back buffer that was lost.
+    void (*restore)();
+    // Locks the back buffer for writing: its first byte and its pitch.
+    bool (*lock)(uint8_t** pixels, int* pitch);
+    void (*unlock)();
+    // Shows the back buffer, waiting for the next refresh.
+    void (*flip)();
+    // Yes/No question: 6 for Yes, 7 for No, 0 when no box could be shown.
+    int (*ask_yes_no)(const char* caption, const char* text);
+    // A message box with an OK button; false when none could be shown.
+    bool (*message_box)(const char* caption, const char* text);
+    // Releases everything (end of a run).
+    void (*close)();
+};
+
+// Called once at start-up by main; the headless backend is the default.
+void platform_use_display_backend(const DisplayBackend* backend);
+const DisplayBackend* headless_display_backend();
+
+bool platform_display_open(int width, int height, const char* title, const DisplayOptions& options,
+                           PixelFormatInfo* format);
+bool platform_display_is_open();
+bool platform_poll_event(PlatformEvent* event);
+void platform_display_restore();
+bool platform_display_lock(uint8_t** pixels, int* pitch);
+void platform_display_unlock();
+void platform_display_flip();
+int platform_ask_yes_no(const char* caption, const char* text);
+bool platform_message_box(const char* caption, const char* text);
+void platform_display_close();
+
+// --- headless backend --------------------------------------------------------
+// Queues an event for the next pump (tests).
+void headless_push_event(const PlatformEvent& event);
+// The last flipped frame (the headless back buffer after the flip), its
+// pitch and the number of flips so far (tests).
+const uint8_t* headless_front_buffer(int* pitch);
+uint64_t headless_flip_count();
+// Makes the next lock fail (tests of a dropped frame).
+void headless_fail_next_lock();

@@ -1,0 +1,139 @@
+// The display without a window: a back buffer in memory, flips that wait
+// for the next refresh boundary of the virtual clock, and capture of the
+// frames shown when --capture asks for it.
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/capture.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+
+namespace {
+
+struct HeadlessDisplay {
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    PixelFormatInfo format;
+    std::vector<uint8_t> back;
+    std::vector<uint8_t> front;
+    std::deque<PlatformEvent> events;
+    bool locked = false;
+    bool fail_next_lock = false;
+    uint64_t flips = 0;
+};
+
+HeadlessDisplay display;
+
+bool headless_open(int width, int height, const char*, const DisplayOptions& options,
+                   PixelFormatInfo* format)
+{
+    display.width = width;
+    display.height = height;
+    display.format = pixel_format_info(options.format);
+    // A pitch wider than the row, as real textures often have, so that code
+    // which ignores the pitch shows up in tests.
+    int row_bytes = width * (display.format.bits / 8);
+    display.pitch = (row_bytes + 15) / 16 * 16 + 16;
+    display.back.assign(static_cast<size_t>(display.pitch) * height, 0);
+    display.front = display.back;
+    display.events.clear();
+    // The window of a real run is shown and activated at once.
+    display.events.push_back({PlatformEventKind::activate, 0});
+    display.locked = false;
+    display.fail_next_lock = false;
+    display.flips = 0;
+    *format = display.format;
+    return true;
+}
+
+bool headless_poll_event(PlatformEvent* event)
+{
+    if (display.events.empty())
+        return false;
+    *event = display.events.front();
+    display.events.pop_front();
+    return true;
+}
+
+void headless_restore() {}
+
+bool headless_lock(uint8_t** pixels, int* pitch)
+{
+    if (display.fail_next_lock) {
+        display.fail_next_lock = false;
+        return false;
+    }
+    display.locked = true;
+    *pixels = display.back.data();
+    *pitch = display.pitch;
+    return true;
+}
+
+void headless_unlock()
+{
+    display.locked = false;
+}
+
+void headless_flip()
+{
+    uint64_t boundary = 0;
+    if (clock_is_virtual())
+        boundary = virtual_clock_wait_refresh();
+    display.front = display.back;
+    ++display.flips;
+    if (capture_active())
+        capture_frame(boundary, display.front.data(), display.pitch, display.format, display.width,
+                      display.height);
+}
+
+int headless_ask_yes_no(const char*, const char*)
+{
+    return 0;
+}
+
+bool headless_message_box(const char*, const char*)
+{
+    return false;
+}
+
+void headless_close()
+{
+    display.back.clear();
+    display.front.clear();
+    display.events.clear();
+}
+
+const DisplayBackend headless_backend = {
+    headless_open, headless_poll_event, headless_restore, headless_lock, headless_unlock,
+    headless_flip, headless_ask_yes_no, headless_message_box, headless_close,
+};
+
+}  // namespace
+
+const DisplayBackend* headless_display_backend()
+{
+    return &headless_backend;
+}
+
+void headless_push_event(const PlatformEvent& event)
+{
+    display.events.push_back(event);
+}
+
+const uint8_t* headless_front_buffer(int* pitch)
+{
+    *pitch = display.pitch;
+    return display.front.data();
+}
+
+uint64_t headless_flip_count()
+{
+    return display.flips;
+}
+
+void headless_fail_next_lock()
+{
+    display.fail_next_lock = true;
+}

@@ -1,0 +1,34 @@
+// The music component that stands in for the sound library: loads an S3M
+// module, plays it in the background, reports each synchronisation command
+// (effect W) through a callback, and stops, frees and closes.
+//
+// In a window the module plays through the audio device (or, without one,
+// silently at real speed on a thread of its own); headless it renders in
+// step with the virtual clock, cue by cue at exact sample positions, and
+// feeds the capture.
+#pragma once
+
+#include <cstdint>
+
+struct MusicModule;
+
+// Called with each synchronisation command's value, in play order.
+using MusicSyncCallback = void (*)(uint32_t value);
+
+// Starts the component (startup, init and background play of the library).
+void music_startup();
+
+// Loads a module file. On failure returns none and prints one warning on
+// stderr that names the file and says that no cues will arrive.
+MusicModule* music_load_module(const char* path);
+
+// Starts playing; returns the play handle (0 when module is none).
+uint32_t music_play_module(MusicModule* module);
+
+// Registers the callback for the synchronisation commands of a playing module.
+void music_set_sync_callback(uint32_t play_handle, MusicSyncCallback callback);
+
+// Shut-down, in this order; each is harmless on none or 0.
+void music_stop_module(uint32_t play_handle);
+void music_free_module(MusicModule* module);
+void music_close();

@@ -1,0 +1,58 @@
+// The audio device: SDL pulls 48 kHz 16-bit stereo from the music.
+#include <SDL.h>
+
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+SDL_AudioDeviceID device = 0;
+AudioRenderCallback render_callback = nullptr;
+
+void pull(void*, Uint8* stream, int length)
+{
+    int frames = length / 4;
+    render_callback(reinterpret_cast<int16_t*>(stream), frames);
+}
+
+bool open_device(int rate, AudioRenderCallback render, std::string* error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
+    render_callback = render;
+    SDL_AudioSpec want = {};
+    want.freq = rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    // 512 frames, about 11 ms: small enough that cues keep close to the picture.
+    want.samples = 512;
+    want.callback = pull;
+    SDL_AudioSpec have = {};
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        *error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void close_device()
+{
+    if (device != 0) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+const AudioDeviceBackend backend = {open_device, close_device};
+
+}  // namespace
+
+const AudioDeviceBackend* sdl_audio_backend()
+{
+    return &backend;
+}

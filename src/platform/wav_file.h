@@ -1,0 +1,29 @@
+// A 16-bit PCM WAV file written as it goes; the header gets its sizes when
+// the file is finished.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class WavWriter {
+public:
+    WavWriter() = default;
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+    WavWriter& operator=(WavWriter&& other) noexcept;
+    ~WavWriter();
+
+    bool open(const std::string& path, uint32_t rate, uint16_t channels);
+    bool write(const int16_t* samples, size_t frames);
+    // Cuts or pads with silence to exactly `frames`, fixes the header, closes.
+    bool finish(uint64_t frames);
+    uint64_t frames_written() const { return frames_; }
+
+private:
+    FILE* file_ = nullptr;
+    uint32_t rate_ = 0;
+    uint16_t channels_ = 0;
+    uint64_t frames_ = 0;
+};

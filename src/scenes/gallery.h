@@ -1,0 +1,4 @@
+// The photo gallery over the scrolling background (640x480 frames).
+#pragma once
+
+bool run_gallery();

@@ -1,0 +1,90 @@
+#include "shell/display.h"
+
+#include "platform/clock.h"
+#include "shell/state.h"
+#include "shell/timer.h"
+
+int32_t display_width = 0;
+int32_t display_height = 0;
+uint32_t display_active = 0;
+RowConverter row_converter = nullptr;
+
+namespace {
+DisplayOptions display_options;
+}
+
+void set_display_options(const DisplayOptions& options)
+{
+    display_options = options;
+}
+
+bool open_display(int32_t width, int32_t height, const char* name)
+{
+    display_width = width;
+    display_height = height;
+    row_converter = nullptr;
+    PixelFormatInfo format;
+    if (!platform_display_open(width, height, name, display_options, &format))
+        return false;
+    row_converter = choose_row_converter(format.bits, format.red_mask, format.green_mask,
+                                         format.blue_mask);
+    return row_converter != nullptr;
+}
+
+void window_procedure(const PlatformEvent& event)
+{
+    switch (event.kind) {
+    case PlatformEventKind::activate:
+        display_active = 1;
+        break;
+    case PlatformEventKind::deactivate:
+        display_active = 0;
+        break;
+    case PlatformEventKind::set_cursor:
+        // The cursor stays hidden over the window; the backend hides it.
+        break;
+    case PlatformEventKind::key_down:
+        if ((event.key & 0xFF) == key_escape)
+            stop_requested = 1;
+        break;
+    case PlatformEventKind::close_request:
+        // The window stays; the show ends at the next test of the flag.
+        stop_requested = 1;
+        break;
+    }
+}
+
+void show_true_color_frame(const uint32_t* frame)
+{
+    PlatformEvent event;
+    while (platform_poll_event(&event))
+        window_procedure(event);
+    pump_timer();
+
+    if (!display_active) {
+        platform_sleep(1);
+        return;
+    }
+    // Never lock or convert through a display or converter that was not made.
+    if (!platform_display_is_open() || !row_converter)
+        return;
+    platform_display_restore();
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (!platform_display_lock(&pixels, &pitch))
+        return;  // this frame is dropped
+    for (int32_t r = 0; r < display_height; ++r)
+        row_converter(frame + static_cast<ptrdiff_t>(r) * display_width,
+                      pixels + static_cast<ptrdiff_t>(r) * pitch, display_width);
+    platform_display_unlock();
+    platform_display_flip();
+    platform_yield();
+}
+
+void reset_display_state()
+{
+    display_width = 0;
+    display_height = 0;
+    display_active = 0;
+    row_converter = nullptr;
+}

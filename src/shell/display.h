@@ -1,0 +1,34 @@
+// The screen: opening the display, showing a 32-bit frame, and the window
+// procedure that turns Escape and the close request into stop_requested.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display.h"
+#include "shell/row_convert.h"
+
+// The size given to open_display; presentation converts this many rows and
+// columns.
+extern int32_t display_width;
+extern int32_t display_height;
+// Non-zero while the window has the focus; nothing is drawn while it is 0.
+extern uint32_t display_active;
+// Chosen by open_display; none when the pixel format is not supported.
+extern RowConverter row_converter;
+
+// Called by main before open_display: full-screen or window, scale, format.
+void set_display_options(const DisplayOptions& options);
+
+// Opens the window of width x height titled `name` and picks the row
+// converter. Called once by the shell at start-up.
+bool open_display(int32_t width, int32_t height, const char* name);
+
+// Pumps the events (window procedure, timer tick), then converts the frame
+// into the back buffer and flips; draws nothing while inactive.
+void show_true_color_frame(const uint32_t* frame);
+
+// Applies one event the way the window procedure does.
+void window_procedure(const PlatformEvent& event);
+
+// Puts the display's state back to how the process starts (tests).
+void reset_display_state();

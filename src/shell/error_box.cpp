@@ -1,0 +1,14 @@
+#include "shell/error_box.h"
+
+#include <cstdio>
+
+#include "platform/display.h"
+
+void show_error_box(int number)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Error #%d \n", number);
+    std::fprintf(stderr, "brovanel: DEBUG: %s", text);
+    if (platform_display_is_open())
+        platform_message_box("DEBUG", text);
+}

@@ -1,0 +1,52 @@
+// Program entry: options, the platform backend, then the show.
+#include <cstdio>
+#include <string>
+
+#include "platform/capture.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/platform_sdl.h"
+#include "shell/data_folder.h"
+#include "shell/display.h"
+#include "shell/options.h"
+#include "shell/scene_log.h"
+#include "shell/sequence.h"
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("brovanel %s\n", BROVANEL_VERSION);
+        return 0;
+    }
+    set_data_folder(options.data_folder);
+    set_scene_log_enabled(options.verbose);
+    set_display_options(options.display);
+
+    if (options.show.headless) {
+        clock_use_virtual(options.fps);
+        if (!options.capture.empty() && !capture_start(options.capture, &error)) {
+            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+            return 2;
+        }
+    } else {
+        clock_use_real();
+        platform_use_sdl();
+    }
+
+    int status = run_show(options.show);
+
+    if (!capture_finish(&error) && status == 0)
+        status = 1;
+    platform_display_close();
+    return status;
+}

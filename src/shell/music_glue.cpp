@@ -1,0 +1,32 @@
+#include "shell/music_glue.h"
+
+#include "platform/music.h"
+#include "shell/data_folder.h"
+#include "shell/state.h"
+#include "shell/timer.h"
+
+MusicModule* music_module = nullptr;
+uint32_t play_handle = 0;
+
+void music_sync_callback(uint32_t value)
+{
+    music_sync.store(static_cast<uint8_t>(value & 0xFF));
+}
+
+void start_music()
+{
+    music_startup();
+    music_module = music_load_module(data_file_path("BROVANEL.S3M").c_str());
+    start_timer();
+    play_handle = music_play_module(music_module);
+    music_set_sync_callback(play_handle, music_sync_callback);
+}
+
+void stop_music()
+{
+    music_stop_module(play_handle);
+    music_free_module(music_module);
+    music_close();
+    play_handle = 0;
+    music_module = nullptr;
+}

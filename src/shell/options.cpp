@@ -1,0 +1,209 @@
+#include "shell/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    const char* value;  // nullptr for a flag
+    const char* help;
+    // Applies the option; returns false with a message for a bad value.
+    std::function<bool(Options*, const char*, std::string*)> apply;
+};
+
+bool parse_int(const char* text, long low, long high, long* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
+        return false;
+    *out = v;
+    return true;
+}
+
+const std::vector<OptionSpec>& option_specs()
+{
+    static const std::vector<OptionSpec> specs = {
+        {"--data", "DIR", "folder holding BROVANEL.DAT and BROVANEL.S3M (default: the current directory)",
+         [](Options* o, const char* v, std::string*) {
+             o->data_folder = v;
+             return true;
+         }},
+        {"--size", "WxH", "640x480 or 320x200: answers the start-up question without asking",
+         [](Options* o, const char* v, std::string* e) {
+             if (std::strcmp(v, "640x480") == 0) {
+                 o->show.size = 640;
+             } else if (std::strcmp(v, "320x200") == 0) {
+                 o->show.size = 320;
+             } else {
+                 *e = std::string("--size takes 640x480 or 320x200, not \"") + v + "\"";
+                 return false;
+             }
+             return true;
+         }},
+        {"--window", nullptr, "play in a window instead of full-screen",
+         [](Options* o, const char*, std::string*) {
+             o->display.fullscreen = false;
+             return true;
+         }},
+        {"--scale", "N", "with --window: scale the picture by a whole factor N (1 to 8; default: fits the screen)",
+         [](Options* o, const char* v, std::string* e) {
+             long n = 0;
+             if (!parse_int(v, 1, 8, &n)) {
+                 *e = std::string("--scale takes a whole number from 1 to 8, not \"") + v + "\"";
+                 return false;
+             }
+             o->display.scale = static_cast<int>(n);
+             return true;
+         }},
+        {"--pixel-format", "F", "back buffer format: 32, 32-swapped, 24, 24-swapped, 565 or 565-swapped (default 32)",
+         [](Options* o, const char* v, std::string* e) {
+             struct Name {
+                 const char* name;
+                 DisplayPixelFormat format;
+             };
+             static const Name names[] = {
+                 {"32", DisplayPixelFormat::rgb32},       {"32-swapped", DisplayPixelFormat::rgb32_swapped},
+                 {"24", DisplayPixelFormat::rgb24},       {"24-swapped", DisplayPixelFormat::rgb24_swapped},
+                 {"565", DisplayPixelFormat::rgb565},     {"565-swapped", DisplayPixelFormat::rgb565_swapped},
+             };
+             for (const Name& n : names) {
+                 if (std::strcmp(v, n.name) == 0) {
+                     o->display.format = n.format;
+                     return true;
+                 }
+             }
+             *e = std::string("--pixel-format takes 32, 32-swapped, 24, 24-swapped, 565 or 565-swapped, not \"") +
+                  v + "\"";
+             return false;
+         }},
+        {"--headless", nullptr, "no window and no sound device: a virtual clock plays the show as fast as it can, "
+                                "the same on every machine",
+         [](Options* o, const char*, std::string*) {
+             o->show.headless = true;
+             return true;
+         }},
+        {"--capture", "PATH", "headless, and record the show: PATH/frame-NNNNNN.png and PATH/audio.wav, "
+                              "or a video when PATH ends in .mp4 (needs ffmpeg)",
+         [](Options* o, const char* v, std::string* e) {
+             if (!*v) {
+                 *e = "--capture needs a folder or a .mp4 file name";
+                 return false;
+             }
+             o->capture = v;
+             o->show.headless = true;
+             return true;
+         }},
+        {"--fps", "N", "headless refresh rate and captured frames per second (1 to 240, default 60)",
+         [](Options* o, const char* v, std::string* e) {
+             long n = 0;
+             if (!parse_int(v, 1, 240, &n)) {
+                 *e = std::string("--fps takes a whole number from 1 to 240, not \"") + v + "\"";
+                 return false;
+             }
+             o->fps = static_cast<int>(n);
+             return true;
+         }},
+        {"--seconds", "S", "end the show after S seconds of show time (exit status 0)",
+         [](Options* o, const char* v, std::string* e) {
+             char* end = nullptr;
+             errno = 0;
+             double s = std::strtod(v, &end);
+             if (errno != 0 || end == v || *end != '\0' || !(s > 0) || s > 4000000.0) {
+                 *e = std::string("--seconds takes a positive number of seconds, not \"") + v + "\"";
+                 return false;
+             }
+             o->show.seconds_ms = static_cast<uint32_t>(std::ceil(s * 1000.0));
+             return true;
+         }},
+        {"--verbose", nullptr, "log each scene's start and end (show time, and why it ended) on stderr",
+         [](Options* o, const char*, std::string*) {
+             o->verbose = true;
+             return true;
+         }},
+        {"--version", nullptr, "print the version and exit",
+         [](Options* o, const char*, std::string*) {
+             o->version = true;
+             return true;
+         }},
+        {"--help", nullptr, "print this help and exit",
+         [](Options* o, const char*, std::string*) {
+             o->help = true;
+             return true;
+         }},
+    };
+    return specs;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, Options* options, std::string* error)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string inline_value;
+        bool has_inline = false;
+        size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inline_value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            has_inline = true;
+        }
+        if (arg == "-h")
+            arg = "--help";
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : option_specs()) {
+            if (arg == s.name)
+                spec = &s;
+        }
+        if (!spec) {
+            *error = "unknown option \"" + std::string(argv[i]) + "\" (see --help)";
+            return false;
+        }
+        const char* value = nullptr;
+        if (spec->value) {
+            if (has_inline) {
+                value = inline_value.c_str();
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                *error = std::string(spec->name) + " needs a value " + spec->value;
+                return false;
+            }
+        } else if (has_inline) {
+            *error = std::string(spec->name) + " takes no value";
+            return false;
+        }
+        if (!spec->apply(options, value ? value : "", error))
+            return false;
+    }
+    return true;
+}
+
+std::string usage_text()
+{
+    std::string text =
+        "Usage: brovanel [OPTION]...\n"
+        "Plays the Brovanel demo: eight software-rendered scenes in time with its music.\n"
+        "Escape or closing the window ends the show.\n\n"
+        "Options:\n";
+    for (const OptionSpec& s : option_specs()) {
+        std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : "");
+        if (left.size() < 22)
+            left.resize(22, ' ');
+        else
+            left += "\n" + std::string(22, ' ');
+        text += left + s.help + "\n";
+    }
+    text +=
+        "\nExit status: 0 when the show ends or is ended; 1 when a file it needs is missing or\n"
+        "damaged (the message names it); 2 when no window can be opened.\n";
+    return text;
+}

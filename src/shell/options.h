@@ -1,0 +1,26 @@
+// The command line. Each option's help text sits next to its parsing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/display.h"
+#include "shell/sequence.h"
+
+struct Options {
+    ShowSettings show;
+    DisplayOptions display;
+    std::string data_folder;  // "" is the current directory
+    std::string capture;      // folder, or FILE.mp4; implies headless
+    int fps = 60;
+    bool verbose = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv into options. On a bad option or value returns false with a
+// message in `error`.
+bool parse_options(int argc, char** argv, Options* options, std::string* error);
+
+// The --help text.
+std::string usage_text();

@@ -1,0 +1,65 @@
+#include "shell/present.h"
+
+#include "shell/display.h"
+#include "shell/state.h"
+
+void expand_frame(const uint8_t* frame, uint32_t* true_color)
+{
+    if (screen_width == 640) {
+        for (int y = 0; y < 200; ++y) {
+            const uint8_t* source = frame + y * 320;
+            uint32_t* top = true_color + (40 + 2 * y) * 640;
+            uint32_t* bottom = top + 640;
+            for (int x = 0; x < 320; ++x) {
+                uint32_t c = color_table[source[x]];
+                top[2 * x] = c;
+                top[2 * x + 1] = c;
+                bottom[2 * x] = c;
+                bottom[2 * x + 1] = c;
+            }
+        }
+        return;
+    }
+    int count = screen_width * screen_height;
+    for (int i = 0; i < count; ++i)
+        true_color[i] = color_table[frame[i]];
+}
+
+void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
+{
+    if (screen_width == 320) {
+        for (int y = 0; y < 200; ++y) {
+            const uint8_t* top = frame + (40 + 2 * y) * 640;
+            const uint8_t* bottom = top + 640;
+            uint32_t* out = true_color + y * 320;
+            for (int x = 0; x < 320; ++x) {
+                uint32_t a = color_table[top[2 * x]], b = color_table[top[2 * x + 1]];
+                uint32_t c = color_table[bottom[2 * x]], d = color_table[bottom[2 * x + 1]];
+                uint32_t v = 0;
+                // Each byte lane on its own: at most 4 x 255, so no lane overflows.
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t sum = (a >> shift & 0xFF) + (b >> shift & 0xFF) + (c >> shift & 0xFF) +
+                                   (d >> shift & 0xFF);
+                    v |= (sum >> 2) << shift;
+                }
+                out[x] = v;
+            }
+        }
+        return;
+    }
+    int count = screen_width * screen_height;
+    for (int i = 0; i < count; ++i)
+        true_color[i] = color_table[frame[i]];
+}
+
+void present_frame(const uint8_t* frame, uint32_t* true_color)
+{
+    expand_frame(frame, true_color);
+    show_true_color_frame(true_color);
+}
+
+void present_hires_frame(const uint8_t* frame, uint32_t* true_color)
+{
+    expand_hires_frame(frame, true_color);
+    show_true_color_frame(true_color);
+}

@@ -1,0 +1,77 @@
+#include "shell/scene_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "shell/failure.h"
+#include "shell/state.h"
+
+namespace {
+bool log_enabled = false;
+char end_note[256];
+
+void log_line(const char* text)
+{
+    uint32_t ms = platform_clock_peek();
+    std::fprintf(stderr, "brovanel: [%6u.%03u s] %s\n", ms / 1000, ms % 1000, text);
+}
+}
+
+void set_scene_log_enabled(bool enabled)
+{
+    log_enabled = enabled;
+}
+
+bool scene_log_enabled()
+{
+    return log_enabled;
+}
+
+void scene_log_start(const char* scene)
+{
+    end_note[0] = '\0';
+    if (!log_enabled)
+        return;
+    char text[300];
+    std::snprintf(text, sizeof text, "start %s", scene);
+    log_line(text);
+}
+
+void scene_log_end(const char* scene, bool result)
+{
+    if (!log_enabled)
+        return;
+    const char* why = end_note;
+    if (!result) {
+        if (stop_requested)
+            why = end_note[0] ? end_note : "stop requested";
+        else
+            why = load_failure()[0] ? load_failure() : "failed";
+    } else if (!why[0]) {
+        why = "done";
+    }
+    char text[900];
+    std::snprintf(text, sizeof text, "end %s: %s", scene, why);
+    log_line(text);
+}
+
+void note_scene_end(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(end_note, sizeof end_note, format, args);
+    va_end(args);
+}
+
+void verbose_log(const char* format, ...)
+{
+    if (!log_enabled)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log_line(text);
+}

@@ -1,0 +1,21 @@
+// The --verbose scene log: one line when a scene starts and one when it
+// ends, with the show time and why it ended. Lines look like
+//   brovanel: [   41.230 s] start gallery
+//   brovanel: [   83.100 s] end gallery: cue 4
+// and are what the whole-show tests read.
+#pragma once
+
+// Turned on by --verbose.
+void set_scene_log_enabled(bool enabled);
+bool scene_log_enabled();
+
+// Called by the shell around each scene.
+void scene_log_start(const char* scene);
+void scene_log_end(const char* scene, bool result);
+
+// Called by a scene just before it returns, to say why it ended
+// ("cue 4", "camera track ended", ...). Cleared at each scene start.
+void note_scene_end(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Any other line for the verbose log (printf-style, no newline needed).
+void verbose_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

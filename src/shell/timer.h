@@ -1,0 +1,25 @@
+// The 10 ms timer and its tick. The tick runs from the pump inside
+// presentation: at most once per pump, and only when 10 ms have passed
+// since the last one; ticks that fall due while nothing is presented are
+// not made up.
+#pragma once
+
+#include <cstdint>
+
+// Called by start_music (SetTimer of the original): the timer runs from now.
+void start_timer();
+bool timer_running();
+
+// Called by the pump in show_true_color_frame.
+void pump_timer();
+
+// One tick: demo_clock += 1, and the closing animation once enabled.
+void timer_tick();
+
+// --seconds: the pump sets stop_requested once show time reaches this many
+// ms (0: no limit).
+void set_show_time_limit(uint32_t ms);
+bool show_time_limit_reached();
+
+// Back to the state at process start (tests).
+void reset_timer();
