@@ -133,14 +133,16 @@ bool allocate_buffers()
     return true;
 }
 
-// The scroll position for a clock in hundredths of a second, held at the
-// last column whose 640 columns the background still has (reached after
-// about 41.1 s, later than the music's cue 4 is meant to come).
+// The scroll position for a clock in hundredths of a second. Its column is
+// held at the last one whose 640 columns the background still has (the
+// clock reaches column 2216 after about 41.1 s, later than the music's cue
+// 4 is meant to come).
 int32_t scroll_for(uint32_t clock)
 {
     int64_t position = static_cast<int64_t>(clock) * scroll_speed;
-    constexpr int64_t held = static_cast<int64_t>(gallery_last_column) << 8;
-    return static_cast<int32_t>(position < held ? position : held);
+    if ((position >> 8) > gallery_last_column)
+        return gallery_last_column << 8;
+    return static_cast<int32_t>(position);
 }
 
 // Hundredths of a second since `start`: the elapsed ms times the
