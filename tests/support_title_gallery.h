@@ -15,6 +15,7 @@
 #include "shell/data_folder.h"
 #include "shell/sequence.h"
 #include "shell/state.h"
+#include "support_data.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
 
@@ -48,13 +49,11 @@ struct TestPicture {
     }
 };
 
-// Writes an archive holding the members into a folder of its own under the
-// test temporary directory and makes it the data folder.
-inline void use_test_archive(const std::string& folder_name, const std::vector<ArchiveMember>& members)
+// Writes an archive holding the members into a fresh scratch folder and
+// makes that the data folder.
+inline void use_test_archive(const std::vector<ArchiveMember>& members)
 {
-    std::string folder = ::testing::TempDir() + folder_name;
-    std::string command = "mkdir -p '" + folder + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string folder = support_data::make_scratch_folder();
     std::string error;
     ASSERT_TRUE(write_archive(folder + "/BROVANEL.DAT", members, &error)) << error;
     set_data_folder(folder);
@@ -64,8 +63,9 @@ inline void use_test_archive(const std::string& folder_name, const std::vector<A
 // leave for the scenes.
 inline void ensure_show_buffers()
 {
-    if (!palette_a)
+    if (!palette_a) {
         ASSERT_EQ(build_tables(), 0);
+    }
     if (!true_color_frame)
         true_color_frame = static_cast<uint32_t*>(std::calloc(640 * 480, 4));
 }

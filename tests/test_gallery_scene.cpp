@@ -141,7 +141,7 @@ TEST_F(GalleryScene, LoadFailureShowsErrorTwoNamesThePictureAndReleasesWhatWasLo
         {"battle2.gif", make_background(479).gif()},  // too few rows for the scroll
     };
     for (const Case& c : cases) {
-        use_test_archive("gallery_failure", members(c.picture, c.instead));
+        use_test_archive(members(c.picture, c.instead));
         clear_load_failure();
         ::testing::internal::CaptureStderr();
         bool result = run_gallery();
@@ -156,7 +156,7 @@ TEST_F(GalleryScene, LoadFailureShowsErrorTwoNamesThePictureAndReleasesWhatWasLo
 
 TEST_F(GalleryScene, FadesInStepsThroughCuesAndFadesOutOnCueFourOverSixtyFourFrames)
 {
-    use_test_archive("gallery_scene", members());
+    use_test_archive(members());
     // The colours the title sequence left: the first frame is shown in them.
     for (int i = 0; i < 256; ++i)
         color_table[i] = static_cast<uint32_t>(i) * 0x010101u;
@@ -204,7 +204,7 @@ TEST_F(GalleryScene, FadesInStepsThroughCuesAndFadesOutOnCueFourOverSixtyFourFra
 
 TEST_F(GalleryScene, EscapeDuringTheLoopReturnsFalseWithoutFadingOut)
 {
-    use_test_archive("gallery_scene", members());
+    use_test_archive(members());
     schedule({cue_at(1600, 5), escape_at(1800), cue_at(1900, 4)});
     uint64_t flips_at_escape = 0;
     timed_actions().push_back(probe_at(1800, [&] { flips_at_escape = headless_flip_count(); }));

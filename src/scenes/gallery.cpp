@@ -249,10 +249,10 @@ bool load_gallery()
 void release_gallery()
 {
     for (GallerySlot& slot : gallery_slots) {
-        free_picture(slot.picture);
+        delete_picture(slot.picture);
         slot.picture = nullptr;
     }
-    free_picture(background_picture);
+    delete_picture(background_picture);
     background_picture = nullptr;
     for (uint8_t** buffer : {&gallery_frame, &photo_target, &photo_current, &melt_front, &melt_back}) {
         std::free(*buffer);

@@ -188,6 +188,9 @@ int32_t reveal_level_after(uint32_t elapsed_ms)
 
 bool load_title_pictures()
 {
+    // A picture left by an earlier load that was not played goes first.
+    delete_picture(title_picture);
+    title_picture = nullptr;
     Picture* logo = load_gif("logo1.GIF");
     if (!logo)
         return false;
@@ -200,20 +203,24 @@ bool load_title_pictures()
     std::memcpy(palette_a, logo->palette, 768);
     set_palette(palette_a);
     place_picture(logo, logo_x, logo_y, logo_frame);
-    free_picture(logo);
+    delete_picture(logo);
 
     Picture* threshold = load_gif("logof.GIF");
     if (!threshold)
         return false;
     place_picture(threshold, logo_x, logo_y, logo_threshold_frame);
-    free_picture(threshold);
+    delete_picture(threshold);
 
     Picture* backdrop = load_gif("present.GIF");
-    if (!backdrop || !backdrop_fits(backdrop))
+    if (!backdrop)
         return false;
+    if (!backdrop_fits(backdrop)) {
+        delete_picture(backdrop);
+        return false;
+    }
     std::memcpy(backdrop_frame, backdrop->pixels, frame_bytes);
     std::memcpy(palette_c, backdrop->palette, 768);
-    free_picture(backdrop);
+    delete_picture(backdrop);
 
     title_picture = load_gif("presents.GIF");
     return title_picture != nullptr;
@@ -229,7 +236,8 @@ bool run_title_sequence()
         if (!stop_requested)
             note_scene_end("cue 4");
     }
-    free_picture(title_picture);
+    delete_picture(title_picture);
+    title_picture = nullptr;
     release_title_frames();
     return !stop_requested;
 }

@@ -20,7 +20,7 @@ extern uint8_t* logo_frame;            // "logo1.GIF" at column 160, row 50
 extern uint8_t* logo_threshold_frame;  // "logof.GIF" at the same place
 extern uint8_t* reveal_frame;          // what the reveal has copied so far
 extern uint8_t* backdrop_frame;        // "present.GIF"
-// "presents.GIF", kept until run_title_sequence ends.
+// "presents.GIF", kept until run_title_sequence ends and deletes it.
 extern Picture* title_picture;
 
 // The reveal's level after `elapsed_ms`: 255 - trunc(elapsed x 0.2f).
