@@ -93,19 +93,21 @@ uint32_t grey_entry(uint32_t v)
 
 // The reveal: copy the pixels whose threshold the falling level has passed,
 // present, then take the next level from the clock. Entry 1 stays white
-// for the first half and then dims in 64 greys to black.
+// for the first half and then dims in steps of 4 towards black; it ends at
+// the grey of the last level that was not negative (black, or the grey 4
+// when that level was 2 or 3).
 void reveal_logo(uint32_t start)
 {
     color_table[1] = 0x00FCFCFC;  // overrides the logo's own entry 1
-    int32_t level = 255;
+    int32_t reveal_level = 255;
     do {
-        copy_below_threshold(reveal_frame, logo_frame, logo_threshold_frame, level);
+        copy_below_threshold(reveal_frame, logo_frame, logo_threshold_frame, reveal_level);
         uint32_t now = platform_ticks();
         present_hires_frame(reveal_frame, true_color_frame);
-        level = reveal_level_after(now - start);
-        if (level >= 0 && level < 128)
-            color_table[1] = grey_entry(static_cast<uint32_t>(level >> 1) * 4);
-    } while (!stop_requested && level >= 0);
+        reveal_level = reveal_level_after(now - start);
+        if (reveal_level >= 0 && reveal_level < 128)
+            color_table[1] = grey_entry(static_cast<uint32_t>(reveal_level >> 1) * 4);
+    } while (!stop_requested && reveal_level >= 0);
 }
 
 // One fade pass: 64 polls of the clock, each making a step when more than
