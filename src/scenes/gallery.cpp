@@ -154,8 +154,10 @@ uint32_t hundredths_since(uint32_t start)
 }
 
 // Cue 5: the rising photo starts to melt from the state it reached, and the
-// next one starts to rise from nothing. One cue moves one slot: our 5 is
-// replaced by a marker, unless the music stored another value meanwhile.
+// next one starts to rise from nothing. The melt takes the risen state on
+// every advance, so the cue after slot 10 melts the last photo as well.
+// One cue moves one slot: our 5 is replaced by a marker, unless the music
+// stored another value meanwhile.
 void advance_slot()
 {
     previous_slot = current_slot;
