@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/music.h"
@@ -28,9 +29,15 @@ inline void record_cue(uint32_t value)
     heard_cues().push_back({static_cast<uint8_t>(value), virtual_clock_samples()});
 }
 
+// A file name of this process's own: CTest runs tests side by side.
+inline std::string temp_path(const std::string& name)
+{
+    return testing::TempDir() + "brovanel_music_" + std::to_string(getpid()) + "_" + name;
+}
+
 inline std::string write_temp_file(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    std::string path = testing::TempDir() + "brovanel_music_" + name;
+    std::string path = temp_path(name);
     FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file) {

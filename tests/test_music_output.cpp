@@ -167,7 +167,7 @@ TEST(MusicGlue, StartMusicPlaysBrovanelS3mFromTheDataFolderAndCuesReachMusicSync
     reset_shared_state();
     reset_timer();
     clock_use_virtual(60);
-    std::string folder = testing::TempDir() + "brovanel_music_data";
+    std::string folder = temp_path("data");
     mkdir(folder.c_str(), 0777);
     S3mSong song = music_test_song(1);
     song.patterns[0].rows[2][0] = music_effect('W', 0x0C);

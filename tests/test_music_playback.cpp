@@ -209,7 +209,7 @@ const BadFile bad_files[] = {
 TEST(MusicPlayback, MissingTruncatedOrForeignFilesWarnOnceAndPlayNothing)
 {
     for (const BadFile& bad : bad_files) {
-        std::string path = testing::TempDir() + "brovanel_music_" + bad.name;
+        std::string path = temp_path(bad.name);
         std::remove(path.c_str());
         if (bad.bytes)
             path = write_temp_file(bad.name, bad.bytes());
@@ -309,7 +309,7 @@ TEST(MusicCuesTool, PrintsEachCueWithTheTimesTheShowHearsIt)
 TEST(MusicCuesTool, NamesTheFileOnErrorsAndExplainsItself)
 {
     int status = 0;
-    std::string missing = testing::TempDir() + "brovanel_music_nothing_here.s3m";
+    std::string missing = temp_path("nothing_here.s3m");
     std::string output = run_cues_tool(missing, &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(output.find(missing), std::string::npos) << output;
