@@ -85,18 +85,24 @@ void silent_thread(CueRenderer* renderer)
 }
 
 // --- virtual clock -------------------------------------------------------
-// Called after every advance of virtual time: renders the song up to now
-// (into the capture), then delivers every cue whose row has begun.
-void virtual_clock_moved(uint64_t now_samples)
+// Renders the song up to virtual time `now_samples`, into the capture.
+void render_virtual(uint64_t now_samples)
 {
-    if (playback.output != Output::virtual_clock || now_samples < playback.virtual_start)
-        return;
     uint64_t now = now_samples - playback.virtual_start;
     render_through(playback.renderer, &playback.song_frames, now, [](const int16_t* samples, size_t frames) {
         if (capture_active())
             capture_audio(samples, frames);
     });
-    deliver_cues(playback.renderer, now + 1);
+}
+
+// Called after every advance of virtual time: renders the song up to now,
+// then delivers every cue whose row has begun.
+void virtual_clock_moved(uint64_t now_samples)
+{
+    if (playback.output != Output::virtual_clock || now_samples < playback.virtual_start)
+        return;
+    render_virtual(now_samples);
+    deliver_cues(playback.renderer, now_samples - playback.virtual_start + 1);
 }
 
 // The capture's sound starts at virtual time 0; the song starts later.
@@ -108,6 +114,20 @@ void capture_silence(uint64_t frames)
         capture_audio(silence, n);
         frames -= n;
     }
+}
+
+// The last captured frame stays on screen up to the next refresh
+// boundary, and the capture's sound is cut there: the song goes on until
+// then rather than leave a gap of silence.
+void finish_capture_sound()
+{
+    if (!capture_active())
+        return;
+    uint64_t now = virtual_clock_samples();
+    uint64_t k = now * static_cast<uint64_t>(clock_frames_per_second()) / virtual_samples_per_second;
+    while (refresh_boundary(k) <= now)
+        ++k;
+    render_virtual(refresh_boundary(k) - 1);
 }
 
 void start_virtual()
@@ -161,6 +181,7 @@ void music_output_stop()
         playback.thread.join();
         break;
     case Output::virtual_clock:
+        finish_capture_sound();
         set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
         break;
     case Output::none:
