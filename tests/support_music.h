@@ -1,6 +1,7 @@
 // Small modules for the music tests, built with our S3M writer.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -62,4 +63,10 @@ inline std::vector<uint8_t> music_encode(const S3mSong& song)
     if (!encode_s3m(song, &bytes, &error))
         return {};
     return bytes;
+}
+
+// Keeps the first `keep` bytes (all of them when there are fewer).
+inline std::vector<uint8_t> first_bytes(const std::vector<uint8_t>& bytes, size_t keep)
+{
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(std::min(keep, bytes.size())));
 }

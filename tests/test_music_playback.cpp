@@ -200,9 +200,9 @@ const BadFile bad_files[] = {
     {"missing.s3m", nullptr},
     {"empty.s3m", [] { return std::vector<uint8_t>(); }},
     {"text.s3m", [] { return std::vector<uint8_t>(200, 'x'); }},
-    {"header_only.s3m", [] { auto b = good_module(); b.resize(0x60); return b; }},
-    {"cut_in_patterns.s3m", [] { auto b = good_module(); b.resize(0x200); return b; }},
-    {"cut_in_samples.s3m", [] { auto b = good_module(); b.resize(b.size() - 40); return b; }},
+    {"header_only.s3m", [] { return first_bytes(good_module(), 0x60); }},
+    {"cut_in_patterns.s3m", [] { return first_bytes(good_module(), 0x200); }},
+    {"cut_in_samples.s3m", [] { auto b = good_module(); return first_bytes(b, b.size() - 40); }},
     {"not_scrm.s3m", [] { auto b = good_module(); b[0x2C] = 'X'; return b; }},
 };
 

@@ -1,5 +1,6 @@
 #include "platform/music_output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
