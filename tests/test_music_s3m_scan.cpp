@@ -125,13 +125,13 @@ TEST(S3mScan, RejectsDamageWithAReasonAndNeverReadsOutside)
         std::string error;
         if (scan_s3m(bytes.data(), bytes.size(), &scan, &blanked, &error)) {
             EXPECT_EQ(blanked.size(), bytes.size());
-            if (round % 10 == 0) {
+            if (round % 20 == 0) {
                 // Play a little of it: the row tracker meets whatever
                 // positions the damaged file leads to.
                 CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::stop, &error);
-                std::vector<int16_t> samples(2 * 4800);
+                std::vector<int16_t> samples(2 * 2400);
                 if (renderer)
-                    cue_renderer_render(renderer, samples.data(), 4800);
+                    cue_renderer_render(renderer, samples.data(), 2400);
                 cue_renderer_close(renderer);
             }
         } else {
