@@ -286,19 +286,22 @@ void add_ripple_piece(int32_t source_start, int32_t target_start, int32_t size, 
     assert(inside || w == 0 || h == 0);
     if (!inside)
         return;
+    // The ring's height at each distance, p - 6 (0 where the amplitude is
+    // 0, so that such cells add 0), once per piece rather than per cell.
+    int8_t height[121];
+    for (int32_t dist = 0; dist <= 120; ++dist) {
+        int32_t k = ripple.amplitudes[dist];
+        height[dist] = static_cast<int8_t>(k == 0 ? 0 : ripple_profile[((dist & 15) + ripple.phase) * 64 + k] - 6);
+    }
     for (int32_t i = 0; i < h; ++i) {
         const DistanceEntry* source = distance_table + source_start + i * field_width;
         uint16_t* target = displacement_field + target_start + i * field_width;
         for (int32_t j = 0; j < w; ++j) {
-            const DistanceEntry& entry = source[j];
-            int32_t k = ripple.amplitudes[entry.distance];
-            if (k == 0)
-                continue;
-            int32_t p = ripple_profile[((entry.distance & 15) + ripple.phase) * 64 + k] - 6;
+            int32_t p = height[source[j].distance];
             // Both products are -60..60; as one word, a borrow out of the
             // low byte runs into the high byte (intended).
-            uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(entry.dir_y * p) << 8 |
-                                                  static_cast<uint8_t>(entry.dir_x * p));
+            uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(source[j].dir_y * p) << 8 |
+                                                  static_cast<uint8_t>(source[j].dir_x * p));
             target[j] = static_cast<uint16_t>(target[j] + word);
         }
     }
@@ -393,11 +396,14 @@ void step_closing_scroller(uint8_t* frame)
         stamp_ripple(0, 0, ripple.x - 128, ripple.y - 100, 256, 200, ripple);
     std::memcpy(closing_work, closing_backup, closing_picture_bytes);
     // Non-zero text pixels replace the picture's.
-    const uint8_t* text = scroll_pixels + scroll_source * closing_picture_width;
-    uint8_t* under = closing_work + scroll_target * closing_picture_width;
-    for (int32_t i = 0; i < scroll_rows * closing_picture_width; ++i)
-        if (text[i] != 0)
-            under[i] = text[i];
+    const uint8_t* __restrict text = scroll_pixels + scroll_source * closing_picture_width;
+    uint8_t* __restrict under = closing_work + scroll_target * closing_picture_width;
+    int32_t count = scroll_rows * closing_picture_width;
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t t = text[i];
+        uint8_t u = under[i];
+        under[i] = t != 0 ? t : u;  // a select: vectorises, no branch per pixel
+    }
     clear_side_bars(frame);
     render_closing_frame(frame, static_cast<int16_t>(128 - spot_x), static_cast<int16_t>(100 - spot_y));
 }
