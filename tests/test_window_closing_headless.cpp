@@ -81,7 +81,7 @@ std::vector<uint8_t> window_pixels()
 }
 
 // A shell around one scene: virtual clock, headless display, shared frames.
-class Headless : public ::testing::Test {
+class LastScenesHeadless : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -140,11 +140,11 @@ void cue_5_listener(uint64_t now)
         music_sync.store(5);
 }
 
-class WindowSceneHeadless : public Headless {
+class WindowSceneHeadless : public LastScenesHeadless {
 protected:
     void SetUp() override
     {
-        Headless::SetUp();
+        LastScenesHeadless::SetUp();
         write_archive_of({{"pas2.gif", gif_of(640, 200, scenery_pixels())},
                           {"Finestr.gif", gif_of(320, 200, window_pixels())}});
     }
@@ -204,7 +204,7 @@ TEST_F(WindowSceneHeadless, StopBeforeTheLoopShowsNothing)
     EXPECT_EQ(headless_flip_count(), 0u);
 }
 
-TEST_F(Headless, WindowSceneFailsWithTheNameOfAMissingOrSmallPicture)
+TEST_F(LastScenesHeadless, WindowSceneFailsWithTheNameOfAMissingOrSmallPicture)
 {
     struct Case {
         std::vector<ArchiveMember> members;
@@ -266,7 +266,7 @@ int64_t play_closing_loop()
     return frames;
 }
 
-TEST_F(Headless, ClosingScrollerEndsTheShowWhenTheTextHasPassed)
+TEST_F(LastScenesHeadless, ClosingScrollerEndsTheShowWhenTheTextHasPassed)
 {
     const int h = 12;
     write_archive_of({{"kolmvara.pcx", pcx_of(256, 256, closing_pixels(256))},
@@ -288,18 +288,19 @@ TEST_F(Headless, ClosingScrollerEndsTheShowWhenTheTextHasPassed)
     EXPECT_EQ(frames, (h + 199) * 5 + 1);
     EXPECT_EQ(scroll_rows, 0);
     EXPECT_NE(log.find("end closing: text passed"), std::string::npos) << log;
-    // Black bars either side of the lit picture.
-    EXPECT_EQ(shown_pixel(0, 100), 0u);
-    EXPECT_EQ(shown_pixel(31, 10), 0u);
-    EXPECT_EQ(shown_pixel(288, 150), 0u);
-    EXPECT_EQ(shown_pixel(319, 199), 0u);
+    // Bars of colour 0 either side of the lit picture.
+    uint32_t bar = color_table[0];
+    EXPECT_EQ(shown_pixel(0, 100), bar);
+    EXPECT_EQ(shown_pixel(31, 10), bar);
+    EXPECT_EQ(shown_pixel(288, 150), bar);
+    EXPECT_EQ(shown_pixel(319, 199), bar);
     int lit = 0;
     for (int x = 32; x < 288; x += 4)
-        lit += shown_pixel(x, 100) != 0;
+        lit += shown_pixel(x, 100) != bar;
     EXPECT_GT(lit, 50);
 }
 
-TEST_F(Headless, ClosingScrollerReportsAMissingOrUnfitPicture)
+TEST_F(LastScenesHeadless, ClosingScrollerReportsAMissingOrUnfitPicture)
 {
     struct Case {
         std::vector<ArchiveMember> members;

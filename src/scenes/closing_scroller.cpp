@@ -51,10 +51,7 @@ constexpr double spot_angle_unit = 0.0015339807878857422;
 
 void release_pcx(PcxPicture*& picture)
 {
-    if (!picture)
-        return;
-    delete[] picture->pixels;
-    delete picture;
+    delete_pcx_picture(picture);
     picture = nullptr;
 }
 

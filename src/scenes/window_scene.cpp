@@ -45,13 +45,10 @@ constexpr uint8_t end_cue = 5;
 // Allocation blocks: the exported pointers point past their front guards.
 uint8_t* scenery_block = nullptr;
 
-// Releases a picture's pixels, palette and record.
+// free_picture, then the record itself.
 void release_picture(Picture*& picture)
 {
-    if (!picture)
-        return;
-    free_picture(picture);
-    delete picture;
+    delete_picture(picture);
     picture = nullptr;
 }
 
