@@ -85,16 +85,21 @@ class LastScenesHeadless : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        start_headless(640, 480);
-        clear_load_failure();
+        open_headless(640, 480);
         palette_a = static_cast<uint8_t*>(std::calloc(768, 1));
         true_color_frame = static_cast<uint32_t*>(std::calloc(640 * 480, 4));
         work_frame = static_cast<uint8_t*>(std::calloc(64000, 1));
-        for (int y = 0; y < 200; ++y)
-            row_offsets[y] = 320 * y;
         folder = scratch_folder();
         ASSERT_FALSE(folder.empty());
         set_data_folder(folder);
+    }
+    // A fresh headless show on a display of width x height, timer running.
+    void open_headless(int width, int height)
+    {
+        start_headless(width, height);
+        clear_load_failure();
+        for (int y = 0; y < 200; ++y)
+            row_offsets[y] = 320 * y;
         start_timer();
     }
     void TearDown() override
@@ -119,14 +124,15 @@ protected:
         std::string error;
         ASSERT_TRUE(write_archive(data_file_path("BROVANEL.DAT"), members, &error)) << error;
     }
-    // The 0x00RRGGBB value shown at (x, y) of a 320x200 frame doubled onto
-    // the 640x480 display.
+    // The 0x00RRGGBB value shown at (x, y) of a 320x200 frame, doubled into
+    // rows 40..439 on a 640x480 display.
     uint32_t shown_pixel(int x, int y)
     {
         int pitch = 0;
         const uint8_t* front = headless_front_buffer(&pitch);
+        const uint8_t* at = screen_width == 640 ? front + (40 + 2 * y) * pitch + 2 * x * 4 : front + y * pitch + x * 4;
         uint32_t value = 0;
-        std::memcpy(&value, front + (40 + 2 * y) * pitch + 2 * x * 4, 4);
+        std::memcpy(&value, at, 4);
         return value & 0xFFFFFF;
     }
     std::string folder;
@@ -268,6 +274,7 @@ int64_t play_closing_loop()
 
 TEST_F(LastScenesHeadless, ClosingScrollerEndsTheShowWhenTheTextHasPassed)
 {
+    open_headless(320, 200);  // a thousand frames: the small display keeps it quick
     const int h = 12;
     write_archive_of({{"kolmvara.pcx", pcx_of(256, 256, closing_pixels(256))},
                       {"scroll.pcx", pcx_of(256, h, text_pixels(h))}});
