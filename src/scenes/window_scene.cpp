@@ -59,7 +59,7 @@ bool load_scenery(const char* name)
         return false;
     // Too small a picture would make the scenery copy read past it.
     if (scenery->pixel_count < scenery_texture_size) {
-        set_load_failure("%s: \"%s\": the scenery must be 640x200, it is %dx%d",
+        set_load_failure("%s: \"%s\": the scenery needs 640x200 pixels, it is %dx%d",
                          data_file_path("BROVANEL.DAT").c_str(), name, scenery->width, scenery->height);
         release_picture(scenery);
         return false;
@@ -77,7 +77,7 @@ bool load_window(const char* name)
         return false;
     // The overlay reads 64000 of its pixels.
     if (window_picture->pixel_count < window_frame_size) {
-        set_load_failure("%s: \"%s\": the window must be 320x200, it is %dx%d",
+        set_load_failure("%s: \"%s\": the window needs 320x200 pixels, it is %dx%d",
                          data_file_path("BROVANEL.DAT").c_str(), name, window_picture->width,
                          window_picture->height);
         release_picture(window_picture);
