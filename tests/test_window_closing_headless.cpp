@@ -274,7 +274,7 @@ int64_t play_closing_loop()
 
 TEST_F(LastScenesHeadless, ClosingScrollerEndsTheShowWhenTheTextHasPassed)
 {
-    open_headless(320, 200);  // a thousand frames: the small display keeps it quick
+    open_headless(320, 200);
     const int h = 12;
     write_archive_of({{"kolmvara.pcx", pcx_of(256, 256, closing_pixels(256))},
                       {"scroll.pcx", pcx_of(256, h, text_pixels(h))}});
@@ -285,6 +285,12 @@ TEST_F(LastScenesHeadless, ClosingScrollerEndsTheShowWhenTheTextHasPassed)
     // The picture's palette became the colour table.
     std::vector<uint8_t> rgb = test_palette_rgb();
     EXPECT_EQ(color_table[9], static_cast<uint32_t>(rgb[27]) << 16 | rgb[28] << 8 | rgb[29]);
+    // The tick count to the end is checked tick by tick elsewhere; here the
+    // ticks run ahead to 40 before the end, then come from the pump.
+    const int ticks_to_end = (h + 199) * 5;
+    for (int t = 0; t < ticks_to_end - 40; ++t)
+        advance_closing_animation();
+    ASSERT_EQ(stop_requested, 0);
     int64_t frames = play_closing_loop();
     scene_log_end("closing", true);
     std::string log = testing::internal::GetCapturedStderr();
@@ -292,7 +298,7 @@ TEST_F(LastScenesHeadless, ClosingScrollerEndsTheShowWhenTheTextHasPassed)
     EXPECT_EQ(stop_requested, 1);
     // One tick per presented 60 Hz frame; the first frame comes before the
     // first tick falls due.
-    EXPECT_EQ(frames, (h + 199) * 5 + 1);
+    EXPECT_EQ(frames, 40 + 1);
     EXPECT_EQ(scroll_rows, 0);
     EXPECT_NE(log.find("end closing: text passed"), std::string::npos) << log;
     // Bars of colour 0 either side of the lit picture.
