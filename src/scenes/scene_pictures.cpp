@@ -1,7 +1,5 @@
 #include "scenes/scene_pictures.h"
 
-#include <cstdlib>
-
 #include "shell/data_folder.h"
 #include "shell/failure.h"
 
@@ -24,8 +22,7 @@ void release_scene_picture(Picture** picture)
 {
     if (!*picture)
         return;
-    free_picture(*picture);
-    std::free(*picture);
+    delete_picture(*picture);
     *picture = nullptr;
 }
 

@@ -14,7 +14,7 @@ constexpr int32_t texture_bytes = 65536;
 // effects would read past) is refused: none, with the reason recorded.
 Picture* load_scene_picture(const char* name, int32_t min_pixels);
 
-// free_picture, then the record itself; *picture becomes none. Harmless on none.
+// Releases pixels, palette and the record; *picture becomes none. Harmless on none.
 void release_scene_picture(Picture** picture);
 
 // Records that memory for `what` could not be obtained.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -70,9 +71,9 @@ inline void write_fixture_archive(const std::string& folder_name, const std::vec
 // What the shell holds when the 320x200 scenes run: a cleared 320x200
 // work_frame with its row offsets, and the 640x480 true-colour frame.
 struct LowResolutionFrames {
-    LowResolutionFrames(int display_width, int display_height)
+    LowResolutionFrames(int width, int height)
     {
-        start_headless(display_width, display_height);
+        start_headless(width, height);
         work_frame = static_cast<uint8_t*>(std::calloc(64000, 1));
         true_color_frame = static_cast<uint32_t*>(std::calloc(640 * 480, 4));
         for (int y = 0; y < 200; ++y)
@@ -149,6 +150,8 @@ inline void start(std::vector<TimedEvent> timed, uint32_t (*frame_probe)() = nul
                   void (*watch)(uint32_t ms) = nullptr)
 {
     events = std::move(timed);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.ms < b.ms; });
     next_event = 0;
     flips_seen = headless_flip_count();
     shown.clear();

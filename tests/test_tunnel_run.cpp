@@ -41,8 +41,9 @@ int count_white_after(uint32_t ms)
 std::vector<int32_t> phase_at;
 void watch_phase(uint32_t ms)
 {
+    // Between two calls nothing was seen: those ms keep the earlier phase.
     if (phase_at.size() <= ms)
-        phase_at.resize(ms + 1, tunnel_phase);
+        phase_at.resize(ms + 1, phase_at.empty() ? tunnel_phase : phase_at.back());
     phase_at[ms] = tunnel_phase;
 }
 

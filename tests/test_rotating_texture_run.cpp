@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ void watch(uint32_t ms)
         if (rotating_texture_pictures[k] && s.texture == rotating_texture_pictures[k]->pixels)
             texture = k + 1;
     Snapshot snapshot{s.phase, s.texel_offset, texture, music_sync.load(), color_table[255]};
+    // Between two calls nothing was seen: those ms keep the earlier state.
     if (seen.size() <= ms)
-        seen.resize(ms + 1, snapshot);
+        seen.resize(ms + 1, seen.empty() ? snapshot : seen.back());
     seen[ms] = snapshot;
 }
 
@@ -107,10 +109,11 @@ TEST(RotatingTextureRun, FirstFramesShowTheEarlierContentThroughTheFirstRamp)
     scene_script::start({{5, -1}}, [] { return front_pixel(160, 100); });
     EXPECT_FALSE(run_rotating_texture());
     scene_script::finish();
-    // The first pass comes 1 ms after the start: nothing drawn yet.
-    ASSERT_FALSE(scene_script::shown.empty());
+    // The first pass comes 1 ms after the start: nothing drawn yet. The
+    // second, a refresh later, draws one frame and sees the Escape.
+    ASSERT_EQ(scene_script::shown.size(), 2u);
     EXPECT_EQ(scene_script::shown[0], 0x00686800u);  // index 128 of the first ramp: (26, 26, 0)
-    EXPECT_EQ(rotating_texture_state.frames_drawn, 0u);
+    EXPECT_EQ(rotating_texture_state.frames_drawn, 1u);
 }
 
 TEST(RotatingTextureRun, EscapeInTheFirstPhaseSkipsTheSecond)
