@@ -43,11 +43,14 @@ void fill_geometry()
             tunnel_geometry.distance[i] = distance;
             tunnel_geometry.distance_plus_7[i] = distance + 7;
             // atan of the quotient, not of the two coordinates: opposite
-            // points share an angle (intended). x = 0 gives +-128 by the
-            // sign of y; the centre (0 / 0) is never drawn and gets 0.
+            // points share an angle (intended). Where x = 0 the quotient is
+            // infinite and atan gives +-pi/2, that is +-128 by the sign of y;
+            // the centre is never drawn and gets 0.
             int32_t angle = 0;
-            if (x != 0 || y != 0)
+            if (x != 0)
                 angle = static_cast<int32_t>(std::atan(static_cast<double>(y) / x) * angle_scale);
+            else if (y != 0)
+                angle = y > 0 ? 128 : -128;
             tunnel_geometry.angle[i] = angle;
         }
     }
