@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
 #include "shell/data_folder.h"
@@ -46,12 +48,18 @@ FixturePicture fixture_picture(const std::string& name, int width, int height, P
     return picture;
 }
 
-// Writes BROVANEL.DAT with the pictures into a fresh folder and points the
-// data folder at it.
+// The folder of the last fixture archive; removed with the frames.
+inline std::filesystem::path fixture_folder;
+
+// Writes BROVANEL.DAT with the pictures into a fresh folder of this process
+// and test (CTest runs tests side by side) and points the data folder at it.
 inline void write_fixture_archive(const std::string& folder_name, const std::vector<FixturePicture>& pictures)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / folder_name;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string unique = folder_name + "-" + std::to_string(getpid()) + "-" + (test ? test->name() : "none");
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / unique;
     std::filesystem::remove_all(folder);
+    fixture_folder = folder;
     std::filesystem::create_directories(folder);
     std::vector<ArchiveMember> members;
     for (const FixturePicture& picture : pictures) {
@@ -87,6 +95,11 @@ struct LowResolutionFrames {
         work_frame = nullptr;
         true_color_frame = nullptr;
         set_data_folder("");
+        if (!fixture_folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(fixture_folder, ignored);
+            fixture_folder.clear();
+        }
     }
 };
 
