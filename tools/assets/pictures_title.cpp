@@ -34,12 +34,13 @@ bool fit_text(const char* font, const std::string& text, int start_size, int max
 struct LogoShape {
     Field height;   // 0 outside, up to 1 on the crests
     Field inside;   // 1 inside the logo (word or ring), else 0
+    Field band;     // 0 at the top of each part (word, ring tube) .. 1 at its bottom
 };
 
 bool logo_shape(LogoShape* shape, std::string* error)
 {
     TextMask word;
-    if (!fit_text("DejaVuSerif-Bold.ttf", "BROVANEL", 70, 290, 2, &word, error))
+    if (!fit_text("DejaVuSerif-Bold.ttf", "BROVANEL", 70, 272, 2, &word, error))
         return false;
     int wx = (logo_width - word.width) / 2;
     int wy = (logo_height - word.height) / 2;
@@ -48,8 +49,9 @@ bool logo_shape(LogoShape* shape, std::string* error)
 
     shape->height = Field(logo_width, logo_height);
     shape->inside = Field(logo_width, logo_height);
+    shape->band = Field(logo_width, logo_height);
     const float cx = logo_width / 2.0f, cy = logo_height / 2.0f;
-    const float ring_a = 152.0f, ring_b = 50.0f, tube = 5.5f;
+    const float ring_a = 154.0f, ring_b = 52.0f, tube = 4.0f;
     const float tilt = -0.12f, ct = std::cos(tilt), st = std::sin(tilt);
     for (int y = 0; y < logo_height; ++y) {
         for (int x = 0; x < logo_width; ++x) {
@@ -66,13 +68,17 @@ bool logo_shape(LogoShape* shape, std::string* error)
             bool ring_in_front = v > 0;
             float h = 0.0f;
             bool in = false;
+            float band = 0.0f;
             if (ring_h > 0 && (ring_in_front || word_in < 0.5f)) {
                 h = 0.6f + 0.4f * ring_h;
                 in = true;
+                band = 0.5f + 0.5f * (r - 1.0f) / (std::fabs(r - 1.0f) + 1e-6f) * (ring_distance / tube);
             } else if (word_in >= 0.5f) {
                 h = word_h;
                 in = true;
+                band = static_cast<float>(y - wy) / word.height;
             }
+            shape->band.at(x, y) = band;
             shape->height.at(x, y) = h;
             shape->inside.at(x, y) = in ? 1.0f : 0.0f;
         }
@@ -121,7 +127,7 @@ void make_logo(const LogoShape& shape, std::vector<PackPicture>* out)
                 nz /= len;
                 // Chrome: the horizon of the reflected sky runs across the
                 // middle and bends with the surface normal.
-                float t = 0.5f - (y - logo_height / 2.0f) / logo_height * 0.9f + ny * 0.35f - nx * 0.08f;
+                float t = 1.0f - shape.band.at(x, y) * 0.95f + ny * 0.25f - nx * 0.06f;
                 float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
                 float specular = std::pow(std::max(0.0f, diffuse), 24.0f);
                 t = t * (0.75f + 0.25f * diffuse) + specular * 0.5f;
@@ -249,7 +255,7 @@ bool make_title_backdrop(std::vector<PackPicture>* out, std::string* error)
     for (int layer = 0; layer < 3; ++layer) {
         float base = horizon - 70.0f + layer * 28.0f;
         float amp = 95.0f - layer * 25.0f;
-        Rgb dark = mix(rgb8(10, 6, 24), haze, 0.55f - layer * 0.25f);
+        Rgb dark = mix(rgb8(8, 4, 20), haze, 0.42f - layer * 0.2f);
         for (int x = 0; x < w; ++x) {
             float ridge = ridged_noise(x / (180.0f - layer * 40.0f), layer * 3.7f, 5, 0, 0, 300u + layer);
             float top = base - amp * ridge + 25.0f;
