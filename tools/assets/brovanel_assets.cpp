@@ -13,6 +13,7 @@
 #include "assets/object_assets.h"
 #include "assets/pictures.h"
 #include "assets/png_dump.h"
+#include "assets/wav_preview.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
 #include "writers/pcx_writer.h"
@@ -21,11 +22,12 @@
 namespace {
 
 const char* usage =
-    "usage: brovanel-assets [--cues FILE] [--png DIR] OUTDIR\n"
+    "usage: brovanel-assets [--cues FILE] [--png DIR] [--wav FILE] OUTDIR\n"
     "Generates the default asset pack: OUTDIR/BROVANEL.DAT and OUTDIR/BROVANEL.S3M.\n"
     "  --cues FILE  the cue sheet that places the music's synchronisation commands\n"
     "               (default: " BROVANEL_CUE_SHEET ")\n"
-    "  --png DIR    also write every picture as DIR/NAME.png, to look at them\n";
+    "  --png DIR    also write every picture as DIR/NAME.png, to look at them\n"
+    "  --wav FILE   also render the music to a WAV file, to listen to it\n";
 
 bool encode_picture(const PackPicture& p, std::vector<uint8_t>* bytes, std::string* error)
 {
@@ -77,15 +79,15 @@ bool make_pictures(std::vector<PackPicture>* pictures, std::string* error)
 
 int main(int argc, char** argv)
 {
-    std::string out_dir, cue_path = BROVANEL_CUE_SHEET, png_dir;
+    std::string out_dir, cue_path = BROVANEL_CUE_SHEET, png_dir, wav_path;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return 0;
         }
-        if ((arg == "--cues" || arg == "--png") && i + 1 < argc) {
-            (arg == "--cues" ? cue_path : png_dir) = argv[++i];
+        if ((arg == "--cues" || arg == "--png" || arg == "--wav") && i + 1 < argc) {
+            (arg == "--cues" ? cue_path : arg == "--png" ? png_dir : wav_path) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && out_dir.empty()) {
             out_dir = arg;
         } else {
@@ -131,6 +133,10 @@ int main(int argc, char** argv)
     std::vector<uint8_t> module;
     if (!read_cue_sheet(cue_path, &cues, &error) || !compose_music(cues, &song, &error) ||
         !encode_s3m(song, &module, &error) || !write_file(out_dir + "/BROVANEL.S3M", module, &error)) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
+    if (!wav_path.empty() && !write_music_preview(song, wav_path, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
         return 1;
     }

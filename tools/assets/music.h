@@ -12,7 +12,7 @@
 struct Cue {
     std::string scene;
     int value = 0;
-    double seconds = 0.0;
+    long milliseconds = 0;
     int line = 0;  // line number in the sheet, for messages
 };
 

@@ -156,29 +156,32 @@ int nearest_entry(const Canvas& canvas, Rgb c, int first, int count)
     return best;
 }
 
-void reduce_colors(const FloatImage& image, Canvas* canvas, int first, int count, bool dither,
-                   const std::vector<uint8_t>* mask)
+void choose_colors(const FloatImage& image, Canvas* canvas, int first, int count)
 {
-    // Every 3rd pixel of every 3rd row is plenty to find the colours.
+    // In a large picture every 3rd pixel of every 3rd row is plenty to
+    // find the colours.
     std::vector<Rgb> samples;
-    for (int y = 1; y < image.height; y += 3) {
-        for (int x = (y / 3) % 3; x < image.width; x += 3) {
-            size_t i = static_cast<size_t>(y) * image.width + x;
-            if (!mask || (*mask)[i])
-                samples.push_back(clamp_rgb(image.pixels[i]));
-        }
-    }
+    int step = image.pixels.size() > 60000 ? 3 : 1;
+    int row_step = image.height >= step ? step : 1;
+    for (int y = 0; y < image.height; y += row_step)
+        for (int x = (y / row_step) % step; x < image.width; x += step)
+            samples.push_back(clamp_rgb(image.pixels[static_cast<size_t>(y) * image.width + x]));
     std::vector<Rgb> palette = median_cut(samples, count);
     refine(&palette, samples, 4);
-    // Snap to the 64 levels the show displays before mapping, so that
-    // the dithering diffuses the error the viewer will see.
-    for (size_t i = 0; i < palette.size(); ++i) {
+    for (size_t i = 0; i < palette.size(); ++i)
         canvas->set_color(first + static_cast<int>(i), palette[i]);
-        palette[i] = canvas->color(first + static_cast<int>(i));
-    }
     for (int i = static_cast<int>(palette.size()); i < count; ++i)
         canvas->set_color(first + i, Rgb{});
+}
 
+void map_colors(const FloatImage& image, Canvas* canvas, int first, int count, bool dither,
+                const std::vector<uint8_t>* mask)
+{
+    // The colours as the show displays them (64 levels), so that the
+    // dithering diffuses the error the viewer will see.
+    std::vector<Rgb> palette;
+    for (int i = 0; i < count; ++i)
+        palette.push_back(canvas->color(first + i));
     std::vector<Rgb> row_error(static_cast<size_t>(image.width) + 2), next_error(row_error.size());
     for (int y = 0; y < image.height; ++y) {
         std::fill(next_error.begin(), next_error.end(), Rgb{});
@@ -202,4 +205,21 @@ void reduce_colors(const FloatImage& image, Canvas* canvas, int first, int count
         }
         std::swap(row_error, next_error);
     }
+}
+
+void reduce_colors(const FloatImage& image, Canvas* canvas, int first, int count, bool dither,
+                   const std::vector<uint8_t>* mask)
+{
+    if (!mask) {
+        choose_colors(image, canvas, first, count);
+    } else {
+        FloatImage masked(0, 0);
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            if ((*mask)[i])
+                masked.pixels.push_back(image.pixels[i]);
+        masked.width = static_cast<int>(masked.pixels.size());
+        masked.height = 1;
+        choose_colors(masked, canvas, first, count);
+    }
+    map_colors(image, canvas, first, count, dither, mask);
 }

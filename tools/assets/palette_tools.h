@@ -33,5 +33,13 @@ int ramp_index(float t, int first, int count, int x, int y);
 void reduce_colors(const FloatImage& image, Canvas* canvas, int first, int count, bool dither,
                    const std::vector<uint8_t>* mask = nullptr);
 
+// The two halves of reduce_colors: choose `count` colours for entries
+// first.. from a training picture (which may hold more than the picture
+// mapped later, such as brightened copies of it), then map a picture to
+// the nearest of them.
+void choose_colors(const FloatImage& training, Canvas* canvas, int first, int count);
+void map_colors(const FloatImage& image, Canvas* canvas, int first, int count, bool dither,
+                const std::vector<uint8_t>* mask = nullptr);
+
 // Maps one colour to the nearest entry among first .. first + count - 1.
 int nearest_entry(const Canvas& canvas, Rgb c, int first, int count);
