@@ -69,6 +69,15 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
         }
         sdl.video_started = true;
     }
+    // SDL falls back to its offscreen driver when there is no display server;
+    // a window nobody can see is no window, unless that driver was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcmp(asked, driver) == 0)) {
+        std::fprintf(stderr, "brovanel: SDL found no display server (only its %s driver)\n", driver);
+        return false;
+    }
     sdl.width = width;
     sdl.height = height;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
