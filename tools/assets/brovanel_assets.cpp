@@ -99,9 +99,18 @@ int main(int argc, char** argv)
         std::fputs(usage, stderr);
         return 2;
     }
-    mkdir(out_dir.c_str(), 0777);
-
+    // The music first: a mistake in the cue sheet is reported at once.
     std::string error;
+    std::vector<Cue> cues;
+    S3mSong song;
+    std::vector<uint8_t> module;
+    if (!read_cue_sheet(cue_path, &cues, &error) || !compose_music(cues, &song, &error) ||
+        !encode_s3m(song, &module, &error)) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
+
+    mkdir(out_dir.c_str(), 0777);
     std::vector<PackPicture> pictures;
     if (!make_pictures(&pictures, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
@@ -123,19 +132,12 @@ int main(int argc, char** argv)
     }
     for (ArchiveMember& m : make_object_assets())
         members.push_back(std::move(m));
-    if (!write_archive(out_dir + "/BROVANEL.DAT", members, &error)) {
+    if (!write_archive(out_dir + "/BROVANEL.DAT", members, &error) ||
+        !write_file(out_dir + "/BROVANEL.S3M", module, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
         return 1;
     }
 
-    std::vector<Cue> cues;
-    S3mSong song;
-    std::vector<uint8_t> module;
-    if (!read_cue_sheet(cue_path, &cues, &error) || !compose_music(cues, &song, &error) ||
-        !encode_s3m(song, &module, &error) || !write_file(out_dir + "/BROVANEL.S3M", module, &error)) {
-        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
-        return 1;
-    }
     if (!wav_path.empty() && !write_music_preview(song, wav_path, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
         return 1;
