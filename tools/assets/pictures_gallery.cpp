@@ -106,8 +106,8 @@ Field spheres_photo()
         float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
         float dot = dx * nx + dy * ny + dz * nz;
         float rx = dx - 2 * dot * nx, ry = dy - 2 * dot * ny, rz = dz - 2 * dot * nz;
-        float spec = std::pow(std::max(0.0f, rx * lx + ry * ly + rz * lz), 40.0f);
-        float c = 0.05f + 0.45f * diffuse + spec;
+        float specular = std::pow(std::max(0.0f, rx * lx + ry * ly + rz * lz), 40.0f);
+        float c = 0.05f + 0.45f * diffuse + specular;
         if (depth < 2)
             c += s.shine * 0.5f * self(hx, hy, hz, rx, ry, rz, depth + 1, self);
         return c;
