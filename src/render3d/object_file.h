@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
+#include "data/archive.h"
 #include "data/gif.h"
 #include "render3d/geometry.h"
 
@@ -126,6 +126,10 @@ bool load_object(const char* name, Object3D* object);
 // the counts to 0. Harmless on an empty object.
 void free_object(Object3D* object);
 
+// The same from an entry the reader is positioned at (tests, fuzzers);
+// leaves the reader open.
+bool decode_object(AssetReader* reader, Object3D* object);
+
 // Reads bytes one at a time up to and including the first zero byte, at
-// most `capacity` bytes. False when the name does not fit or the file ends.
-bool read_name(char* buffer, int capacity, std::FILE* file);
+// most `capacity` bytes. False when the name does not fit or the entry ends.
+bool read_name(char* buffer, int capacity, AssetReader* reader);
