@@ -1,0 +1,92 @@
+// The asset archive "BROVANEL.DAT": the assets' data one after the other,
+// then a directory of 21-byte entries stored from the end of the file
+// backwards, then a 16-bit entry count. All numbers little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One directory entry as stored: 13 name bytes padded with zeros (a
+// 13-character name has no terminator), a 32-bit field nobody reads (our
+// writer stores the entry's length there) and the data offset.
+constexpr int archive_name_size = 13;
+constexpr int archive_entry_size = 21;
+
+struct ArchiveEntry {
+    char name[archive_name_size + 1] = {};  // always zero-terminated
+    uint32_t skipped = 0;
+    uint32_t offset = 0;
+};
+
+// The offset of the first entry (lowest index) whose name matches without
+// regard to the case of A..Z, or 0 when none does. 0 is also the offset of
+// an archive's first entry: loaders use find_archive_entry_checked. Moves
+// the file position.
+uint32_t find_archive_entry(const char* name, FILE* archive);
+
+// As find_archive_entry, but tells "not found" (false) from "found at
+// offset 0" (true, *offset = 0).
+bool find_archive_entry_checked(const char* name, FILE* archive, uint32_t* offset);
+
+// The whole directory in index order, for the tools. False when the count
+// or an entry lies outside the file.
+bool read_archive_directory(FILE* archive, std::vector<ArchiveEntry>* entries);
+
+// Size of an open file in bytes, or -1.
+long long archive_file_size(FILE* archive);
+
+// Where the data area ends and the directory begins (file size - 2 - 21 x
+// count, at least 0): no asset's data runs on past it.
+long long archive_data_end(FILE* archive);
+
+// ---------------------------------------------------------------------------
+// Reading one asset, for the loaders (GIF, PCX, the object file). Each load
+// opens the archive, finds its entry, reads from the entry's offset onwards
+// for as long as its own format says, and closes the archive again. Reads
+// stop where the data area ends (the directory begins) and say so; an entry
+// in the middle runs on into the next one, as entries carry no length the
+// loaders use. Every failure is recorded with set_load_failure naming the
+// archive, the entry and what was wrong.
+
+struct AssetReader {
+    FILE* archive = nullptr;
+    bool owns_archive = false;  // false when the caller passed an open file
+    std::string archive_path;   // for messages
+    std::string name;           // the entry, for messages
+    uint32_t offset = 0;        // the entry's data offset in the archive
+    long long data_end = 0;     // the directory's position: reads stop there
+    long long position = 0;     // the file position, kept here to spare ftell
+};
+
+// Opens data_file_path("BROVANEL.DAT") and positions the reader at the
+// entry. False (reason recorded, nothing left open) when the archive cannot
+// be opened or holds no such entry.
+bool open_asset(const char* name, AssetReader* reader);
+
+// The same for an archive at any path (the tools).
+bool open_asset_in(const char* archive_path, const char* name, AssetReader* reader);
+
+// The same over a file the caller opened and keeps (tests, fuzzers);
+// close_asset leaves that file open.
+bool open_asset_in_file(FILE* archive, const char* archive_path, const char* name, AssetReader* reader);
+
+// Reads `size` bytes; false when the file ends first (the bytes that were
+// there are stored, the rest zeroed).
+bool read_asset_bytes(AssetReader* reader, void* buffer, size_t size);
+
+// Reads up to `size` bytes; returns how many there were.
+size_t read_asset_some(AssetReader* reader, void* buffer, size_t size);
+
+// Bytes from the current position to the end of the data area.
+long long asset_bytes_left(const AssetReader* reader);
+
+// Moves to `position` bytes past the entry's offset.
+bool seek_asset(AssetReader* reader, uint32_t position);
+
+void close_asset(AssetReader* reader);
+
+// set_load_failure("<archive>: \"<name>\": <what>").
+void asset_failure(const AssetReader* reader, const char* format, ...) __attribute__((format(printf, 2, 3)));
