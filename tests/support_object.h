@@ -104,13 +104,24 @@ inline std::vector<uint8_t> encode(const Y3DObject& object)
 inline std::string write_pack(const std::vector<uint8_t>& object_bytes)
 {
     std::string folder = support_data::make_scratch_folder();
-    std::vector<ArchiveMember> members = {{"skin.gif", test_gif(256, 256, 0)},
-                                          {"plate.gif", test_gif(256, 256, 100)},
-                                          {"small.gif", test_gif(128, 128, 0)},
-                                          {"back.gif", test_gif(320, 200, 3)},
-                                          {"Vorn.Y3D", object_bytes}};
+    static const std::vector<ArchiveMember> pictures = {{"skin.gif", test_gif(256, 256, 0)},
+                                                        {"plate.gif", test_gif(256, 256, 100)},
+                                                        {"small.gif", test_gif(128, 128, 0)},
+                                                        {"back.gif", test_gif(320, 200, 3)}};
+    std::vector<ArchiveMember> members = pictures;
+    members.push_back({"Vorn.Y3D", object_bytes});
     std::string error;
     EXPECT_TRUE(write_archive(folder + "/BROVANEL.DAT", members, &error)) << error;
+    set_data_folder(folder);
+    return folder;
+}
+
+// The same archive with the object alone (objects without textures).
+inline std::string write_object_alone(const std::vector<uint8_t>& object_bytes)
+{
+    std::string folder = support_data::make_scratch_folder();
+    std::string error;
+    EXPECT_TRUE(write_archive(folder + "/BROVANEL.DAT", {{"Vorn.Y3D", object_bytes}}, &error)) << error;
     set_data_folder(folder);
     return folder;
 }

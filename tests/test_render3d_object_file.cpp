@@ -270,16 +270,31 @@ TEST(ObjectFile, DamagedFilesFailWithAReason)
     }
 }
 
-TEST(ObjectFile, EveryTruncationFailsCleanly)
+void expect_truncations_fail(const std::vector<uint8_t>& whole, size_t stride, bool with_pictures)
 {
-    const std::vector<uint8_t> whole = encode(small_object());
-    for (size_t size = 0; size < whole.size(); size += 7) {
-        write_pack(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)));
+    for (size_t size = 0; size < whole.size(); size += stride) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(size));
+        with_pictures ? write_pack(cut) : write_object_alone(cut);
         auto object = std::make_unique<Object3D>();
         clear_load_failure();
         EXPECT_FALSE(load_object("Vorn.Y3D", object.get())) << size;
         EXPECT_NE(std::string(load_failure()).find("\"Vorn.Y3D\""), std::string::npos) << load_failure();
     }
+}
+
+TEST(ObjectFile, EveryTruncationFailsCleanly)
+{
+    // Without textures, materials or faces nothing but the object is read:
+    // every length can be tried.
+    Y3DObject bare = small_object();
+    bare.texture_names.clear();
+    bare.materials.clear();
+    for (Y3DMesh& mesh : bare.meshes) {
+        mesh.faces.clear();
+        mesh.flags = 0;
+    }
+    expect_truncations_fail(encode(bare), 1, false);
+    expect_truncations_fail(encode(small_object()), 23, true);
 }
 
 TEST(ObjectFile, MissingEntryAndArchiveAreReported)
