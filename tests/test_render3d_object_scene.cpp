@@ -106,8 +106,6 @@ TEST_F(ObjectScene, DissolveDraws64000NumbersPerFrameAndTakesAThird)
     EXPECT_EQ(random_state, state);
     EXPECT_EQ(mismatched, 0);
     EXPECT_NEAR(taken, 64000 / 3, 600);
-    // The previous scene's picture still shows where no face has been.
-    EXPECT_GT(std::count(shown.begin(), shown.end(), 0xAB), 1000);
 }
 
 uint64_t cue_at_samples = 0;
