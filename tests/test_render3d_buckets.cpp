@@ -75,8 +75,8 @@ protected:
     {
         EXPECT_EQ(nearest_bucket, bucket_count);
         EXPECT_EQ(farthest_bucket, 0);
-        for (const DepthBucket& bucket : bucket_table)
-            ASSERT_EQ(bucket.count, 0);
+        for (uint8_t count : bucket_table.count)
+            ASSERT_EQ(count, 0);
     }
 
     uint8_t pixel(int x, int y) const { return frame[y * 320 + x]; }
@@ -122,11 +122,11 @@ TEST_F(Buckets, AFullBucketPassesTheTwentiethFaceToTheNextFartherOne)
     project_and_bucket();
     const int32_t k = key_at(1000);
     EXPECT_EQ(k, 692);
-    ASSERT_EQ(bucket_table[k].count, 19);
+    ASSERT_EQ(bucket_table.count[k], 19);
     for (int slot = 0; slot < 19; ++slot)
-        EXPECT_EQ(bucket_table[k].entries[slot].face, slot);
-    ASSERT_EQ(bucket_table[k + 1].count, 1);
-    EXPECT_EQ(bucket_table[k + 1].entries[0].face, 19);
+        EXPECT_EQ(bucket_table.entries[k][slot].face, slot);
+    ASSERT_EQ(bucket_table.count[k + 1], 1);
+    EXPECT_EQ(bucket_table.entries[k + 1][0].face, 19);
     EXPECT_EQ(nearest_bucket, k);
     EXPECT_EQ(farthest_bucket, k + 1);
 
@@ -188,9 +188,9 @@ TEST_F(Buckets, TheLastBucketTakesOnlyItsOwnKey)
     faces.push_back(flat_triangle(z9999, 1000, 1));
     add_mesh(0, faces);
     project_and_bucket();
-    EXPECT_EQ(bucket_table[9998].count, 19);
-    ASSERT_EQ(bucket_table[9999].count, 1);  // the twentieth key-9998 face was dropped
-    EXPECT_EQ(bucket_table[9999].entries[0].face, 20);
+    EXPECT_EQ(bucket_table.count[9998], 19);
+    ASSERT_EQ(bucket_table.count[9999], 1);  // the twentieth key-9998 face was dropped
+    EXPECT_EQ(bucket_table.entries[9999][0].face, 20);
     draw_buckets(*object, frame.data());
     expect_empty_table();
 }

@@ -108,6 +108,20 @@ TEST_F(ObjectScene, DissolveDraws64000NumbersPerFrameAndTakesAThird)
     EXPECT_NEAR(taken, 64000 / 3, 600);
 }
 
+TEST(Dissolve, TakesThePixelsWhoseDrawIsAMultipleOfThree)
+{
+    reset_shared_state();
+    std::vector<uint8_t> frame(64000), shown(64000, 200);
+    for (int i = 0; i < 64000; ++i)
+        frame[i] = static_cast<uint8_t>(i % 199);
+    dissolve_frame(shown.data(), frame.data());
+    const uint32_t after = random_state;
+    reset_shared_state();
+    for (int i = 0; i < 64000; ++i)
+        ASSERT_EQ(shown[i], next_random() % 3 == 0 ? frame[i] : 200) << i;
+    EXPECT_EQ(random_state, after);
+}
+
 uint64_t cue_at_samples = 0;
 
 void send_cue_5(uint64_t now)

@@ -2,11 +2,12 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "render3d/fillers.h"
 #include "render3d/transform.h"
 
-DepthBucket bucket_table[bucket_count];
+BucketTable bucket_table;
 int32_t nearest_bucket = bucket_count;
 int32_t farthest_bucket = 0;
 int32_t* depth_buffer = nullptr;
@@ -36,7 +37,7 @@ void add_to_bucket(int32_t key, int face, int mesh)
     int32_t k = key;
     // A full bucket passes the face on to the next farther one; a face that
     // would have to go to the last bucket or beyond this way is dropped.
-    while (bucket_table[k].count == bucket_slots) {
+    while (bucket_table.count[k] == bucket_slots) {
         ++k;
         if (k >= bucket_count - 1)
             return;
@@ -45,9 +46,9 @@ void add_to_bucket(int32_t key, int face, int mesh)
         nearest_bucket = k;
     if (k > farthest_bucket)
         farthest_bucket = k;
-    DepthBucket& bucket = bucket_table[k];
-    bucket.entries[bucket.count] = BucketEntry{static_cast<uint16_t>(face), static_cast<uint8_t>(mesh)};
-    ++bucket.count;
+    uint8_t& count = bucket_table.count[k];
+    bucket_table.entries[k][count] = BucketEntry{static_cast<uint16_t>(face), static_cast<uint8_t>(mesh)};
+    ++count;
 }
 
 void set_filler_position(FillerVertex& corner, const ScreenVertex& vertex)
@@ -86,8 +87,7 @@ void draw_face(const Object3D& object, const BucketEntry& entry, uint8_t* frame)
 
 void clear_bucket_table()
 {
-    for (DepthBucket& bucket : bucket_table)
-        bucket.count = 0;
+    std::memset(bucket_table.count, 0, sizeof bucket_table.count);
     reset_range();
 }
 
@@ -124,10 +124,10 @@ void draw_buckets(const Object3D& object, uint8_t* frame)
         return;
     }
     for (int32_t d = farthest_bucket; d >= nearest_bucket; --d) {
-        DepthBucket& bucket = bucket_table[d];
-        for (int slot = bucket.count - 1; slot >= 0; --slot)
-            draw_face(object, bucket.entries[slot], frame);
-        bucket.count = 0;
+        uint8_t& count = bucket_table.count[d];
+        for (int slot = count - 1; slot >= 0; --slot)
+            draw_face(object, bucket_table.entries[d][slot], frame);
+        count = 0;
     }
     reset_range();
 }

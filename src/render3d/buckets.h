@@ -15,14 +15,14 @@ struct BucketEntry {
     uint8_t mesh;   // index in the object
 };
 
-// Faces in the order they were added.
-struct DepthBucket {
-    uint8_t count;
-    BucketEntry entries[bucket_slots];
+// Bucket 0 is the nearest, 9999 the farthest. Each holds up to 19 faces in
+// the order they were added. The counts sit apart from the entries so that
+// the walk over the occupied range reads 10000 bytes, not every bucket.
+struct BucketTable {
+    uint8_t count[bucket_count];
+    BucketEntry entries[bucket_count][bucket_slots];
 };
-
-// Bucket 0 is the nearest, 9999 the farthest.
-extern DepthBucket bucket_table[bucket_count];
+extern BucketTable bucket_table;
 // The lowest and highest bucket that received a face this frame; 10000 and
 // 0 between frames.
 extern int32_t nearest_bucket;

@@ -184,6 +184,25 @@ void draw_span(const EdgeState& left, const EdgeState& right, const Gradients& g
     }
 }
 
+// One row down: the common case of advance_chain, kept inline for the row loop.
+template <bool Depth>
+inline bool step_chain(Chain& chain)
+{
+    EdgeState& edge = chain.edge;
+    if (--edge.rows > 0) {
+        edge.x = wrap_add(edge.x, edge.x_step);
+        if (chain.left) {
+            edge.u = wrap_add(edge.u, edge.u_step);
+            edge.v = wrap_add(edge.v, edge.v_step);
+            if (Depth)
+                edge.depth = wrap_add(edge.depth, edge.depth_step);
+        }
+        return true;
+    }
+    ++chain.current;
+    return enter_edge<Depth>(chain);
+}
+
 template <bool Depth, bool ClipColumns>
 void draw_rows(Chain& left, Chain& right, const Gradients& g, int32_t first_row, int32_t end_row,
                const uint8_t* texture, uint8_t* destination, int32_t* depth_buffer)
@@ -195,7 +214,7 @@ void draw_rows(Chain& left, Chain& right, const Gradients& g, int32_t first_row,
                                       Depth ? depth_buffer + offset : nullptr);
         if (++y >= end_row)
             return;
-        if (!advance_chain<Depth>(left, 1) || !advance_chain<Depth>(right, 1))
+        if (!step_chain<Depth>(left) || !step_chain<Depth>(right))
             return;
         offset += filler_pitch;
     }

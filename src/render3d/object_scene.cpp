@@ -42,17 +42,24 @@ void set_filler_globals()
         filler_row_offsets[y] = y * frame_width;
 }
 
-// Each pixel takes the new frame when its draw from the shared sequence is
-// a multiple of 3: a third of the pixels per frame, so the object fades in
-// over the last picture and leaves a grainy trail as it moves.
-void dissolve_into(uint8_t* shown, const uint8_t* frame)
-{
-    for (int i = 0; i < frame_pixels; ++i)
-        if (next_random() % 3 == 0)
-            shown[i] = frame[i];
-}
-
 }  // namespace
+
+// A third of the pixels per frame: the object fades in over the last
+// picture and leaves a grainy trail as it moves. The shared generator
+// (next_random) is stepped here in place, on a local copy of its state:
+// 64000 calls into another file cost as much as the rest of the frame.
+void dissolve_frame(uint8_t* shown, const uint8_t* frame)
+{
+    uint32_t state = random_state;
+    for (int i = 0; i < frame_pixels; ++i) {
+        state = state * 214013u + 2531011u;
+        // Chosen by a mask, not a branch: a random branch would be
+        // mispredicted a third of the time.
+        const uint8_t take = static_cast<uint8_t>(-static_cast<int>(((state >> 16) & 0x7FFFu) % 3 == 0));
+        shown[i] = static_cast<uint8_t>((frame[i] & take) | (shown[i] & ~take));
+    }
+    random_state = state;
+}
 
 bool setup_object_scene(const char* background_name, const char* object_name)
 {
@@ -115,7 +122,7 @@ bool run_object_scene(const char* background_name, const char* object_name, bool
         if (copy_whole)
             std::memcpy(work_frame, object_frame, frame_pixels);
         else
-            dissolve_into(work_frame, object_frame);
+            dissolve_frame(work_frame, object_frame);
         // The last frame is drawn and handed over but not shown.
         const uint8_t cue = music_sync.load();
         if (demo_clock > end_frame || cue == end_cue) {

@@ -22,6 +22,10 @@ bool setup_object_scene(const char* background_name, const char* object_name);
 // camera and meshes, transform, projection, buckets, drawing.
 void render_object_frame(Object3D& object, uint16_t time, uint8_t* frame);
 
+// The dissolve's hand-over: each of the 64000 pixels takes `frame`'s value
+// when its draw from the shared random sequence is a multiple of 3.
+void dissolve_frame(uint8_t* shown, const uint8_t* frame);
+
 // The frame of the camera track's key K - 1, after which the scene ends
 // (key 0's frame for a track of one key).
 uint16_t object_scene_end_frame(const Object3D& object);
