@@ -1,0 +1,111 @@
+// Writes the seed corpora of the fuzzers: small GIF, PCX and archive files
+// made by our own encoders, into DIR/gif, DIR/pcx and DIR/archive.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "writers/archive_writer.h"
+#include "writers/gif_writer.h"
+#include "writers/pcx_writer.h"
+
+namespace {
+
+bool write_seed(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::perror(path.c_str());
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+std::vector<uint8_t> pattern(int width, int height, int colors, int seed)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    uint32_t state = static_cast<uint32_t>(seed);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        // Runs and noise mixed, so that both long strings and new codes occur.
+        int value = (i / 5) % 3 == 0 ? static_cast<int>(state >> 16) : static_cast<int>(i / 7);
+        pixels[i] = static_cast<uint8_t>(value % colors);
+    }
+    return pixels;
+}
+
+std::vector<uint8_t> ramp_palette()
+{
+    std::vector<uint8_t> rgb(768);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<uint8_t>(i * 3 + 1);
+    return rgb;
+}
+
+std::vector<uint8_t> gif(int width, int height, int colors, int seed)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    std::vector<uint8_t> pixels = pattern(width, height, colors, seed);
+    if (!encode_gif(width, height, pixels.data(), ramp_palette().data(), colors, &out, &error))
+        std::fprintf(stderr, "fuzz seeds: %s\n", error.c_str());
+    return out;
+}
+
+std::vector<uint8_t> pcx(int width, int height, int seed)
+{
+    std::vector<uint8_t> pixels = pattern(width, height, 256, seed);
+    return encode_pcx(width, height, pixels.data(), ramp_palette().data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: brovanel_fuzz_seeds DIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    for (const char* sub : {"", "/gif", "/pcx", "/archive"})
+        mkdir((dir + sub).c_str(), 0777);
+
+    bool ok = true;
+    const struct {
+        int width, height, colors;
+    } gifs[] = {{1, 1, 2}, {8, 8, 2}, {16, 16, 16}, {32, 20, 256}, {5, 90, 4}, {64, 64, 256}};
+    int n = 0;
+    for (const auto& g : gifs) {
+        ok &= write_seed(dir + "/gif/seed" + std::to_string(n) + ".gif", gif(g.width, g.height, g.colors, n));
+        ++n;
+    }
+
+    const struct {
+        int width, height;
+    } pcxs[] = {{1, 1}, {8, 3}, {33, 7}, {64, 16}};
+    n = 0;
+    for (const auto& p : pcxs) {
+        ok &= write_seed(dir + "/pcx/seed" + std::to_string(n) + ".pcx", pcx(p.width, p.height, n));
+        ++n;
+    }
+
+    std::vector<std::vector<ArchiveMember>> archives = {
+        {{"logo1.GIF", gif(4, 4, 2, 1)}},
+        {{"logo1.GIF", gif(4, 4, 2, 1)}, {"scroll.pcx", pcx(4, 2, 2)}, {"ABCDEFGHIJKLM", {1, 2, 3}}},
+        {{"Vorn.Y3D", {'Y', '3', 'D', 3, 0, 0, 0}}, {"a", {}}, {"b", {9}}},
+    };
+    n = 0;
+    for (const auto& members : archives) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!encode_archive(members, &bytes, &error)) {
+            std::fprintf(stderr, "fuzz seeds: %s\n", error.c_str());
+            ok = false;
+            continue;
+        }
+        ok &= write_seed(dir + "/archive/seed" + std::to_string(n++) + ".dat", bytes);
+    }
+    return ok ? 0 : 1;
+}

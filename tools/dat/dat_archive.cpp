@@ -1,0 +1,165 @@
+// Reading an archive's directory for the tool.
+#include "dat_archive.h"
+
+#include "dat_lint.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+// Only A..Z fold, as in the lookup.
+std::string folded(const std::string& name)
+{
+    std::string result = name;
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+bool ends_with_folded(const std::string& name, const char* suffix)
+{
+    std::string a = folded(name);
+    size_t n = std::strlen(suffix);
+    return a.size() >= n && a.compare(a.size() - n, n, suffix) == 0;
+}
+
+EntryKind kind_of(FILE* file, uint32_t offset, uint64_t length)
+{
+    std::vector<uint8_t> head(3, 0);
+    if (length < 3 || fseeko(file, offset, SEEK_SET) != 0 || std::fread(head.data(), 1, 3, file) != 3)
+        return EntryKind::other;
+    return kind_of_bytes(head);
+}
+
+}  // namespace
+
+void dat_error(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::fputs("brovanel-dat: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+}
+
+bool open_dat_archive(const std::string& path, DatArchive* archive)
+{
+    archive->path = path;
+    archive->file = std::fopen(path.c_str(), "rb");
+    if (!archive->file) {
+        dat_error("%s: cannot open: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    long long size = archive_file_size(archive->file);
+    std::vector<ArchiveEntry> raw;
+    if (size < 2 || !read_archive_directory(archive->file, &raw)) {
+        dat_error("%s: not an asset archive (its entry count does not fit the file of %lld bytes)", path.c_str(),
+                  size);
+        close_dat_archive(archive);
+        return false;
+    }
+    archive->data_end = archive_data_end(archive->file);
+
+    std::vector<uint32_t> offsets;
+    for (const ArchiveEntry& e : raw)
+        offsets.push_back(e.offset);
+    std::sort(offsets.begin(), offsets.end());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        DatEntry entry;
+        entry.index = static_cast<int>(i);
+        entry.name = raw[i].name;
+        entry.offset = raw[i].offset;
+        entry.outside = raw[i].offset > archive->data_end;
+        // The span runs to the next larger offset, or to the directory.
+        auto next = std::upper_bound(offsets.begin(), offsets.end(), raw[i].offset);
+        long long end = next != offsets.end() ? std::min<long long>(*next, archive->data_end) : archive->data_end;
+        entry.length = end > raw[i].offset ? static_cast<uint64_t>(end - raw[i].offset) : 0;
+        entry.kind = kind_of(archive->file, entry.offset, entry.length);
+        for (size_t j = 0; j < i; ++j) {
+            if (folded(archive->entries[j].name) == folded(entry.name)) {
+                entry.shadowed_by = static_cast<int>(j);
+                break;
+            }
+        }
+        archive->entries.push_back(entry);
+    }
+    return true;
+}
+
+void close_dat_archive(DatArchive* archive)
+{
+    if (archive->file)
+        std::fclose(archive->file);
+    archive->file = nullptr;
+}
+
+bool read_dat_entry(DatArchive* archive, const DatEntry& entry, std::vector<uint8_t>* bytes)
+{
+    bytes->assign(entry.length, 0);
+    if (entry.length == 0)
+        return true;
+    if (fseeko(archive->file, entry.offset, SEEK_SET) != 0 ||
+        std::fread(bytes->data(), 1, bytes->size(), archive->file) != bytes->size()) {
+        dat_error("%s: \"%s\": cannot read %llu bytes at offset %u", archive->path.c_str(),
+                  printable_name(entry.name).c_str(), static_cast<unsigned long long>(entry.length), entry.offset);
+        return false;
+    }
+    return true;
+}
+
+const DatEntry* find_dat_entry(const DatArchive& archive, const std::string& name)
+{
+    for (const DatEntry& entry : archive.entries) {
+        if (folded(entry.name) == folded(name))
+            return &entry;
+    }
+    return nullptr;
+}
+
+const char* entry_kind_name(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::gif:
+        return "GIF";
+    case EntryKind::pcx:
+        return "PCX";
+    case EntryKind::y3d:
+        return "Y3D";
+    case EntryKind::other:
+        break;
+    }
+    return "other";
+}
+
+bool is_pcx_entry(const DatEntry& entry)
+{
+    return entry.kind == EntryKind::pcx || (entry.kind == EntryKind::other && ends_with_folded(entry.name, ".pcx"));
+}
+
+bool is_picture_entry(const DatEntry& entry)
+{
+    return entry.kind == EntryKind::gif || is_pcx_entry(entry) ||
+           (entry.kind == EntryKind::other && ends_with_folded(entry.name, ".gif"));
+}
+
+std::string printable_name(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte <= 0x7E && byte != '\\') {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}

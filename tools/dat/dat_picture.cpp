@@ -1,0 +1,44 @@
+// Decoding picture entries for the tool.
+#include "dat_picture.h"
+
+#include "data/gif.h"
+#include "data/pcx.h"
+#include "shell/failure.h"
+
+bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, DatPicture* picture,
+                        std::string* reason)
+{
+    clear_load_failure();
+    if (is_pcx_entry(entry)) {
+        PcxPicture* pcx = load_pcx_from(archive_path.c_str(), entry.name.c_str());
+        if (!pcx) {
+            *reason = load_failure();
+            return false;
+        }
+        picture->width = pcx->width;
+        picture->height = pcx->height;
+        picture->pixels.assign(pcx->pixels, pcx->pixels + pcx->pixel_count);
+        picture->palette.assign(pcx->palette, pcx->palette + 768);
+        delete_pcx_picture(pcx);
+        return true;
+    }
+    Picture* gif = load_gif_from(archive_path.c_str(), entry.name.c_str());
+    if (!gif) {
+        *reason = load_failure();
+        return false;
+    }
+    picture->width = gif->width;
+    picture->height = gif->height;
+    picture->pixels.assign(gif->pixels, gif->pixels + gif->pixel_count);
+    picture->palette.assign(gif->palette, gif->palette + 768);
+    delete_picture(gif);
+    return true;
+}
+
+std::vector<uint8_t> palette_to_8_bits(const std::vector<uint8_t>& palette)
+{
+    std::vector<uint8_t> out(768);
+    for (size_t i = 0; i < out.size() && i < palette.size(); ++i)
+        out[i] = static_cast<uint8_t>(palette[i] << 2);
+    return out;
+}
