@@ -11,7 +11,6 @@ namespace {
 
 // Sizes of the file's records.
 constexpr size_t vector_size = 12;
-constexpr size_t track_vector_size = 36;
 constexpr size_t material_size = 14;
 constexpr size_t face_size = 32;
 constexpr size_t mesh_key_size = 50;
