@@ -231,11 +231,15 @@ TEST(ObjectFile, DamagedFilesFailWithAReason)
         {"empty entry", [](auto& b) { b.clear(); }, "not a Y3D object file"},
         {"texture missing from the archive",
          [](auto& b) { std::memcpy(&b[5], "skun", 4); }, "skun.gif"},
-        {"texture not 256x256", [](auto& b) { b.erase(b.begin() + 5, b.begin() + 9); b.insert(b.begin() + 5, {'s', 'm', 'a', 'l', 'l'}); },
+        {"texture not 256x256",
+         [](auto& b) {
+             b.erase(b.begin() + 5, b.begin() + 9);
+             b.insert(b.begin() + 5, {'s', 'm', 'a', 'l', 'l'});
+         },
          "128x128"},
         {"texture name without its end",
          [](auto& b) {
-             b.resize(5);
+             b.erase(b.begin() + 5, b.end());
              b.insert(b.end(), 150, 'a');
          },
          "texture name 0"},
@@ -248,12 +252,17 @@ TEST(ObjectFile, DamagedFilesFailWithAReason)
         {"face material beyond the table", [](auto& b) { set_u16(b, hull_faces_at + 32 + 6, 3); },
          "face 1 of mesh 0 uses material 3"},
         {"fewer face normals than faces", [](auto& b) { set_u16(b, hull_at + 26, 1); }, "only 1 face normals"},
-        {"vertex normals missing", [](auto& b) { set_u16(b, hull_at + 26 + 0, 0); set_u16(b, hull_at + 30, 0x06); },
+        {"vertex normals missing",
+         [](auto& b) {
+             set_u16(b, hull_at + 26, 0);
+             set_u16(b, hull_at + 30, 0x06);
+         },
          "uses vertex"},
         {"a key count beyond the file", [](auto& b) { set_u16(b, hull_at + 28, 60000); }, "ends inside a mesh's keys"},
         {"more points than the object holds",
          [](auto& b) { set_u16(b, b.size() - 150, 11); }, "11 animated points"},
-        {"cut inside the camera track", [](auto& b) { b.resize(b.size() - 150 - 100); }, "ends inside the camera keys"},
+        {"cut inside the camera track", [](auto& b) { b.erase(b.end() - 150 - 100, b.end()); },
+         "ends inside the camera keys"},
     };
     for (const Damage& c : cases) {
         std::vector<uint8_t> bytes = encode(small_object());
