@@ -205,6 +205,24 @@ TEST(LoadGif, ReadsTheSubsetAsStoredWhateverTheFlagsSay)
     }
 }
 
+TEST(DecodeGifAsset, LeavesTheReaderRightAfterTheSubBlockWithTheEndCode)
+{
+    // The entry is last, so the data area ends with its terminator and
+    // trailer, the two bytes after the last sub-block read.
+    support_data::install_archive({{"pic.gif", gif_around(4, 2, 3, 2, small_stream())}});
+    AssetReader reader;
+    ASSERT_TRUE(open_asset("pic.gif", &reader));
+    Picture* picture = decode_gif_asset(&reader);
+    ASSERT_NE(picture, nullptr) << load_failure();
+    EXPECT_EQ(asset_bytes_left(&reader), 2);
+    uint8_t rest[2];
+    EXPECT_TRUE(read_asset_bytes(&reader, rest, 2));
+    EXPECT_EQ(rest[0], 0);
+    EXPECT_EQ(rest[1], 0x3B);
+    close_asset(&reader);
+    delete_picture(picture);
+}
+
 TEST(LoadGif, EndCodeBeforeTheLastPixelLeavesTheRestZero)
 {
     Picture* picture = load_only_entry(gif_around(4, 3, 3, 2, small_stream()));

@@ -84,7 +84,11 @@ Picture* decode_gif_asset(AssetReader* reader)
         return nullptr;
     }
 
-    switch (decode_gif_pixels(reader->archive, asset_bytes_left(reader), min_code_size, picture->pixels, pixel_count)) {
+    long long data_left = asset_bytes_left(reader);
+    GifDecodeResult result = decode_gif_pixels(reader->archive, data_left, min_code_size, picture->pixels, pixel_count);
+    // The sub-blocks were read past the reader: bring its position along.
+    reader->position += data_left - gif_reader.data_left;
+    switch (result) {
     case GifDecodeResult::complete:
         return picture;
     case GifDecodeResult::data_ended:

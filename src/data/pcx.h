@@ -23,7 +23,8 @@ PcxPicture* load_pcx(const char* name);
 // The same from an archive at any path (the tools).
 PcxPicture* load_pcx_from(const char* archive_path, const char* name);
 
-// Decodes the entry the reader is positioned at; leaves the reader open.
+// Decodes the entry the reader is positioned at; leaves the reader open,
+// somewhere past the palette (the runs are read in chunks).
 PcxPicture* decode_pcx_asset(AssetReader* reader);
 
 // Releases the pixels and the record; harmless on none.

@@ -10,7 +10,9 @@
 
 struct S3mSample {
     std::string name;            // up to 27 characters
-    std::vector<int16_t> data;   // signed samples; stored as 8 bit unless sixteen_bit
+    // Signed samples; stored as 8 bit (each value -128..127) unless
+    // sixteen_bit (the full int16 range).
+    std::vector<int16_t> data;
     bool sixteen_bit = false;
     bool loop = false;
     uint32_t loop_start = 0;     // in samples
@@ -59,5 +61,7 @@ struct S3mSong {
 };
 
 // The module's bytes; false with a reason when the song does not fit the
-// format.
+// format (a name too long, an order naming a missing pattern, a loop past
+// the sample's end, an 8-bit value out of range, a cell beyond the channel
+// count, ...).
 bool encode_s3m(const S3mSong& song, std::vector<uint8_t>* out, std::string* error);

@@ -1,5 +1,9 @@
 // The audio device: SDL pulls 48 kHz 16-bit stereo from the music.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/sdl/sdl_backend.h"
 
@@ -7,6 +11,36 @@ namespace {
 
 SDL_AudioDeviceID device = 0;
 AudioRenderCallback render_callback = nullptr;
+
+// Sound libraries under SDL (ALSA's among them) print their own
+// complaints on stderr when there is no sound card; we report the failure
+// ourselves in one line, so their output is set aside while the device
+// opens. Runs on the main thread at start-up, before any other thread.
+class QuietStderr {
+public:
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null_fd >= 0)
+            dup2(null_fd, 2);
+        if (null_fd >= 0)
+            close(null_fd);
+    }
+    ~QuietStderr()
+    {
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 void pull(void*, Uint8* stream, int length)
 {
@@ -16,6 +50,7 @@ void pull(void*, Uint8* stream, int length)
 
 bool open_device(int rate, AudioRenderCallback render, std::string* error)
 {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *error = SDL_GetError();
         return false;

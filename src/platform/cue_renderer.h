@@ -1,0 +1,49 @@
+// Renders a module with its synchronisation commands blanked and finds
+// when each of them sounds. Rendering is cut at every multiple of
+// cue_chunk_frames (5 ms) of the song's own time and the player's position
+// is looked at there, so that every row is seen and the cues come out at
+// the same frames however the caller splits its reads. Used by all three
+// ways of playing (audio device, silent thread, virtual clock) and by the
+// cue tool, so that they agree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/module_player.h"
+#include "platform/s3m_scan.h"
+
+constexpr uint64_t cue_chunk_frames = 240;
+
+struct CueEvent {
+    uint64_t frame = 0;  // the song's frame at which the command's row starts
+    int order = 0;
+    int pattern = 0;
+    int row = 0;
+    int channel = 0;  // 0-based
+    uint8_t value = 0;
+};
+
+struct CueRenderer;
+
+// The module's bytes as scanned by scan_s3m (the original file: its W
+// commands are blanked here before libopenmpt sees them). None with a
+// reason when libopenmpt cannot load it.
+CueRenderer* cue_renderer_open(const uint8_t* data, size_t size, ModuleEnd end, std::string* error);
+void cue_renderer_close(CueRenderer* renderer);
+
+// Renders the next `frames` frames (interleaved stereo, 2 x frames values)
+// and queues the cues whose rows begin in them. Past the end of a
+// ModuleEnd::stop song the rest is silence. Returns the frames that were
+// music.
+size_t cue_renderer_render(CueRenderer* renderer, int16_t* samples, size_t frames);
+
+// Frames rendered so far.
+uint64_t cue_renderer_frames(const CueRenderer* renderer);
+// True once a ModuleEnd::stop song has ended.
+bool cue_renderer_ended(const CueRenderer* renderer);
+
+// Takes the oldest queued cue whose frame lies before `before`; false when
+// there is none.
+bool cue_renderer_take(CueRenderer* renderer, uint64_t before, CueEvent* event);

@@ -1,0 +1,41 @@
+// One module in libopenmpt, rendered as 48 kHz interleaved 16-bit stereo.
+// Only this file's implementation talks to libopenmpt; the music component,
+// the cue tool and the tests go through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct ModulePlayer;
+
+constexpr int module_sample_rate = 48000;
+
+enum class ModuleEnd {
+    loop,  // the show: at its end the song starts again, for ever
+    stop,  // the cue sheet: one pass, reads return 0 frames at the end
+};
+
+// Loads a module from memory (libopenmpt copies what it needs). Every
+// message libopenmpt logs while loading is appended to *log, one per line,
+// when log is given. None, with a reason in *error, when it cannot load.
+ModulePlayer* module_player_open(const uint8_t* data, size_t size, ModuleEnd end, std::string* log,
+                                 std::string* error);
+void module_player_close(ModulePlayer* player);
+
+// Renders up to `frames` stereo frames into `samples` (2 x frames values);
+// returns the frames rendered, fewer only at the end of a ModuleEnd::stop
+// song.
+size_t module_player_render(ModulePlayer* player, int16_t* samples, size_t frames);
+
+// Where playback stands after the last render: the order, pattern and row
+// of the tick holding the last rendered frame, and the current speed
+// (ticks per row) and tempo.
+struct ModulePosition {
+    int order = 0;
+    int pattern = 0;
+    int row = 0;
+    int speed = 0;
+    int tempo = 0;
+};
+ModulePosition module_player_position(ModulePlayer* player);

@@ -1,0 +1,123 @@
+// The music component's interface: loading a module file, the play handle,
+// and the shut-down calls. Playing itself is music_output.cpp's.
+#include "platform/music.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cue_renderer.h"
+#include "platform/music_output.h"
+
+struct MusicModule {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    CueRenderer* renderer = nullptr;  // ready to play from the start
+};
+
+namespace {
+
+MusicModule* playing_module = nullptr;
+uint32_t playing_handle = 0;
+uint32_t last_handle = 0;
+
+bool read_file(const char* path, std::vector<uint8_t>* bytes, std::string* error)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes->insert(bytes->end(), buffer, buffer + n);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = "read error";
+        return false;
+    }
+    return true;
+}
+
+void warn_no_cues(const char* path, const std::string& reason)
+{
+    std::fprintf(stderr, "brovanel: warning: %s: %s; no music, so no cues will arrive\n", path, reason.c_str());
+}
+
+}  // namespace
+
+void music_startup() {}
+
+MusicModule* music_load_module(const char* path)
+{
+    auto* module = new MusicModule;
+    module->path = path;
+    std::string error;
+    if (!read_file(path, &module->bytes, &error)) {
+        warn_no_cues(path, "cannot read it: " + error);
+        delete module;
+        return nullptr;
+    }
+    module->renderer = cue_renderer_open(module->bytes.data(), module->bytes.size(), ModuleEnd::loop, &error);
+    if (!module->renderer) {
+        warn_no_cues(path, error);
+        delete module;
+        return nullptr;
+    }
+    return module;
+}
+
+uint32_t music_play_module(MusicModule* module)
+{
+    if (!module)
+        return 0;
+    music_stop_module(playing_handle);
+    if (!module->renderer) {
+        // Played before: start again from a fresh player.
+        std::string error;
+        module->renderer = cue_renderer_open(module->bytes.data(), module->bytes.size(), ModuleEnd::loop, &error);
+        if (!module->renderer)
+            return 0;
+    }
+    playing_module = module;
+    playing_handle = ++last_handle;
+    music_output_start(module->renderer);
+    return playing_handle;
+}
+
+void music_set_sync_callback(uint32_t play_handle, MusicSyncCallback callback)
+{
+    if (play_handle != 0 && play_handle == playing_handle)
+        music_output_set_callback(callback);
+}
+
+void music_stop_module(uint32_t play_handle)
+{
+    if (play_handle == 0 || play_handle != playing_handle)
+        return;
+    music_output_stop();
+    // The renderer has moved on; a later play starts from a fresh one.
+    cue_renderer_close(playing_module->renderer);
+    playing_module->renderer = nullptr;
+    playing_module = nullptr;
+    playing_handle = 0;
+}
+
+void music_free_module(MusicModule* module)
+{
+    if (!module)
+        return;
+    if (module == playing_module)
+        music_stop_module(playing_handle);
+    cue_renderer_close(module->renderer);
+    delete module;
+}
+
+void music_close()
+{
+    music_stop_module(playing_handle);
+}

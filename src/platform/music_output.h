@@ -1,0 +1,21 @@
+// Where a playing module goes: the audio device, a silent thread at real
+// speed when there is no device, or the virtual clock (headless, in step
+// with it, and into the capture). Delivers each cue through the sync
+// callback when its row starts to sound. One module plays at a time.
+#pragma once
+
+#include "platform/music.h"
+
+struct CueRenderer;
+
+// Starts playing `renderer` (which stays the caller's) from its start.
+// Called by music_play_module.
+void music_output_start(CueRenderer* renderer);
+
+// Stops playing and lets go of the renderer; harmless when nothing plays.
+// Called by music_stop_module.
+void music_output_stop();
+
+// The callback for the cues from now on. Cues that fall due while no
+// callback is registered wait for one.
+void music_output_set_callback(MusicSyncCallback callback);

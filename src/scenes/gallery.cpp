@@ -1,0 +1,358 @@
+// The photo gallery. A wide background scrolls from right to left; on each
+// cue 5 the next photo rises out of it by additive blending while the one
+// before melts away sideways; cue 4 fades everything to black.
+#include "scenes/gallery.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "data/gif.h"
+#include "platform/clock.h"
+#include "shell/data_folder.h"
+#include "shell/error_box.h"
+#include "shell/failure.h"
+#include "shell/palette.h"
+#include "shell/present.h"
+#include "shell/scene_log.h"
+#include "shell/state.h"
+
+GallerySlot gallery_slots[gallery_slot_count];
+Picture* background_picture = nullptr;
+uint8_t* gallery_frame = nullptr;
+uint8_t* photo_target = nullptr;
+uint8_t* photo_current = nullptr;
+uint8_t* melt_front = nullptr;
+uint8_t* melt_back = nullptr;
+int32_t scroll_position = 0;
+int32_t current_slot = -1;
+int32_t previous_slot = -1;
+
+namespace {
+
+constexpr int32_t frame_bytes = 640 * 480;
+constexpr int32_t photo_width = 320;
+constexpr int32_t photo_height = 200;
+constexpr int32_t photo_bytes = photo_width * photo_height;
+// Rise and melt skip the photo's first row; the rise stops at 63360, the
+// melt runs on to 63679, so that it reads at most byte 63680.
+constexpr int32_t effect_first = 320;
+constexpr int32_t raise_last = 63360;
+constexpr int32_t melt_last = 63679;
+constexpr int32_t background_bytes = gallery_background_stride * 480;
+// The cue that brings in the next photo, and the marker that replaces it
+// once it has been acted on.
+constexpr uint8_t cue_next_photo = 5;
+constexpr uint8_t cue_done_marker = 241;
+constexpr uint8_t cue_end = 4;
+// Background columns per hundredth of a second, in 1/256 of a column.
+constexpr int64_t scroll_speed = 138;
+
+// File names in fixed fields of 13 bytes.
+struct SlotPlace {
+    char name[13];
+    int32_t x;
+    int32_t y;
+};
+constexpr SlotPlace slot_places[gallery_slot_count] = {
+    {"fot1.gif", 0, 0},     {"ovalt.gif", 320, 250}, {"fot2.gif", 100, 150}, {"qek.gif", 20, 240},
+    {"fot3.gif", 400, 57},  {"yrno.gif", 120, 80},   {"fot4.gif", 320, 200}, {"pemsa.gif", 125, 25},
+    {"fot5.gif", 200, 126}, {"dravil.gif", 32, 250}, {"fenwur.gif", 160, 140},
+};
+
+const char* archive_name()
+{
+    static std::string path;
+    path = data_file_path("BROVANEL.DAT");
+    return path.c_str();
+}
+
+// A photo is read as 200 rows of 320 bytes and added as many rows and
+// columns as it has: any other size would be read or written out of bounds.
+bool photo_fits(const Picture* picture, const char* name)
+{
+    if (picture->width == photo_width && picture->height == photo_height)
+        return true;
+    set_load_failure("%s: \"%s\" is %dx%d; the gallery's photos are 320x200", archive_name(), name,
+                     picture->width, picture->height);
+    return false;
+}
+
+// 480 rows are read 2855 bytes apart from column 2215 at most.
+bool background_fits(const Picture* picture)
+{
+    if (picture->pixel_count >= background_bytes)
+        return true;
+    set_load_failure("%s: \"battle2.gif\" is %dx%d; the gallery needs 2855x480 pixels", archive_name(),
+                     picture->width, picture->height);
+    return false;
+}
+
+bool allocate(uint8_t*& buffer, size_t bytes)
+{
+    buffer = static_cast<uint8_t*>(std::malloc(bytes));
+    if (buffer)
+        return true;
+    set_load_failure("gallery: cannot allocate %zu bytes", bytes);
+    return false;
+}
+
+bool load_photos()
+{
+    for (int i = 0; i < gallery_slot_count; ++i) {
+        Picture* picture = load_gif(slot_places[i].name);
+        if (!picture)
+            return false;
+        gallery_slots[i].picture = picture;
+        if (!photo_fits(picture, slot_places[i].name))
+            return false;
+        gallery_slots[i].x = slot_places[i].x;
+        gallery_slots[i].y = slot_places[i].y;
+    }
+    return true;
+}
+
+bool load_background()
+{
+    background_picture = load_gif("battle2.gif");
+    return background_picture && background_fits(background_picture);
+}
+
+bool allocate_buffers()
+{
+    if (!allocate(melt_front, photo_bytes) || !allocate(melt_back, photo_bytes) ||
+        !allocate(photo_current, photo_bytes) || !allocate(photo_target, photo_bytes) ||
+        !allocate(gallery_frame, frame_bytes))
+        return false;
+    std::memset(melt_front, 0, photo_bytes);
+    std::memset(melt_back, 0, photo_bytes);
+    std::memset(photo_current, 0, photo_bytes);
+    std::memset(gallery_frame, 0, frame_bytes);
+    return true;
+}
+
+// The scroll position for a clock in hundredths of a second. Its column is
+// held at the last one whose 640 columns the background still has (the
+// clock reaches column 2216 after about 41.1 s, later than the music's cue
+// 4 is meant to come).
+int32_t scroll_for(uint32_t clock)
+{
+    int64_t position = static_cast<int64_t>(clock) * scroll_speed;
+    if ((position >> 8) > gallery_last_column)
+        return gallery_last_column << 8;
+    return static_cast<int32_t>(position);
+}
+
+// Hundredths of a second since `start`: the elapsed ms times the
+// single-precision 0.001 and 100, formed in double and truncated.
+uint32_t hundredths_since(uint32_t start)
+{
+    double product = static_cast<double>(platform_ticks() - start) * static_cast<double>(0.001f) * 100.0;
+    return static_cast<uint32_t>(product);
+}
+
+// Cue 5: the rising photo starts to melt from the state it reached, and the
+// next one starts to rise from nothing. The melt takes the risen state on
+// every advance, so the cue after slot 10 melts the last photo as well.
+// One cue moves one slot: our 5 is replaced by a marker, unless the music
+// stored another value meanwhile.
+void advance_slot()
+{
+    previous_slot = current_slot;
+    current_slot = current_slot + 1;
+    std::memcpy(melt_front, photo_current, photo_bytes);
+    std::memcpy(melt_back, photo_current, photo_bytes);
+    if (current_slot <= 10) {
+        std::memcpy(photo_target, gallery_slots[current_slot].picture->pixels, photo_bytes);
+        std::memset(photo_current, 0, photo_bytes);
+    }
+    uint8_t expected = cue_next_photo;
+    music_sync.compare_exchange_strong(expected, cue_done_marker);
+}
+
+bool is_drawn_slot(int32_t slot)
+{
+    return slot >= 0 && slot <= 10;
+}
+
+// 64 fade steps, each once more than 10 ms have passed since the last.
+void fade_in()
+{
+    uint32_t last = platform_ticks();
+    for (int step = 0; step < 64; ++step) {
+        while (platform_ticks() - last <= 10) {
+        }
+        fade_palette_step(palette_b, palette_a);
+        set_palette(palette_b);
+        present_hires_frame(gallery_frame, true_color_frame);
+        last = platform_ticks();
+    }
+}
+
+// 64 steps to black, paced by the presentation alone.
+void fade_out()
+{
+    for (int step = 0; step < 64; ++step) {
+        fade_palette_step(palette_a, palette_b);
+        set_palette(palette_a);
+        present_hires_frame(gallery_frame, true_color_frame);
+    }
+}
+
+// Steps at least 17 ms apart, a frame on every pass, until cue 4 (faded
+// out) or a stop request (not faded).
+void play_gallery()
+{
+    uint32_t start = platform_ticks();
+    uint32_t last = start;
+    if (stop_requested)
+        return;
+    for (;;) {
+        demo_clock = hundredths_since(start);
+        if (platform_ticks() - last > 16) {
+            step_gallery();
+            last = platform_ticks();
+        }
+        present_hires_frame(gallery_frame, true_color_frame);
+        if (music_sync.load() == cue_end) {
+            fade_out();
+            note_scene_end("cue 4");
+            return;
+        }
+        if (stop_requested)
+            return;
+    }
+}
+
+}  // namespace
+
+bool load_gallery()
+{
+    current_slot = -1;
+    previous_slot = -1;
+    if (!load_photos()) {
+        release_gallery();
+        return false;
+    }
+    scroll_position = 0;
+    if (!load_background() || !allocate_buffers()) {
+        release_gallery();
+        return false;
+    }
+    std::memset(palette_b, 0, 768);
+    std::memcpy(palette_a, background_picture->palette, 768);
+    for (int y = 0; y < 480; ++y)
+        row_offsets[y] = 640 * y;
+    return true;
+}
+
+void release_gallery()
+{
+    for (GallerySlot& slot : gallery_slots) {
+        delete_picture(slot.picture);
+        slot.picture = nullptr;
+    }
+    delete_picture(background_picture);
+    background_picture = nullptr;
+    for (uint8_t** buffer : {&gallery_frame, &photo_target, &photo_current, &melt_front, &melt_back}) {
+        std::free(*buffer);
+        *buffer = nullptr;
+    }
+}
+
+void draw_gallery_background(int32_t position)
+{
+    // The column is held inside the background; the show's positions are
+    // never outside it, so this changes nothing there.
+    int32_t column = position >> 8;
+    if (column < 0)
+        column = 0;
+    if (column > gallery_last_column)
+        column = gallery_last_column;
+    const uint8_t* source = background_picture->pixels + column;
+    for (int32_t row = 0; row < 480; ++row)
+        std::memcpy(gallery_frame + row * 640, source + row * gallery_background_stride, 640);
+}
+
+void add_photo(int32_t slot, const uint8_t* source)
+{
+    const GallerySlot& place = gallery_slots[slot];
+    const int32_t width = place.picture->width;
+    const int32_t height = place.picture->height;
+    for (int32_t r = 0; r < height; ++r) {
+        // No clipping: a row that passes column 639 runs on into the next
+        // frame row (slot 4), which is intended; every slot stays inside
+        // the frame's bytes.
+        uint8_t* row = gallery_frame + (place.y + r) * 640 + place.x;
+        const uint8_t* from = source + r * photo_width;
+        assert((place.y + r) * 640 + place.x >= 0 && (place.y + r) * 640 + place.x + width <= frame_bytes);
+        for (int32_t c = 0; c < width; ++c) {
+            // Summed in 9 bits and clamped, so a bright sum shows white
+            // instead of wrapping round to dark.
+            uint32_t sum = static_cast<uint32_t>(row[c]) + from[c];
+            row[c] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+        }
+    }
+}
+
+void raise_photo(uint8_t* current, const uint8_t* target)
+{
+    for (int32_t j = effect_first; j <= raise_last; ++j) {
+        // Signed: a target of 6 or less leaves the byte alone, and a byte
+        // stops 1 to 6 below its target, never above it.
+        if (static_cast<int32_t>(current[j]) < static_cast<int32_t>(target[j]) - 6)
+            current[j] = static_cast<uint8_t>(current[j] + 6);
+    }
+}
+
+void melt_photo(const uint8_t* front, uint8_t* back)
+{
+    for (int32_t j = effect_first; j <= melt_last; ++j) {
+        // The neighbours' sum is taken in 9 bits, so it does not wrap.
+        uint32_t s = (static_cast<uint32_t>(front[j - 1]) + front[j + 1]) >> 1;
+        // Where the average is 3 or less the byte keeps what back held (the
+        // step before last): remains that linger are intended.
+        if (s > 3)
+            back[j] = static_cast<uint8_t>(s - 3);
+    }
+}
+
+void step_gallery()
+{
+    // The background lags one step: it is drawn at the last step's position.
+    draw_gallery_background(scroll_position);
+    scroll_position = scroll_for(demo_clock);
+    if (music_sync.load() == cue_next_photo)
+        advance_slot();
+    if (is_drawn_slot(current_slot)) {
+        raise_photo(photo_current, photo_target);
+        add_photo(current_slot, photo_current);
+    }
+    if (is_drawn_slot(previous_slot)) {
+        melt_photo(melt_front, melt_back);
+        add_photo(previous_slot, melt_front);
+        std::swap(melt_front, melt_back);
+    }
+}
+
+bool run_gallery()
+{
+    if (!load_gallery()) {
+        show_error_box(2);
+        return false;
+    }
+    draw_gallery_background(0);
+    // Shown with the colours the title sequence left.
+    present_hires_frame(gallery_frame, true_color_frame);
+    fade_in();
+    std::memset(photo_current, 0, photo_bytes);
+    std::memset(palette_b, 0, 768);  // the black target of the fade-out
+    demo_clock = 0;
+    // The first step brings in photo 0 at once.
+    music_sync.store(cue_next_photo);
+    play_gallery();
+    release_gallery();
+    return !stop_requested;
+}

@@ -1,0 +1,245 @@
+// The title sequence. The logo emerges pixel by pixel as a threshold falls
+// while palette entry 1 dims from white to black; then the music's cues 1
+// to 4 fade the logo out, fade the "presents" picture in, fade a full-screen
+// picture in from black, and end the scene.
+#include "scenes/title_sequence.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "data/gif.h"
+#include "platform/clock.h"
+#include "shell/data_folder.h"
+#include "shell/display.h"
+#include "shell/failure.h"
+#include "shell/palette.h"
+#include "shell/present.h"
+#include "shell/scene_log.h"
+#include "shell/state.h"
+
+uint8_t* logo_frame = nullptr;
+uint8_t* logo_threshold_frame = nullptr;
+uint8_t* reveal_frame = nullptr;
+uint8_t* backdrop_frame = nullptr;
+Picture* title_picture = nullptr;
+
+namespace {
+
+constexpr int32_t frame_bytes = 640 * 480;
+constexpr int32_t logo_x = 160;
+constexpr int32_t logo_y = 50;
+constexpr int32_t presents_x = 220;
+constexpr int32_t presents_y = 200;
+// A fade pass polls the clock this many times, stepping when due.
+constexpr int fade_polls = 64;
+// 64 steps of one unit bring any 6-bit palette to its target.
+constexpr int fade_steps = 64;
+
+// Releases a buffer of ours and takes a new one of `bytes`, or none.
+template <typename T>
+bool replace_buffer(T*& buffer, size_t bytes)
+{
+    std::free(buffer);
+    buffer = static_cast<T*>(std::malloc(bytes));
+    return buffer != nullptr;
+}
+
+bool allocation_failed(const char* what)
+{
+    set_load_failure("title sequence: cannot allocate %s", what);
+    return false;
+}
+
+// Places a picture at (x, y) of a 640x480 frame, clipped to the frame.
+void place_picture(const Picture* picture, int32_t x, int32_t y, uint8_t* frame)
+{
+    blit_clipped(x, y, picture->width, picture->height, picture->pixels, 0, 0, 640, 480, frame);
+}
+
+bool allocate_frames()
+{
+    if (!replace_buffer(true_color_frame, static_cast<size_t>(frame_bytes) * 4))
+        return allocation_failed("true_color_frame");
+    if (!replace_buffer(work_frame, frame_bytes))
+        return allocation_failed("work_frame");
+    if (!replace_buffer(logo_frame, frame_bytes) || !replace_buffer(logo_threshold_frame, frame_bytes) ||
+        !replace_buffer(reveal_frame, frame_bytes) || !replace_buffer(backdrop_frame, frame_bytes))
+        return allocation_failed("the title frames");
+    std::memset(logo_frame, 0, frame_bytes);
+    std::memset(logo_threshold_frame, 0, frame_bytes);
+    std::memset(reveal_frame, 0, frame_bytes);
+    std::memset(backdrop_frame, 0, frame_bytes);
+    std::memset(work_frame, 0, frame_bytes);
+    std::memset(true_color_frame, 0, static_cast<size_t>(frame_bytes) * 4);
+    return true;
+}
+
+// The full-screen picture must hold a whole frame's pixels: fewer would be
+// read past their end.
+bool backdrop_fits(const Picture* picture)
+{
+    if (picture->pixel_count >= frame_bytes)
+        return true;
+    set_load_failure("%s: \"present.GIF\" is %dx%d; the title needs at least 640x480 pixels",
+                     data_file_path("BROVANEL.DAT").c_str(), picture->width, picture->height);
+    return false;
+}
+
+// Entry 1 as a grey of red, green and blue `v` (8-bit components).
+uint32_t grey_entry(uint32_t v)
+{
+    return v << 16 | v << 8 | v;
+}
+
+// The reveal: copy the pixels whose threshold the falling level has passed,
+// present, then take the next level from the clock. Entry 1 stays white
+// for the first half and then dims in steps of 4 towards black; it ends at
+// the grey of the last level that was not negative (black, or the grey 4
+// when that level was 2 or 3).
+void reveal_logo(uint32_t start)
+{
+    color_table[1] = 0x00FCFCFC;  // overrides the logo's own entry 1
+    int32_t reveal_level = 255;
+    do {
+        copy_below_threshold(reveal_frame, logo_frame, logo_threshold_frame, reveal_level);
+        uint32_t now = platform_ticks();
+        present_hires_frame(reveal_frame, true_color_frame);
+        reveal_level = reveal_level_after(now - start);
+        if (reveal_level >= 0 && reveal_level < 128)
+            color_table[1] = grey_entry(static_cast<uint32_t>(reveal_level >> 1) * 4);
+    } while (!stop_requested && reveal_level >= 0);
+}
+
+// One fade pass: 64 polls of the clock, each making a step when more than
+// 14 ms have passed since the last step of any phase.
+void fade_pass(uint32_t& last, uint8_t* current, const uint8_t* target, const uint8_t* frame)
+{
+    for (int poll = 0; poll < fade_polls; ++poll) {
+        uint32_t now = platform_ticks();
+        if (now - last <= 14)
+            continue;
+        last = now;
+        fade_palette_step(current, target);
+        set_palette(current);
+        present_hires_frame(frame, true_color_frame);
+    }
+}
+
+// Cue 3: the full-screen picture from black, in exactly 64 steps at least
+// 11 ms apart. The waits are busy and Escape is not looked at until the
+// fade is done.
+void fade_in_backdrop(uint32_t& last)
+{
+    std::memset(palette_b, 0, 768);
+    set_palette(palette_b);
+    present_hires_frame(backdrop_frame, true_color_frame);
+    last = platform_ticks();
+    for (int step = 0; step < fade_steps; ++step) {
+        uint32_t now = platform_ticks();
+        while (now - last <= 10)
+            now = platform_ticks();
+        last = now;
+        fade_palette_step(palette_b, palette_c);
+        set_palette(palette_b);
+        present_hires_frame(backdrop_frame, true_color_frame);
+    }
+    // Only our own 3 is cleared: a cue the music stored meanwhile stays.
+    uint8_t expected = 3;
+    music_sync.compare_exchange_strong(expected, 0);
+}
+
+// The cued phases; every block looks at music_sync afresh, so one pass can
+// run several of them when the value changes meanwhile.
+void play_cues(uint32_t start)
+{
+    uint32_t last = start;
+    do {
+        if (music_sync.load() == 1)
+            fade_pass(last, palette_a, palette_b, reveal_frame);
+        if (music_sync.load() == 2) {
+            place_picture(title_picture, presents_x, presents_y, work_frame);
+            present_hires_frame(work_frame, true_color_frame);
+            fade_pass(last, palette_b, title_picture->palette, work_frame);
+        }
+        if (music_sync.load() == 3)
+            fade_in_backdrop(last);
+        // Shows the last converted frame again and pumps the events.
+        show_true_color_frame(true_color_frame);
+    } while (music_sync.load() != 4 && !stop_requested);
+}
+
+void release_title_frames()
+{
+    std::free(logo_frame);
+    std::free(logo_threshold_frame);
+    std::free(reveal_frame);
+    std::free(backdrop_frame);
+    logo_frame = logo_threshold_frame = reveal_frame = backdrop_frame = nullptr;
+}
+
+}  // namespace
+
+int32_t reveal_level_after(uint32_t elapsed_ms)
+{
+    // Formed in double, so the product is exact before it is truncated; the
+    // single-precision 0.2 is a little above 0.2, so a multiple of 5 ms gives
+    // a whole number.
+    double product = static_cast<double>(elapsed_ms) * static_cast<double>(0.2f);
+    return 255 - static_cast<int32_t>(product);
+}
+
+bool load_title_pictures()
+{
+    // A picture left by an earlier load that was not played goes first.
+    delete_picture(title_picture);
+    title_picture = nullptr;
+    Picture* logo = load_gif("logo1.GIF");
+    if (!logo)
+        return false;
+    for (int y = 0; y < 480; ++y)
+        row_offsets[y] = 640 * y;
+    if (!allocate_frames())
+        return false;
+    if (!replace_buffer(palette_a, 768) || !replace_buffer(palette_b, 768))
+        return allocation_failed("the palettes");
+    std::memcpy(palette_a, logo->palette, 768);
+    set_palette(palette_a);
+    place_picture(logo, logo_x, logo_y, logo_frame);
+    delete_picture(logo);
+
+    Picture* threshold = load_gif("logof.GIF");
+    if (!threshold)
+        return false;
+    place_picture(threshold, logo_x, logo_y, logo_threshold_frame);
+    delete_picture(threshold);
+
+    Picture* backdrop = load_gif("present.GIF");
+    if (!backdrop)
+        return false;
+    if (!backdrop_fits(backdrop)) {
+        delete_picture(backdrop);
+        return false;
+    }
+    std::memcpy(backdrop_frame, backdrop->pixels, frame_bytes);
+    std::memcpy(palette_c, backdrop->palette, 768);
+    delete_picture(backdrop);
+
+    title_picture = load_gif("presents.GIF");
+    return title_picture != nullptr;
+}
+
+bool run_title_sequence()
+{
+    uint32_t start = platform_ticks();
+    reveal_logo(start);
+    std::memset(palette_b, 0, 768);
+    if (!stop_requested) {
+        play_cues(start);
+        if (!stop_requested)
+            note_scene_end("cue 4");
+    }
+    delete_picture(title_picture);
+    title_picture = nullptr;
+    release_title_frames();
+    return !stop_requested;
+}

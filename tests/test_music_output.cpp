@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_device.h"
+#include "platform/clock.h"
+#include "platform/music.h"
+#include "shell/data_folder.h"
+#include "shell/music_glue.h"
+#include "shell/state.h"
+#include "shell/timer.h"
+#include "support_music.h"
+#include "support_music_play.h"
+
+namespace {
+
+// Cues at rows 0 and 1: frames 0 and 5760 (120 ms) at speed 6, tempo 125.
+std::string two_cue_module()
+{
+    S3mSong song = music_test_song(1);
+    song.patterns[0].rows[0][0] = music_note(0x40, 1);
+    song.patterns[0].rows[0][1] = music_effect('W', 0x21);
+    song.patterns[0].rows[1][1] = music_effect('W', 0x22);
+    return write_temp_file("two_cues.s3m", music_encode(song));
+}
+
+// A stand-in audio device that the test pulls by hand.
+AudioRenderCallback device_render = nullptr;
+bool device_fails = false;
+int device_closes = 0;
+
+bool fake_open(int rate, AudioRenderCallback render, std::string* error)
+{
+    EXPECT_EQ(rate, 48000);
+    if (device_fails) {
+        *error = "no sound card here";
+        return false;
+    }
+    device_render = render;
+    return true;
+}
+
+void fake_close()
+{
+    device_render = nullptr;
+    ++device_closes;
+}
+
+const AudioDeviceBackend fake_device = {fake_open, fake_close};
+
+std::atomic<int> cues_seen{0};
+std::atomic<uint32_t> last_cue{0};
+
+void count_cue(uint32_t value)
+{
+    last_cue = value;
+    ++cues_seen;
+}
+
+TEST(MusicOutput, DeviceGetsTheMusicAndEachCueComesWhenItsBufferStartsToPlay)
+{
+    clock_use_real();
+    platform_use_audio_device(&fake_device);
+    device_fails = false;
+    device_closes = 0;
+    cues_seen = 0;
+    MusicModule* module = music_load_module(two_cue_module().c_str());
+    ASSERT_NE(module, nullptr);
+    uint32_t handle = music_play_module(module);
+    music_set_sync_callback(handle, count_cue);
+    ASSERT_NE(device_render, nullptr);
+
+    std::vector<int16_t> buffer(2 * 512);
+    int peak = 0;
+    std::vector<int> cues_after_pull;
+    for (int pull = 0; pull < 14; ++pull) {  // 14 x 512 frames: rows 0 and 1
+        device_render(buffer.data(), 512);
+        for (int16_t s : buffer)
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+        cues_after_pull.push_back(cues_seen);
+    }
+    // Row 0's cue was rendered in pull 0 and goes out with pull 1; row 1
+    // (frame 5760) falls in pull 11 and goes out with pull 12.
+    EXPECT_EQ(cues_after_pull[0], 0);
+    EXPECT_EQ(cues_after_pull[1], 1);
+    EXPECT_EQ(cues_after_pull[11], 1);
+    EXPECT_EQ(cues_after_pull[12], 2);
+    EXPECT_EQ(last_cue, 0x22u);
+    EXPECT_GT(peak, 1000);
+
+    music_stop_module(handle);
+    EXPECT_EQ(device_closes, 1);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+}
+
+TEST(MusicOutput, WithoutADeviceTheMusicRunsSilentlyAtRealSpeedAfterOneWarning)
+{
+    clock_use_real();
+    platform_use_audio_device(&fake_device);
+    device_fails = true;
+    cues_seen = 0;
+    MusicModule* module = music_load_module(two_cue_module().c_str());
+    ASSERT_NE(module, nullptr);
+    testing::internal::CaptureStderr();
+    auto started = std::chrono::steady_clock::now();
+    uint32_t handle = music_play_module(module);
+    music_set_sync_callback(handle, count_cue);
+    std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("no sound card here"), std::string::npos) << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+
+    // Both cues come from the song's own thread; the second not before its
+    // row, 120 ms in. (Only a generous upper bound, for loaded machines.)
+    while (cues_seen < 2 && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(cues_seen, 2);
+    EXPECT_EQ(last_cue, 0x22u);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(119));
+
+    music_stop_module(handle);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+}
+
+TEST(MusicOutput, CuesWaitForTheCallbackAndStopWithTheModule)
+{
+    // Virtual clock: cues that fall due before a callback is registered
+    // are kept for it; after stop nothing more arrives.
+    heard_cues().clear();
+    clock_use_virtual(60);
+    MusicModule* module = music_load_module(two_cue_module().c_str());
+    ASSERT_NE(module, nullptr);
+    uint32_t handle = music_play_module(module);
+    virtual_clock_advance(48000 / 10);
+    music_set_sync_callback(handle, record_cue);
+    virtual_clock_advance(1);
+    ASSERT_EQ(heard_cues().size(), 1u);
+    EXPECT_EQ(heard_cues()[0].value, 0x21);
+    music_stop_module(handle);
+    virtual_clock_advance(48000);
+    EXPECT_EQ(heard_cues().size(), 1u);
+    music_free_module(module);
+    music_close();
+}
+
+TEST(MusicGlue, SyncCallbackStoresTheLowEightBits)
+{
+    const std::pair<uint32_t, uint8_t> cases[] = {{0, 0}, {5, 5}, {241, 241}, {0x1FF, 0xFF}, {0x100, 0}, {0xFFFFFF09, 9}};
+    for (auto [value, stored] : cases) {
+        music_sync = 77;
+        music_sync_callback(value);
+        EXPECT_EQ(music_sync.load(), stored) << value;
+    }
+}
+
+TEST(MusicGlue, StartMusicPlaysBrovanelS3mFromTheDataFolderAndCuesReachMusicSync)
+{
+    reset_shared_state();
+    reset_timer();
+    clock_use_virtual(60);
+    std::string folder = temp_path("data");
+    mkdir(folder.c_str(), 0777);
+    S3mSong song = music_test_song(1);
+    song.patterns[0].rows[2][0] = music_effect('W', 0x0C);
+    std::vector<uint8_t> bytes = music_encode(song);
+    FILE* file = std::fopen((folder + "/BROVANEL.S3M").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    set_data_folder(folder);
+
+    start_music();
+    EXPECT_NE(music_module, nullptr);
+    EXPECT_NE(play_handle, 0u);
+    EXPECT_TRUE(timer_running());
+    virtual_clock_advance(2 * 5760 - 1);
+    EXPECT_EQ(music_sync.load(), 0);
+    virtual_clock_advance(1);
+    EXPECT_EQ(music_sync.load(), 0x0C);
+    stop_music();
+    EXPECT_EQ(music_module, nullptr);
+    set_data_folder(".");
+    reset_timer();
+}
+
+}  // namespace

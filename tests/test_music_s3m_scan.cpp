@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cue_renderer.h"
+#include "platform/s3m_scan.h"
+#include "support_music.h"
+
+namespace {
+
+S3mSong song_with_cues()
+{
+    S3mSong song = music_test_song(3);
+    song.orders = {2, 0, 254, 1, 255};
+    song.patterns[0].rows[0][0] = music_note(0x40, 1);
+    song.patterns[0].rows[0][2] = music_effect('W', 0x10);
+    song.patterns[1].rows[5][1] = music_effect('W', 0x20);
+    song.patterns[1].rows[5][3] = music_effect('W', 0x21);
+    song.patterns[1].rows[5][0] = music_effect('B', 0);
+    song.patterns[2].rows[9][2] = music_effect('S', 0xE3);
+    song.patterns[2].rows[10][2] = music_effect('S', 0xB1);
+    song.patterns[2].rows[11][2] = music_effect('S', 0xB0);  // a loop start repeats nothing
+    return song;
+}
+
+TEST(S3mScan, FindsEachCommandAndTheRowsThatCanRepeat)
+{
+    std::vector<uint8_t> bytes = music_encode(song_with_cues());
+    S3mScan scan;
+    std::vector<uint8_t> blanked;
+    std::string error;
+    ASSERT_TRUE(scan_s3m(bytes.data(), bytes.size(), &scan, &blanked, &error)) << error;
+    EXPECT_EQ(scan.orders, (std::vector<uint8_t>{2, 0, 254, 1, 255, 255}));
+    ASSERT_EQ(scan.patterns.size(), 3u);
+    EXPECT_EQ(scan.sync_count, 3);
+    ASSERT_EQ(scan.patterns[0][0].sync.size(), 1u);
+    EXPECT_EQ(scan.patterns[0][0].sync[0].channel, 2);
+    EXPECT_EQ(scan.patterns[0][0].sync[0].value, 0x10);
+    ASSERT_EQ(scan.patterns[1][5].sync.size(), 2u);
+    EXPECT_EQ(scan.patterns[1][5].sync[0].value, 0x20);
+    EXPECT_EQ(scan.patterns[1][5].sync[1].value, 0x21);
+    EXPECT_TRUE(scan.patterns[1][5].may_repeat);
+    EXPECT_FALSE(scan.patterns[0][0].may_repeat);
+    EXPECT_EQ(scan.patterns[2][9].pattern_delay, 3);
+    EXPECT_TRUE(scan.patterns[2][10].may_repeat);
+    EXPECT_FALSE(scan.patterns[2][11].may_repeat);
+
+    // The blanked copy differs from the file in exactly the six bytes of
+    // the three commands (effect and info each), now 0.
+    ASSERT_EQ(blanked.size(), bytes.size());
+    int differing = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (blanked[i] != bytes[i]) {
+            ++differing;
+            EXPECT_EQ(blanked[i], 0);
+        }
+    }
+    EXPECT_EQ(differing, 6);
+    S3mScan rescan;
+    ASSERT_TRUE(scan_s3m(blanked.data(), blanked.size(), &rescan, nullptr, &error));
+    EXPECT_EQ(rescan.sync_count, 0);
+}
+
+TEST(S3mScan, ReportsCommandsInChannelOrderWhateverTheStoredOrder)
+{
+    // One pattern whose row 0 stores channel 5's W before channel 2's.
+    S3mSong song = music_test_song(1, 8);
+    std::vector<uint8_t> bytes = music_encode(song);
+    size_t pattern_at = (bytes[0x60 + 2 + 4] | bytes[0x60 + 2 + 5] << 8) * size_t{16};
+    ASSERT_EQ(bytes[pattern_at + 2], 0);  // row 0 empty: 64 end-of-row bytes
+    const uint8_t row0[] = {0x85, 23, 0x55, 0x82, 23, 0x22};
+    bytes.insert(bytes.begin() + static_cast<long>(pattern_at + 2), row0, row0 + sizeof row0);
+    uint32_t length = (bytes[pattern_at] | bytes[pattern_at + 1] << 8) + sizeof row0;
+    bytes[pattern_at] = static_cast<uint8_t>(length);
+    bytes[pattern_at + 1] = static_cast<uint8_t>(length >> 8);
+    S3mScan scan;
+    std::string error;
+    ASSERT_TRUE(scan_s3m(bytes.data(), bytes.size(), &scan, nullptr, &error)) << error;
+    ASSERT_EQ(scan.patterns[0][0].sync.size(), 2u);
+    EXPECT_EQ(scan.patterns[0][0].sync[0].channel, 2);
+    EXPECT_EQ(scan.patterns[0][0].sync[1].channel, 5);
+}
+
+TEST(S3mScan, RejectsDamageWithAReasonAndNeverReadsOutside)
+{
+    std::vector<uint8_t> good = music_encode(song_with_cues());
+    struct Case {
+        const char* what;
+        size_t keep;  // bytes kept
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"nothing", 0, "not an S3M module"},
+        {"half a header", 0x30, "not an S3M module"},
+        {"header", 0x60, "truncated: the order list"},
+        {"tables", 0x60 + 8, "truncated: the order list"},
+        {"sample data", good.size() - 1, "truncated: the sample data of instrument 2"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> cut = first_bytes(good, c.keep);
+        S3mScan scan;
+        std::string error;
+        EXPECT_FALSE(scan_s3m(cut.data(), cut.size(), &scan, nullptr, &error)) << c.what;
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.what << ": " << error;
+    }
+
+    // Every single-byte change and many cuts of a small module: the scanner
+    // and the player either take the file or refuse it, and (under the
+    // sanitizers) never read outside it.
+    uint32_t seed = 1;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        int changes = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < changes; ++k)
+            bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+        if (round % 3 == 0)
+            bytes = first_bytes(bytes, next() % bytes.size());
+        S3mScan scan;
+        std::vector<uint8_t> blanked;
+        std::string error;
+        if (scan_s3m(bytes.data(), bytes.size(), &scan, &blanked, &error)) {
+            EXPECT_EQ(blanked.size(), bytes.size());
+            if (round % 20 == 0) {
+                // Play a little of it: the row tracker meets whatever
+                // positions the damaged file leads to.
+                CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::stop, &error);
+                std::vector<int16_t> samples(2 * 2400);
+                if (renderer)
+                    cue_renderer_render(renderer, samples.data(), 2400);
+                cue_renderer_close(renderer);
+            }
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+}  // namespace
