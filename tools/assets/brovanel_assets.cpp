@@ -1,0 +1,146 @@
+// brovanel-assets OUTDIR: generates the default asset pack, OUTDIR/BROVANEL.DAT
+// (every picture of the show and the object) and OUTDIR/BROVANEL.S3M (the
+// music, its synchronisation commands placed from the cue sheet). Two runs
+// give the same bytes.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/music.h"
+#include "assets/object_assets.h"
+#include "assets/pictures.h"
+#include "assets/png_dump.h"
+#include "assets/wav_preview.h"
+#include "writers/archive_writer.h"
+#include "writers/gif_writer.h"
+#include "writers/pcx_writer.h"
+#include "writers/s3m_writer.h"
+
+namespace {
+
+const char* usage =
+    "usage: brovanel-assets [--cues FILE] [--png DIR] [--wav FILE] OUTDIR\n"
+    "Generates the default asset pack: OUTDIR/BROVANEL.DAT and OUTDIR/BROVANEL.S3M.\n"
+    "  --cues FILE  the cue sheet that places the music's synchronisation commands\n"
+    "               (default: " BROVANEL_CUE_SHEET ")\n"
+    "  --png DIR    also write every picture as DIR/NAME.png, to look at them\n"
+    "  --wav FILE   also render the music to a WAV file, to listen to it\n";
+
+bool encode_picture(const PackPicture& p, std::vector<uint8_t>* bytes, std::string* error)
+{
+    if (p.format == PictureFormat::pcx) {
+        *bytes = encode_pcx(p.canvas.width, p.canvas.height, p.canvas.pixels.data(), p.canvas.palette.data());
+        return true;
+    }
+    if (!encode_gif(p.canvas.width, p.canvas.height, p.canvas.pixels.data(), p.canvas.palette.data(),
+                    p.color_count, bytes, error)) {
+        *error = p.name + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+// Writes through a temporary file, so a failure leaves no half-written file.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
+{
+    std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        *error = temp + ": cannot create the file";
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        *error = path + ": cannot write the file";
+        return false;
+    }
+    return true;
+}
+
+bool make_pictures(std::vector<PackPicture>* pictures, std::string* error)
+{
+    using Maker = bool (*)(std::vector<PackPicture>*, std::string*);
+    const Maker makers[] = {make_title_pictures,  make_gallery_pictures, make_tunnel_pictures,
+                            make_rotex_pictures,  make_glyph_pictures,   make_window_pictures,
+                            make_closing_pictures};
+    for (Maker make : makers) {
+        if (!make(pictures, error))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string out_dir, cue_path = BROVANEL_CUE_SHEET, png_dir, wav_path;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if ((arg == "--cues" || arg == "--png" || arg == "--wav") && i + 1 < argc) {
+            (arg == "--cues" ? cue_path : arg == "--png" ? png_dir : wav_path) = argv[++i];
+        } else if (!arg.empty() && arg[0] != '-' && out_dir.empty()) {
+            out_dir = arg;
+        } else {
+            std::fprintf(stderr, "brovanel-assets: unexpected argument \"%s\"\n%s", arg.c_str(), usage);
+            return 2;
+        }
+    }
+    if (out_dir.empty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    // The music first: a mistake in the cue sheet is reported at once.
+    std::string error;
+    std::vector<Cue> cues;
+    S3mSong song;
+    std::vector<uint8_t> module;
+    if (!read_cue_sheet(cue_path, &cues, &error) || !compose_music(cues, &song, &error) ||
+        !encode_s3m(song, &module, &error)) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
+
+    mkdir(out_dir.c_str(), 0777);
+    std::vector<PackPicture> pictures;
+    if (!make_pictures(&pictures, &error)) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<ArchiveMember> members;
+    for (const PackPicture& p : pictures) {
+        ArchiveMember m;
+        m.name = p.name;
+        if (!encode_picture(p, &m.data, &error)) {
+            std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+            return 1;
+        }
+        members.push_back(std::move(m));
+        if (!png_dir.empty() && !write_png(png_dir + "/" + p.name + ".png", p.canvas, &error)) {
+            std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    for (ArchiveMember& m : make_object_assets())
+        members.push_back(std::move(m));
+    if (!write_archive(out_dir + "/BROVANEL.DAT", members, &error) ||
+        !write_file(out_dir + "/BROVANEL.S3M", module, &error)) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
+
+    if (!wav_path.empty() && !write_music_preview(song, wav_path, &error)) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

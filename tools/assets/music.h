@@ -1,0 +1,32 @@
+// The pack's music: the cue sheet that says where the synchronisation
+// commands go, the synthesised instruments, and the composition.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "writers/s3m_writer.h"
+
+// One line of the cue sheet: the scene it drives, the command's value and
+// the time from the start of the module at which it sounds.
+struct Cue {
+    std::string scene;
+    int value = 0;
+    long milliseconds = 0;
+    int line = 0;  // line number in the sheet, for messages
+};
+
+// The module's fixed pace: speed 6 at 125 BPM gives rows of 120 ms.
+constexpr int music_speed = 6;
+constexpr int music_tempo = 125;
+constexpr int row_milliseconds = 2500 * music_speed / music_tempo;
+
+// Reads "scene value time" lines; '#' starts a comment. Times are seconds
+// (decimal) or minutes:seconds, and must fall on a row (a multiple of 120 ms).
+bool read_cue_sheet(const std::string& path, std::vector<Cue>* cues, std::string* error);
+
+// The instruments, synthesised (1-based numbers as the patterns use them).
+std::vector<S3mSample> make_instruments();
+
+// The whole song, with a W command on the cue channel at each cue's row.
+bool compose_music(const std::vector<Cue>& cues, S3mSong* song, std::string* error);
