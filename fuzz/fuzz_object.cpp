@@ -1,0 +1,70 @@
+// The object loader on arbitrary entry bytes, and the renderer on whatever
+// it accepts: a few frames along the camera track, so that odd geometry
+// (NaN, huge or tiny depths, wild texture coordinates) goes through the
+// transform, the buckets and the fillers. Textures come from a fixed
+// archive (OBJECT_FUZZ_PACK) holding "t.gif".
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fuzz_entry.h"
+#include "render3d/buckets.h"
+#include "render3d/fillers.h"
+#include "render3d/object_file.h"
+#include "render3d/tracks.h"
+#include "render3d/transform.h"
+#include "shell/data_folder.h"
+
+namespace {
+
+struct Renderer {
+    std::unique_ptr<Object3D> object = std::make_unique<Object3D>();
+    std::vector<uint8_t> frame = std::vector<uint8_t>(64000);
+    std::vector<int32_t> depths = std::vector<int32_t>(64000);
+
+    Renderer()
+    {
+        set_data_folder(OBJECT_FUZZ_PACK);
+        init_renderer(160, 100, 512, 512, 10000, 10000, 10000, 25000);
+        clip_bounds = ClipBounds{5, 315, 5, 195};
+        filler_pitch = 320;
+        for (int y = 0; y < 200; ++y)
+            filler_row_offsets[y] = 320 * y;
+        depth_buffer = depths.data();
+    }
+
+    void render(uint16_t time)
+    {
+        std::memset(depths.data(), 0, depths.size() * sizeof(int32_t));
+        evaluate_camera(time, object->camera_key_count, object->camera_keys.data(), &camera_matrix);
+        animate_meshes(time, *object, mesh_positions, mesh_angles);
+        transform_visible_meshes(*object, camera_matrix, mesh_positions, mesh_angles);
+        project_points(screen_vertex_total, view_vertex_buffer.data(), screen_vertex_buffer.data());
+        bucket_faces(*object);
+        draw_buckets(*object, frame.data());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Renderer renderer;
+    std::vector<uint8_t> archive = archive_around(data, size, "f.y3d");
+    AssetReader reader;
+    FILE* file = open_fuzz_entry(archive, "f.y3d", &reader);
+    if (!file)
+        return 0;
+    Object3D& object = *renderer.object;
+    if (decode_object(&reader, &object)) {
+        prepare_tracks(object);
+        const CameraKey& last = object.camera_keys[object.camera_key_count];
+        for (uint16_t time : {uint16_t{0}, static_cast<uint16_t>(last.frame / 2), last.frame, uint16_t{65535}})
+            renderer.render(time);
+    }
+    free_object(&object);
+    close_asset(&reader);
+    std::fclose(file);
+    return 0;
+}

@@ -1,0 +1,112 @@
+// The show's own object as the asset pack generates it: it loads, it is the
+// same on every run, it uses what the renderer offers, and every frame of
+// its camera track covers the whole drawable rectangle (the object frame
+// is never cleared, so an uncovered pixel would leave a trail).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assets/object_assets.h"
+#include "render3d/buckets.h"
+#include "render3d/object_scene.h"
+#include "render3d/transform.h"
+#include "shell/data_folder.h"
+#include "shell/failure.h"
+#include "support_data.h"
+
+namespace {
+
+class ShowObject : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        members = new std::vector<ArchiveMember>(make_object_assets());
+        folder = new std::string(support_data::make_scratch_folder());
+        std::string error;
+        ASSERT_TRUE(write_archive(*folder + "/BROVANEL.DAT", *members, &error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete members;
+        delete folder;
+    }
+    void SetUp() override
+    {
+        set_data_folder(*folder);
+        ASSERT_TRUE(setup_object_scene("Vorn.GIF", "Vorn.Y3D")) << load_failure();
+    }
+    void TearDown() override { set_data_folder(""); }
+
+    static std::vector<ArchiveMember>* members;
+    static std::string* folder;
+};
+std::vector<ArchiveMember>* ShowObject::members = nullptr;
+std::string* ShowObject::folder = nullptr;
+
+TEST_F(ShowObject, IsMadeTheSameOnEveryRun)
+{
+    std::vector<ArchiveMember> again = make_object_assets();
+    ASSERT_EQ(again.size(), members->size());
+    std::set<std::string> names;
+    for (size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].name, (*members)[i].name);
+        EXPECT_TRUE(again[i].data == (*members)[i].data) << again[i].name;
+        names.insert(again[i].name);
+    }
+    EXPECT_TRUE(names.count("Vorn.GIF") && names.count("Vorn.Y3D"));
+}
+
+TEST_F(ShowObject, UsesTheRenderersFeatures)
+{
+    const Object3D& object = *scene_object;
+    const int end = object_scene_end_frame(object);
+    EXPECT_GE(end, 20 * 70);  // twenty to forty seconds
+    EXPECT_LE(end, 40 * 70);
+    EXPECT_GE(object.mesh_count, 5);
+    uint16_t flags_used = 0;
+    int turning = 0, moving_pivots = 0, vertices = 0, normals = 0;
+    for (int i = 0; i < object.mesh_count; ++i) {
+        const Mesh& mesh = object.meshes[i];
+        flags_used |= mesh.flags;
+        vertices += mesh.vertex_count;
+        normals += mesh.normal_count;
+        bool turns = false, moves = false;
+        for (const MeshKey& key : mesh.keys) {
+            turns |= std::memcmp(key.angle, mesh.keys[0].angle, sizeof key.angle) != 0;
+            moves |= std::memcmp(&key.position.value, &mesh.keys[0].position.value, sizeof(Vector3)) != 0;
+        }
+        turning += turns;
+        moving_pivots += moves;
+    }
+    EXPECT_EQ(flags_used & (mesh_facing_test | mesh_vertex_normals | mesh_depth_buffered),
+              mesh_facing_test | mesh_vertex_normals | mesh_depth_buffered);
+    EXPECT_GE(turning, 4);
+    // All meshes at once fit the frame's buffers, whatever the view.
+    EXPECT_LE(vertices, 10000);
+    EXPECT_LE(normals, 10000);
+    EXPECT_GE(moving_pivots, 1);
+    for (int t = 0; t < object.texture_count; ++t) {
+        EXPECT_EQ(object.textures[t].width, 256);
+        EXPECT_EQ(object.textures[t].height, 256);
+    }
+}
+
+TEST_F(ShowObject, EveryFrameCoversTheDrawableRectangle)
+{
+    const int end = object_scene_end_frame(*scene_object);
+    for (int t = 0; t <= end + 1; t += 35) {
+        std::memset(object_frame, 0, 64000);
+        std::memset(depth_buffer, 0, 64000 * sizeof(int32_t));
+        render_object_frame(*scene_object, static_cast<uint16_t>(t), object_frame);
+        int uncovered = 0;
+        for (int y = 5; y < 195; ++y)
+            for (int x = 5; x < 315; ++x)
+                uncovered += object_frame[y * 320 + x] == 0;  // no texel uses index 0
+        EXPECT_EQ(uncovered, 0) << "tick " << t;
+    }
+}
+
+}  // namespace
