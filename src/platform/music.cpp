@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cue_renderer.h"
+#include "platform/file_bytes.h"
 #include "platform/music_output.h"
 
 struct MusicModule {
@@ -22,26 +23,6 @@ namespace {
 MusicModule* playing_module = nullptr;
 uint32_t playing_handle = 0;
 uint32_t last_handle = 0;
-
-bool read_file(const char* path, std::vector<uint8_t>* bytes, std::string* error)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    uint8_t buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + n);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        *error = "read error";
-        return false;
-    }
-    return true;
-}
 
 void warn_no_cues(const char* path, const std::string& reason)
 {
@@ -57,7 +38,7 @@ MusicModule* music_load_module(const char* path)
     auto* module = new MusicModule;
     module->path = path;
     std::string error;
-    if (!read_file(path, &module->bytes, &error)) {
+    if (!read_file_bytes(path, &module->bytes, &error)) {
         warn_no_cues(path, "cannot read it: " + error);
         delete module;
         return nullptr;

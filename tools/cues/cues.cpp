@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cue_renderer.h"
+#include "platform/file_bytes.h"
 
 namespace {
 
@@ -24,24 +25,6 @@ constexpr const char* usage =
 
 // A song that never ends by itself is cut here.
 constexpr uint64_t longest_song_frames = uint64_t{60} * 60 * module_sample_rate;
-
-bool read_file(const char* path, std::vector<uint8_t>* bytes, std::string* error)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    uint8_t buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + n);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        *error = "read error";
-    return !failed;
-}
 
 void print_cues(CueRenderer* renderer, uint64_t before)
 {
@@ -68,7 +51,7 @@ int main(int argc, char** argv)
     const char* path = argv[1];
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_file(path, &bytes, &error)) {
+    if (!read_file_bytes(path, &bytes, &error)) {
         std::fprintf(stderr, "brovanel-cues: %s: cannot read it: %s\n", path, error.c_str());
         return 1;
     }

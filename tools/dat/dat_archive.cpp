@@ -2,6 +2,7 @@
 #include "dat_archive.h"
 
 #include "dat_lint.h"
+#include "writers/archive_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,20 +11,9 @@
 
 namespace {
 
-// Only A..Z fold, as in the lookup.
-std::string folded(const std::string& name)
-{
-    std::string result = name;
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 bool ends_with_folded(const std::string& name, const char* suffix)
 {
-    std::string a = folded(name);
+    std::string a = fold_archive_name(name);
     size_t n = std::strlen(suffix);
     return a.size() >= n && a.compare(a.size() - n, n, suffix) == 0;
 }
@@ -82,7 +72,7 @@ bool open_dat_archive(const std::string& path, DatArchive* archive)
         entry.length = end > raw[i].offset ? static_cast<uint64_t>(end - raw[i].offset) : 0;
         entry.kind = kind_of(archive->file, entry.offset, entry.length);
         for (size_t j = 0; j < i; ++j) {
-            if (folded(archive->entries[j].name) == folded(entry.name)) {
+            if (fold_archive_name(archive->entries[j].name) == fold_archive_name(entry.name)) {
                 entry.shadowed_by = static_cast<int>(j);
                 break;
             }
@@ -116,7 +106,7 @@ bool read_dat_entry(DatArchive* archive, const DatEntry& entry, std::vector<uint
 const DatEntry* find_dat_entry(const DatArchive& archive, const std::string& name)
 {
     for (const DatEntry& entry : archive.entries) {
-        if (folded(entry.name) == folded(name))
+        if (fold_archive_name(entry.name) == fold_archive_name(name))
             return &entry;
     }
     return nullptr;

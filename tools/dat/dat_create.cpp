@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_bytes.h"
 #include "dat_archive.h"
 #include "dat_commands.h"
 #include "dat_lint.h"
@@ -19,23 +20,14 @@ std::string base_name(const std::string& path)
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>* bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        dat_error("%s: cannot open: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bytes->clear();
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + n);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
+    std::string error;
+    if (read_file_bytes(path, bytes, &error))
+        return true;
+    if (error == "read error")
         dat_error("%s: cannot read", path.c_str());
-        return false;
-    }
-    return true;
+    else
+        dat_error("%s: cannot open: %s", path.c_str(), error.c_str());
+    return false;
 }
 
 }  // namespace

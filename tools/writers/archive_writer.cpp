@@ -23,16 +23,6 @@ bool fail(std::string* error, const std::string& what)
     return false;
 }
 
-// The lookup folds A..Z only, so that is what makes two names the same.
-std::string folded(const std::string& name)
-{
-    std::string result = name;
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
 
 // 1..13 printable ASCII bytes: the field has room for 13, the lookup
 // compares bytes, and a zero byte would end the name early.
@@ -67,7 +57,7 @@ bool encode_archive(const std::vector<ArchiveMember>& members, std::vector<uint8
         if (!check_name(members[i].name, error))
             return false;
         for (size_t j = 0; j < i; ++j) {
-            if (folded(members[j].name) == folded(members[i].name))
+            if (fold_archive_name(members[j].name) == fold_archive_name(members[i].name))
                 return fail(error, "entry name \"" + members[i].name + "\" is already used by \"" +
                                        members[j].name + "\" (names match without regard to case)");
         }
@@ -136,4 +126,14 @@ bool write_archive(const std::string& path, const std::vector<ArchiveMember>& me
         return fail(error, path + ": cannot rename the finished archive into place: " + std::strerror(saved));
     }
     return true;
+}
+
+std::string fold_archive_name(const std::string& name)
+{
+    std::string result = name;
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
 }

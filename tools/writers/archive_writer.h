@@ -11,6 +11,9 @@ struct ArchiveMember {
     std::vector<uint8_t> data;  // the whole asset file
 };
 
+// A name as the lookup compares it: A..Z folded to a..z, nothing else.
+std::string fold_archive_name(const std::string& name);
+
 // The archive's bytes; false with a reason for a bad name, a duplicate or
 // too many entries.
 bool encode_archive(const std::vector<ArchiveMember>& members, std::vector<uint8_t>* out, std::string* error);
