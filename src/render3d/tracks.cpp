@@ -227,16 +227,16 @@ void evaluate_camera(uint16_t time, uint16_t last_key, const CameraKey* keys, Ma
 
     // A camera whose eye is its target looks along +z; an up vector along
     // the viewing direction is replaced by the world axis most across it.
-    Vec f;
+    Vec f{};
     if (!normalise(target - eye, &f))
         f = Vec{0, 0, 1};
     Vec side_raw = cross(f, up);
-    Vec s;
+    Vec s{};
     if (!normalise(side_raw, &s)) {
         side_raw = cross(f, axis_across(f));
         normalise(side_raw, &s);
     }
-    Vec v;
+    Vec v{};
     if (!normalise(cross(side_raw, f), &v))
         v = Vec{0, 1, 0};
     float* m = out->m;

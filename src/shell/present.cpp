@@ -35,14 +35,12 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
             for (int x = 0; x < 320; ++x) {
                 uint32_t a = color_table[top[2 * x]], b = color_table[top[2 * x + 1]];
                 uint32_t c = color_table[bottom[2 * x]], d = color_table[bottom[2 * x + 1]];
-                uint32_t v = 0;
-                // Each byte lane on its own: at most 4 x 255, so no lane overflows.
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t sum = (a >> shift & 0xFF) + (b >> shift & 0xFF) + (c >> shift & 0xFF) +
-                                   (d >> shift & 0xFF);
-                    v |= (sum >> 2) << shift;
-                }
-                out[x] = v;
+                // Each byte summed in a 16-bit lane of its own: at most 4 x 255,
+                // so nothing spills into the next lane; then divided by 4, cut.
+                uint32_t even = (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) + (d & 0x00FF00FF);
+                uint32_t odd = (a >> 8 & 0x00FF00FF) + (b >> 8 & 0x00FF00FF) + (c >> 8 & 0x00FF00FF) +
+                               (d >> 8 & 0x00FF00FF);
+                out[x] = (even >> 2 & 0x00FF00FF) | (odd >> 2 & 0x00FF00FF) << 8;
             }
         }
         return;

@@ -2,6 +2,76 @@
 
 #include <cstring>
 
+// The converters work through a small local buffer of whole words so that
+// the compiler can vectorise the arithmetic; the back buffer's rows need not
+// be aligned, so each chunk goes out with memcpy. Every pixel comes out as
+// the table says, so the result equals a pixel-by-pixel conversion.
+
+namespace {
+
+constexpr int chunk = 64;  // pixels per step; a multiple of 4
+
+// 0x00RRGGBB to 0x00BBGGRR: red and blue exchange places.
+inline uint32_t swap_red_blue(uint32_t p)
+{
+    // Masks and shifts rather than a byte swap, which plain SSE2 cannot vectorise.
+    return (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+}
+
+template <bool swapped>
+inline uint16_t to_565(uint32_t p)
+{
+    uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    // Cut to 5, 6 and 5 bits, not rounded.
+    if (swapped)
+        return static_cast<uint16_t>((b >> 3) << 11 | (g >> 2) << 5 | (r >> 3));
+    return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+}
+
+template <bool swapped>
+void convert_24(const uint32_t* source, uint8_t* destination, int count)
+{
+    // Two pixels at a time as one 64-bit word: the low three bytes of each
+    // are closed up into six, and stored with one 8-byte write whose last
+    // two bytes the next pair overwrites. The loop stops while an 8-byte
+    // write still ends inside the row.
+    int done = 0;
+    for (; done + 3 <= count; done += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, source + done, 8);
+        if (swapped)
+            pair = (pair & 0x000000FF000000FFull) << 16 | (pair & 0x0000FF000000FF00ull) |
+                   (pair >> 16 & 0x000000FF000000FFull);
+        uint64_t packed = (pair & 0xFFFFFFull) | (pair >> 8 & 0xFFFFFF000000ull);
+        std::memcpy(destination + 3 * done, &packed, 8);
+    }
+    for (; done < count; ++done) {
+        uint32_t p = swapped ? swap_red_blue(source[done]) : source[done];
+        destination[3 * done] = static_cast<uint8_t>(p);
+        destination[3 * done + 1] = static_cast<uint8_t>(p >> 8);
+        destination[3 * done + 2] = static_cast<uint8_t>(p >> 16);
+    }
+}
+
+template <bool swapped>
+void convert_565(const uint32_t* source, uint8_t* destination, int count)
+{
+    uint16_t out[chunk];
+    int done = 0;
+    for (; done + chunk <= count; done += chunk) {
+        for (int i = 0; i < chunk; ++i)
+            out[i] = to_565<swapped>(source[done + i]);
+        std::memcpy(destination + 2 * done, out, sizeof out);  // little-endian: low byte first
+    }
+    for (; done < count; ++done) {
+        uint16_t v = to_565<swapped>(source[done]);
+        destination[2 * done] = static_cast<uint8_t>(v);
+        destination[2 * done + 1] = static_cast<uint8_t>(v >> 8);
+    }
+}
+
+}  // namespace
+
 void copy_row_32(const uint32_t* source, uint8_t* destination, int count)
 {
     if (count > 0)
@@ -10,54 +80,38 @@ void copy_row_32(const uint32_t* source, uint8_t* destination, int count)
 
 void convert_row_32_swapped(const uint32_t* source, uint8_t* destination, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        uint32_t p = source[i];
-        // Bytes R, G, B, 0 in memory: the value B << 16 | G << 8 | R.
-        uint32_t v = (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-        std::memcpy(destination + 4 * i, &v, 4);
+    // Bytes R, G, B, 0 in memory: the value B << 16 | G << 8 | R.
+    uint32_t out[chunk];
+    int done = 0;
+    for (; done + chunk <= count; done += chunk) {
+        for (int i = 0; i < chunk; ++i)
+            out[i] = swap_red_blue(source[done + i]);
+        std::memcpy(destination + 4 * done, out, sizeof out);
+    }
+    for (; done < count; ++done) {
+        uint32_t v = swap_red_blue(source[done]);
+        std::memcpy(destination + 4 * done, &v, 4);
     }
 }
 
 void convert_row_24(const uint32_t* source, uint8_t* destination, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        uint32_t p = source[i];
-        destination[3 * i] = static_cast<uint8_t>(p);
-        destination[3 * i + 1] = static_cast<uint8_t>(p >> 8);
-        destination[3 * i + 2] = static_cast<uint8_t>(p >> 16);
-    }
+    convert_24<false>(source, destination, count);
 }
 
 void convert_row_24_swapped(const uint32_t* source, uint8_t* destination, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        uint32_t p = source[i];
-        destination[3 * i] = static_cast<uint8_t>(p >> 16);
-        destination[3 * i + 1] = static_cast<uint8_t>(p >> 8);
-        destination[3 * i + 2] = static_cast<uint8_t>(p);
-    }
+    convert_24<true>(source, destination, count);
 }
 
 void convert_row_565(const uint32_t* source, uint8_t* destination, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        uint32_t p = source[i];
-        uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-        uint32_t v = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
-        destination[2 * i] = static_cast<uint8_t>(v);
-        destination[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-    }
+    convert_565<false>(source, destination, count);
 }
 
 void convert_row_565_swapped(const uint32_t* source, uint8_t* destination, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        uint32_t p = source[i];
-        uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-        uint32_t v = (b >> 3) << 11 | (g >> 2) << 5 | (r >> 3);
-        destination[2 * i] = static_cast<uint8_t>(v);
-        destination[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-    }
+    convert_565<true>(source, destination, count);
 }
 
 RowConverter choose_row_converter(int bit_count, uint32_t red_mask, uint32_t green_mask,

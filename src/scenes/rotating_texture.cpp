@@ -1,0 +1,254 @@
+#include "scenes/rotating_texture.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "scenes/scene_pictures.h"
+#include "shell/palette.h"
+#include "shell/present.h"
+#include "shell/scene_log.h"
+#include "shell/state.h"
+
+Picture* rotating_texture_pictures[3] = {};
+uint8_t* height_frame = nullptr;
+uint8_t* light_table = nullptr;
+RotatingTextureState rotating_texture_state;
+
+namespace {
+
+// 6.28318 / 512: one 512th of a turn, in radians.
+constexpr double turn_512 = 0.0122718359375;
+// The second phase turns the image by this single-precision unit instead.
+constexpr float second_phase_turn_512 = 0.012271836f;
+
+constexpr const char* texture_names[3] = {"ROTEX1.GIF", "ROTEX2.GIF", "ROTEX3.GIF"};
+
+// The nearer the light to a pixel, horizontally (corrected by the slope)
+// or vertically, the brighter: 128 at distance 0, nothing from 128 on.
+int32_t falloff(int64_t distance)
+{
+    int64_t magnitude = distance < 0 ? -distance : distance;
+    return magnitude >= 128 ? 0 : static_cast<int32_t>(128 - magnitude);
+}
+
+void draw_frame(RotatingTextureState* state)
+{
+    RotatingTextureFrame f = next_rotating_texture_frame(&state->counters, state->phase);
+    draw_rotozoom(f.step_x, f.step_y, state->texel_offset, state->texture, height_frame);
+    if (state->phase == 1) {
+        shade_height_frame(f.light_dx + 160, f.light_dy + 100, height_frame, work_frame);
+    } else {
+        // The light leaves the centre diagonally, a pixel a frame.
+        state->light_drift += 1;
+        shade_height_frame(state->light_drift + f.light_dx, state->light_drift + f.light_dy - 60,
+                           height_frame, work_frame);
+    }
+    ++state->frames_drawn;
+}
+
+}  // namespace
+
+bool build_light_table()
+{
+    std::free(light_table);
+    light_table = static_cast<uint8_t*>(std::malloc(256 * 256));
+    if (!light_table)
+        return false;
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c) {
+            int product = (r * c) >> 6;
+            light_table[r * 256 + c] = static_cast<uint8_t>(product > 255 ? 255 : product);
+        }
+    return true;
+}
+
+bool load_rotating_texture()
+{
+    release_rotating_texture();
+    for (int i = 0; i < 3; ++i) {
+        // The third is never drawn, so its size does not matter.
+        rotating_texture_pictures[i] = load_scene_picture(texture_names[i], i < 2 ? texture_bytes : 0);
+        if (!rotating_texture_pictures[i]) {
+            release_rotating_texture();
+            return false;
+        }
+    }
+    height_frame = static_cast<uint8_t*>(std::malloc(320 * 200));
+    if (!height_frame || !build_light_table()) {
+        note_out_of_memory("the rotating texture's buffers");
+        release_rotating_texture();
+        return false;
+    }
+    set_color_ramp(1);
+    return true;
+}
+
+void draw_rotozoom(int32_t step_x, int32_t step_y, int32_t offset, const uint8_t* texture,
+                   uint8_t* destination)
+{
+    // Both 8.8 coordinates in one word, X low and Y high, moved by one
+    // 32-bit add: a carry out of X reaches Y's lowest fraction bit (intended).
+    const uint32_t x_step = static_cast<uint32_t>(step_x);
+    const uint32_t y_step = static_cast<uint32_t>(step_y);
+    const uint32_t column_step = (y_step << 16) + (x_step & 0xFFFF);
+    const uint32_t row_step = (x_step << 16) + ((0u - y_step) & 0xFFFF);
+    const uint32_t texel_offset = static_cast<uint32_t>(offset);
+
+    uint32_t row_start = 0;
+    for (int row = 0; row < 200; ++row) {
+        uint32_t position = row_start;
+        uint8_t* out = destination + row * 320;
+        for (int pair = 0; pair < 160; ++pair) {
+            position += column_step;  // the first pair is already one step in
+            uint32_t k = (position >> 24) * 256 + ((position >> 8) & 0xFF);
+            // Two neighbouring texels per sample; the index wraps at 16 bits.
+            out[2 * pair] = texture[(k + texel_offset) & 0xFFFF];
+            out[2 * pair + 1] = texture[(k + texel_offset + 1) & 0xFFFF];
+        }
+        row_start += row_step;
+    }
+}
+
+void shade_height_frame(int32_t light_x, int32_t light_y, const uint8_t* height, uint8_t* destination)
+{
+    assert(light_table);
+    for (int32_t y = 1; y <= 198; ++y) {
+        // The vertical falloff has no slope term: one light row per frame row.
+        const uint8_t* light_row = light_table + falloff(static_cast<int64_t>(light_y) - y) * 256;
+        for (int32_t x = 1; x <= 318; ++x) {
+            int32_t i = y * 320 + x;
+            int32_t slope = height[i + 1] - height[i - 1];
+            int64_t across = static_cast<int64_t>(slope) - (static_cast<int64_t>(x) + 1 - light_x);
+            destination[i] = light_row[falloff(across)];
+        }
+    }
+}
+
+void set_color_ramp(int32_t ramp)
+{
+    // The first ramp uses 0.0146 as a double, the others its single-precision
+    // value; the integers come out the same.
+    const double rate = ramp == 1 ? 0.0146 : static_cast<double>(0.0146f);
+    for (int i = 0; i < 256; ++i) {
+        double e = std::exp(rate * i);
+        switch (ramp) {
+        case 1: {
+            uint8_t yellow = static_cast<uint8_t>(static_cast<int32_t>(e + 20));
+            set_palette_entry(i, yellow, yellow, 0);
+            break;
+        }
+        case 2: {
+            int32_t level = static_cast<int32_t>(e);
+            set_palette_entry(i, static_cast<uint8_t>(level + 10), static_cast<uint8_t>(level), 30);
+            break;
+        }
+        case 3:
+            set_palette_entry(i, 20, static_cast<uint8_t>(static_cast<int32_t>(e + 10)),
+                              static_cast<uint8_t>(static_cast<int32_t>(e + 20)));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+RotatingTextureFrame next_rotating_texture_frame(RotatingTextureCounters* counters, int32_t phase)
+{
+    RotatingTextureCounters& c = *counters;
+    const double p = c.p * turn_512, q = c.q * turn_512, r = c.r * turn_512, s = c.s * turn_512;
+    RotatingTextureFrame f;
+    // AND 511 on the two's-complement value: -1 becomes 511, not a
+    // remainder that keeps the sign.
+    f.angle_index = static_cast<int32_t>(128 * (std::sin(r) + std::sin(s)) + 256 * std::cos(p)) & 511;
+    f.zoom = static_cast<int32_t>(512 * (std::sin(q) + std::sin(s)) + 256 * std::cos(r));
+    f.light_dx = static_cast<int32_t>(40 * std::cos(s) + 30 * std::sin(q) + 20 * std::sin(s));
+    f.light_dy = static_cast<int32_t>(30 * (std::sin(p) + std::cos(r)) + 20 * std::cos(s));
+
+    if (phase == 1) {
+        c.p = (c.p + 3) & 511;
+        c.q = (c.q + 4) & 1023;
+        c.r = (c.r + 1) & 511;
+        c.s = (c.s + 2) & 511;
+        double theta = f.angle_index * turn_512;
+        // The advanced counters added to the steps make the image drift and shear.
+        f.step_x = static_cast<int32_t>(f.zoom * std::sin(theta) + c.q);
+        f.step_y = static_cast<int32_t>(f.zoom * std::cos(theta) + c.p);
+    } else {
+        c.p = (c.p + 2) & 511;
+        c.q = (c.q + 3) & 511;
+        c.r = (c.r + 1) & 511;
+        c.s = (c.s + 1) & 511;
+        double theta = f.angle_index * static_cast<double>(second_phase_turn_512);
+        f.step_x = static_cast<int32_t>(f.zoom * std::sin(theta));
+        f.step_y = static_cast<int32_t>(f.zoom * std::cos(theta));
+    }
+    return f;
+}
+
+void release_rotating_texture()
+{
+    for (Picture*& picture : rotating_texture_pictures)
+        release_scene_picture(&picture);
+    std::free(height_frame);
+    height_frame = nullptr;
+    std::free(light_table);
+    light_table = nullptr;
+}
+
+bool run_rotating_texture()
+{
+    if (!load_rotating_texture())
+        return false;
+    RotatingTextureState& state = rotating_texture_state;
+    state = {};
+    state.phase = 1;
+    state.texture = rotating_texture_pictures[0]->pixels;
+    music_sync = 0;
+    uint32_t last = platform_ticks();
+
+    // First phase: a new frame at most every 15 ms, but every pass is presented.
+    while (!stop_requested) {
+        if (platform_ticks() - last > 14) {
+            draw_frame(&state);
+            last = platform_ticks();
+        }
+        present_frame(work_frame, true_color_frame);
+        uint8_t seen = music_sync.load();
+        if (seen == 1) {
+            state.texel_offset = 1;  // the cue stays; setting it again changes nothing
+        } else if (seen == 2) {
+            state.texture = rotating_texture_pictures[1]->pixels;
+            set_color_ramp(2);
+            state.texel_offset = 1;
+            music_sync = 0;
+            last = platform_ticks();
+        } else if (seen == 3) {
+            set_color_ramp(3);
+            state.texel_offset = 2;
+            state.phase = 2;
+            break;
+        }
+    }
+
+    // Second phase: only drawn frames are presented, always from the first texture.
+    if (state.phase == 2) {
+        state.texture = rotating_texture_pictures[0]->pixels;
+        while (music_sync.load() != 4 && !stop_requested) {
+            if (platform_ticks() - last > 14) {
+                draw_frame(&state);
+                present_frame(work_frame, true_color_frame);
+                last = platform_ticks();
+            }
+        }
+    }
+
+    state.phase = 0;
+    state.texture = nullptr;
+    release_rotating_texture();
+    if (stop_requested)
+        return false;
+    note_scene_end("cue 4");
+    return true;
+}

@@ -1,0 +1,21 @@
+// Loading and releasing the pictures of the 320x200 effect scenes (tunnel,
+// rotating texture, glyph tunnel), with the size check their effects need.
+#pragma once
+
+#include <cstdint>
+
+#include "data/gif.h"
+
+// A 256x256 texture: texel (column c, row r) at r x 256 + c, indexed by
+// a 16-bit value, so every texture must hold this many bytes.
+constexpr int32_t texture_bytes = 65536;
+
+// load_gif, and a picture holding fewer than min_pixels pixels (which the
+// effects would read past) is refused: none, with the reason recorded.
+Picture* load_scene_picture(const char* name, int32_t min_pixels);
+
+// Releases pixels, palette and the record; *picture becomes none. Harmless on none.
+void release_scene_picture(Picture** picture);
+
+// Records that memory for `what` could not be obtained.
+void note_out_of_memory(const char* what);

@@ -1,0 +1,316 @@
+// The window scene: drops run down a wave-warped scenery that drifts to and
+// fro behind a window picture; each drop leaves a trail in a displacement
+// map that shifts the view sideways and fades. Ends on cue 5.
+#include "scenes/window_scene.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "shell/data_folder.h"
+#include "shell/failure.h"
+#include "shell/palette.h"
+#include "shell/present.h"
+#include "shell/scene_log.h"
+#include "shell/state.h"
+
+uint8_t* scenery_texture = nullptr;
+uint8_t* scenery_view = nullptr;
+uint8_t* window_frame = nullptr;
+int8_t* displacement_map = nullptr;
+uint16_t* warp_table = nullptr;
+Drop* drops = nullptr;
+Picture* window_picture = nullptr;
+
+uint16_t active_drops = 50;
+int32_t scenery_offset = 80;
+int32_t scenery_step = 2;
+
+namespace {
+
+// The scenery copy reads up to 12 bytes before the texture (row 0 at a
+// negative offset) and up to 12 after it (row 199 at offset 332).
+constexpr int32_t scenery_guard = 16;
+// The displacement pass reads up to 30 bytes past the end of the frame.
+constexpr int32_t frame_guard = 32;
+// A drop at 63360 raises the cell at 63360 + 640, one past the map.
+constexpr int32_t map_guard = 16;
+
+constexpr int32_t row_bytes = 320;
+constexpr uint32_t step_interval_ms = 10;  // a step needs more than this
+constexpr uint8_t end_cue = 5;
+
+// Allocation blocks: the exported pointers point past their front guards.
+uint8_t* scenery_block = nullptr;
+
+// free_picture, then the record itself.
+void release_picture(Picture*& picture)
+{
+    delete_picture(picture);
+    picture = nullptr;
+}
+
+bool load_scenery(const char* name)
+{
+    Picture* scenery = load_gif(name);
+    if (!scenery)
+        return false;
+    // Too small a picture would make the scenery copy read past it.
+    if (scenery->pixel_count < scenery_texture_size) {
+        set_load_failure("%s: \"%s\": the scenery needs 640x200 pixels, it is %dx%d",
+                         data_file_path("BROVANEL.DAT").c_str(), name, scenery->width, scenery->height);
+        release_picture(scenery);
+        return false;
+    }
+    std::memcpy(scenery_texture, scenery->pixels, scenery_texture_size);
+    std::memcpy(palette_a, scenery->palette, 768);
+    release_picture(scenery);
+    return true;
+}
+
+bool load_window(const char* name)
+{
+    window_picture = load_gif(name);
+    if (!window_picture)
+        return false;
+    // The overlay reads 64000 of its pixels.
+    if (window_picture->pixel_count < window_frame_size) {
+        set_load_failure("%s: \"%s\": the window needs 320x200 pixels, it is %dx%d",
+                         data_file_path("BROVANEL.DAT").c_str(), name, window_picture->width,
+                         window_picture->height);
+        release_picture(window_picture);
+        return false;
+    }
+    return true;
+}
+
+// Raises one cell of the map, capping it at drop_trail_cap.
+inline void raise_cell(int8_t* cell, int32_t raise)
+{
+    int32_t value = *cell + raise;
+    *cell = static_cast<int8_t>(value > drop_trail_cap ? drop_trail_cap : value);
+}
+
+}  // namespace
+
+bool allocate_window_buffers()
+{
+    scenery_block = static_cast<uint8_t*>(std::calloc(scenery_texture_size + 2 * scenery_guard, 1));
+    scenery_view = static_cast<uint8_t*>(std::calloc(window_frame_size, 1));
+    window_frame = static_cast<uint8_t*>(std::calloc(window_frame_size + frame_guard, 1));
+    displacement_map = static_cast<int8_t*>(std::calloc(window_frame_size + map_guard, 1));
+    // Zero-filled: rows 195..199 are never built (and never read).
+    warp_table = static_cast<uint16_t*>(std::calloc(window_frame_size, sizeof(uint16_t)));
+    drops = static_cast<Drop*>(std::calloc(window_drop_count, sizeof(Drop)));
+    scenery_texture = scenery_block ? scenery_block + scenery_guard : nullptr;
+    if (!scenery_block || !scenery_view || !window_frame || !displacement_map || !warp_table || !drops) {
+        set_load_failure("the window scene's buffers could not be allocated");
+        return false;
+    }
+    return true;
+}
+
+void free_window_scene()
+{
+    std::free(scenery_block);
+    std::free(scenery_view);
+    std::free(window_frame);
+    std::free(displacement_map);
+    std::free(warp_table);
+    std::free(drops);
+    scenery_block = nullptr;
+    scenery_texture = nullptr;
+    scenery_view = nullptr;
+    window_frame = nullptr;
+    displacement_map = nullptr;
+    warp_table = nullptr;
+    drops = nullptr;
+    release_picture(window_picture);
+}
+
+void seed_drops()
+{
+    for (int32_t i = 0; i < window_drop_count; ++i) {
+        uint32_t row = next_random() % 180 + 8;
+        uint32_t column = next_random() % 320;
+        drops[i].position = static_cast<uint16_t>(row * row_bytes + column);
+        drops[i].fall = static_cast<int32_t>(next_random() % 6 + 1) * row_bytes;
+    }
+}
+
+bool load_window_scene()
+{
+    std::memset(color_table, 0, sizeof color_table);
+    if (!allocate_window_buffers())
+        return false;
+    if (!load_scenery("pas2.gif"))
+        return false;
+    if (!load_window("Finestr.gif"))
+        return false;
+    for (int32_t y = 0; y < 200; ++y)
+        row_offsets[y] = row_bytes * y;
+    seed_drops();
+    return true;
+}
+
+// Rows 5..194 are the wave warp proper. Rows 0..4 are read by the warp pass
+// too (offsets 10..1599); they get the same formula, which continues the
+// warp smoothly to the top and, like every entry, lands in 0..63999.
+void build_warp_table(uint16_t* table, int32_t amplitude)
+{
+    for (int32_t y = 0; y < 195; ++y) {
+        int32_t c = y + 15;
+        double s1 = std::sin(0.031415000000000005 * c);
+        double s2 = std::sin(0.015707500000000003 * c);
+        for (int32_t x = 0; x < 320; ++x) {
+            // Each product truncates toward zero.
+            int32_t dy = static_cast<int32_t>(std::sin(0.009817187500000001 * x) * amplitude * s1);
+            int32_t dx = static_cast<int32_t>(std::sin(0.019634375000000003 * x) * s2 * amplitude);
+            // A truncating remainder: source rows 200..209 wrap to 0..9.
+            int32_t source_row = (c - dy) % 200;
+            int32_t offset = source_row * row_bytes + x - dx;
+            // Low 16 bits, then into the frame; with amplitude 30 neither
+            // changes the value.
+            table[y * row_bytes + x] = static_cast<uint16_t>(static_cast<uint16_t>(offset) % 64000);
+        }
+    }
+}
+
+// In place and in increasing order: the cells above and to the left are
+// already relaxed when a cell is computed (intended).
+void relax_displacement_map(int8_t* map)
+{
+    for (int32_t k = 320; k < 54400; ++k) {
+        int32_t sum = map[k - 320] + map[k + 320] + map[k - 1] + map[k + 1];
+        map[k] = static_cast<int8_t>(sum / 6);  // truncating; two thirds of the mean
+    }
+}
+
+void raise_drop_trail(int8_t* map, uint16_t position)
+{
+    // Positions are 641..63360 here, so every cell lies in 0..64000; 64000
+    // is the guard cell past the map, which nothing reads.
+    assert(position >= 641 && position <= 63360);
+    int8_t* p = map + position;
+    raise_cell(p, 3);
+    raise_cell(p - 1, 2);
+    raise_cell(p + 1, 2);
+    raise_cell(p - 320, 2);
+    raise_cell(p + 320, 2);
+    raise_cell(p - 2, 1);
+    raise_cell(p + 2, 1);
+    raise_cell(p - 640, 1);
+    raise_cell(p + 640, 1);
+    raise_cell(p - 319, 1);
+    raise_cell(p + 319, 1);
+    raise_cell(p - 321, 1);
+    raise_cell(p + 321, 1);
+}
+
+void move_drop(Drop* drop)
+{
+    // 16-bit arithmetic: the low 16 bits of fall, the sideways step -1..1.
+    int32_t sideways = static_cast<int32_t>(next_random() % 3) - 1;
+    uint16_t position = static_cast<uint16_t>(drop->position + sideways + drop->fall);
+    // Past the bottom: back to rows 8..110 (the draw is at most 32767).
+    if (position > 63360)
+        position = static_cast<uint16_t>((next_random() % 64000 + 2560) % 63360);
+    // Keeps the trail's two rows above the drop inside the map.
+    if (position < 641)
+        position = static_cast<uint16_t>(position + 640);
+    drop->position = position;
+}
+
+// Row r of the view from row r of the texture, starting at scenery_offset.
+// At -12 and 332 the edge columns come from the texture row above or below
+// (intended); row 0 and row 199 then reach into the zero guards.
+void copy_scenery_view()
+{
+    assert(scenery_offset >= -scenery_guard && scenery_offset <= 640 - 320 + scenery_guard);
+    for (int32_t r = 0; r < 200; ++r) {
+        const uint8_t* source = scenery_texture + r * 640 + scenery_offset;
+        std::memcpy(scenery_view + r * row_bytes, source, row_bytes);
+    }
+}
+
+// Offsets 10..57599 only: the first 10 bytes and rows 180..199 of the frame
+// keep what the previous step's overlay left there (intended).
+void warp_scenery()
+{
+    for (int32_t k = 10; k < 57600; ++k)
+        window_frame[k] = scenery_view[warp_table[k]];
+}
+
+// Where a trail lies the view comes from up to 30 pixels further right;
+// the last pixels of the frame reach into its zero guard.
+void displace_view()
+{
+    for (int32_t j = 0; j < window_frame_size; ++j) {
+        assert(displacement_map[j] >= 0 && displacement_map[j] <= drop_trail_cap);
+        scenery_view[j] = window_frame[j + displacement_map[j]];
+    }
+}
+
+void overlay_window()
+{
+    const uint8_t* window = window_picture->pixels;
+    for (int32_t j = 0; j < window_frame_size; ++j)
+        window_frame[j] = window[j] != 255 ? window[j] : scenery_view[j];
+}
+
+void window_scene_step()
+{
+    relax_displacement_map(displacement_map);
+    for (int32_t i = 0; i < active_drops; ++i) {
+        raise_drop_trail(displacement_map, drops[i].position);
+        move_drop(&drops[i]);
+    }
+    copy_scenery_view();
+    warp_scenery();
+    displace_view();
+    overlay_window();
+    // 50, 52, ..., 798, then 760 again: drops 798 and 799 never fall.
+    active_drops = static_cast<uint16_t>(active_drops + 2);
+    if (active_drops > 799)
+        active_drops = 760;
+    // The value that crossed the bound (332 or -12) is used once (intended).
+    scenery_offset += scenery_step;
+    if (scenery_offset > 330 || scenery_offset < -10)
+        scenery_step = -scenery_step;
+}
+
+bool run_window_scene()
+{
+    uint32_t last = platform_ticks();
+    demo_clock = 0;
+    scenery_offset = 80;
+    scenery_step = 2;
+    active_drops = 50;
+    music_sync.store(0);
+    if (!load_window_scene()) {
+        // What was obtained is released too: nothing outlives the scene.
+        free_window_scene();
+        return false;
+    }
+    build_warp_table(warp_table, 30);
+    set_palette(palette_a);
+
+    bool cued = false;
+    if (!stop_requested) {
+        do {
+            if (platform_ticks() - last > step_interval_ms) {
+                window_scene_step();
+                last = platform_ticks();
+                present_frame(window_frame, true_color_frame);
+            }
+            cued = music_sync.load() == end_cue;
+        } while (!cued && !stop_requested);
+    }
+
+    free_window_scene();
+    if (cued && !stop_requested)
+        note_scene_end("cue %d", end_cue);
+    return !stop_requested;
+}
