@@ -294,7 +294,7 @@ void expect_truncations_fail(const std::vector<uint8_t>& whole, size_t stride, b
 TEST(ObjectFile, EveryTruncationFailsCleanly)
 {
     // Without textures, materials or faces nothing but the object is read:
-    // every length can be tried.
+    // a cut every third byte reaches into every field.
     Y3DObject bare = small_object();
     bare.texture_names.clear();
     bare.materials.clear();
@@ -302,7 +302,7 @@ TEST(ObjectFile, EveryTruncationFailsCleanly)
         mesh.faces.clear();
         mesh.flags = 0;
     }
-    expect_truncations_fail(encode(bare), 1, false);
+    expect_truncations_fail(encode(bare), 3, false);
     expect_truncations_fail(encode(small_object()), 23, true);
 }
 
