@@ -28,22 +28,41 @@ inline uint16_t to_565(uint32_t p)
     return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
 }
 
+// Two pixels as one 64-bit word: the low three bytes of each closed up into
+// six, stored with one 8-byte write whose last two bytes the next pair
+// overwrites. Only called while such a write still ends inside the row.
+inline void store_pair_24(const uint32_t* pair_source, uint8_t* destination)
+{
+    uint64_t pair;
+    std::memcpy(&pair, pair_source, 8);
+    uint64_t packed = (pair & 0xFFFFFFull) | (pair >> 8 & 0xFFFFFF000000ull);
+    std::memcpy(destination, &packed, 8);
+}
+
 template <bool swapped>
 void convert_24(const uint32_t* source, uint8_t* destination, int count)
 {
-    // Two pixels at a time as one 64-bit word: the low three bytes of each
-    // are closed up into six, and stored with one 8-byte write whose last
-    // two bytes the next pair overwrites. The loop stops while an 8-byte
-    // write still ends inside the row.
+    uint32_t swapped_chunk[chunk];
     int done = 0;
+    // Whole chunks, leaving at least one pixel after each so that the last
+    // 8-byte write of a chunk stays inside the row.
+    for (; done + chunk < count; done += chunk) {
+        const uint32_t* from = source + done;
+        if (swapped) {
+            for (int i = 0; i < chunk; ++i)
+                swapped_chunk[i] = swap_red_blue(source[done + i]);
+            from = swapped_chunk;
+        }
+        for (int i = 0; i < chunk; i += 2)
+            store_pair_24(from + i, destination + 3 * (done + i));
+    }
     for (; done + 3 <= count; done += 2) {
-        uint64_t pair;
-        std::memcpy(&pair, source + done, 8);
-        if (swapped)
-            pair = (pair & 0x000000FF000000FFull) << 16 | (pair & 0x0000FF000000FF00ull) |
-                   (pair >> 16 & 0x000000FF000000FFull);
-        uint64_t packed = (pair & 0xFFFFFFull) | (pair >> 8 & 0xFFFFFF000000ull);
-        std::memcpy(destination + 3 * done, &packed, 8);
+        uint32_t pair[2] = {source[done], source[done + 1]};
+        if (swapped) {
+            pair[0] = swap_red_blue(pair[0]);
+            pair[1] = swap_red_blue(pair[1]);
+        }
+        store_pair_24(pair, destination + 3 * done);
     }
     for (; done < count; ++done) {
         uint32_t p = swapped ? swap_red_blue(source[done]) : source[done];
