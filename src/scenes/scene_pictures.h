@@ -1,5 +1,5 @@
-// Loading and releasing the pictures of the 320x200 effect scenes (tunnel,
-// rotating texture, glyph tunnel), with the size check their effects need.
+// Loading and releasing the pictures of the 320x200 scenes (tunnel, rotating
+// texture, glyph tunnel, window), with the size check their effects need.
 #pragma once
 
 #include <cstdint>

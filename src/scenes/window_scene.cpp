@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "shell/data_folder.h"
+#include "scenes/scene_pictures.h"
 #include "shell/failure.h"
 #include "shell/palette.h"
 #include "shell/present.h"
@@ -45,45 +45,23 @@ constexpr uint8_t end_cue = 5;
 // Allocation blocks: the exported pointers point past their front guards.
 uint8_t* scenery_block = nullptr;
 
-// free_picture, then the record itself.
-void release_picture(Picture*& picture)
-{
-    delete_picture(picture);
-    picture = nullptr;
-}
-
 bool load_scenery(const char* name)
 {
-    Picture* scenery = load_gif(name);
+    // Too small a picture would make the scenery copy read past it.
+    Picture* scenery = load_scene_picture(name, scenery_texture_size);
     if (!scenery)
         return false;
-    // Too small a picture would make the scenery copy read past it.
-    if (scenery->pixel_count < scenery_texture_size) {
-        set_load_failure("%s: \"%s\": the scenery needs 640x200 pixels, it is %dx%d",
-                         data_file_path("BROVANEL.DAT").c_str(), name, scenery->width, scenery->height);
-        release_picture(scenery);
-        return false;
-    }
     std::memcpy(scenery_texture, scenery->pixels, scenery_texture_size);
     std::memcpy(palette_a, scenery->palette, 768);
-    release_picture(scenery);
+    release_scene_picture(&scenery);
     return true;
 }
 
 bool load_window(const char* name)
 {
-    window_picture = load_gif(name);
-    if (!window_picture)
-        return false;
     // The overlay reads 64000 of its pixels.
-    if (window_picture->pixel_count < window_frame_size) {
-        set_load_failure("%s: \"%s\": the window needs 320x200 pixels, it is %dx%d",
-                         data_file_path("BROVANEL.DAT").c_str(), name, window_picture->width,
-                         window_picture->height);
-        release_picture(window_picture);
-        return false;
-    }
-    return true;
+    window_picture = load_scene_picture(name, window_frame_size);
+    return window_picture != nullptr;
 }
 
 // Raises one cell of the map, capping it at drop_trail_cap.
@@ -127,7 +105,7 @@ void free_window_scene()
     displacement_map = nullptr;
     warp_table = nullptr;
     drops = nullptr;
-    release_picture(window_picture);
+    release_scene_picture(&window_picture);
 }
 
 void seed_drops()
