@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/data_folder.h"
 #include "data/gif.h"
 #include "data/pcx.h"
-#include "shell/data_folder.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
 #include "writers/pcx_writer.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/present.h"
-#include "shell/row_convert.h"
-#include "shell/state.h"
+#include "core/present.h"
+#include "core/row_convert.h"
+#include "core/state.h"
 
 namespace {
 

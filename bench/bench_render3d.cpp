@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/data_folder.h"
+#include "core/failure.h"
+#include "core/state.h"
 #include "render3d/buckets.h"
 #include "render3d/fillers.h"
 #include "render3d/object_scene.h"
-#include "shell/data_folder.h"
-#include "shell/failure.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/display.h"
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/state.h"
 #include "data/gif.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "scenes/gallery.h"
-#include "shell/display.h"
-#include "shell/palette.h"
-#include "shell/present.h"
-#include "shell/state.h"
 
 namespace {
 

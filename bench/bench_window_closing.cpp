@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/state.h"
 #include "scenes/closing_scroller.h"
 #include "scenes/window_scene.h"
-#include "shell/state.h"
 
 namespace {
 

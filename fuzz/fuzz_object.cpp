@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/data_folder.h"
 #include "fuzz_entry.h"
 #include "render3d/buckets.h"
 #include "render3d/fillers.h"
 #include "render3d/object_file.h"
 #include "render3d/tracks.h"
 #include "render3d/transform.h"
-#include "shell/data_folder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/data_folder.h"
+#include "core/data_folder.h"
 #include "writers/archive_writer.h"
 
 namespace support_data {

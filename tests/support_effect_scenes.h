@@ -15,11 +15,11 @@
 
 #include <unistd.h>
 
+#include "core/data_folder.h"
+#include "core/failure.h"
+#include "support_headless.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
-#include "shell/data_folder.h"
-#include "shell/failure.h"
-#include "support_headless.h"
 
 // A picture to put into the test archive.
 struct FixturePicture {

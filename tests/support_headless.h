@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/display.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "shell/display.h"
-#include "shell/state.h"
-#include "shell/timer.h"
 
 // Puts the shared state, the display and the timer back to a fresh process
 // and opens a headless display of the given size on a virtual clock.

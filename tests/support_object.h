@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/data_folder.h"
+#include "core/data_folder.h"
 #include "support_data.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"

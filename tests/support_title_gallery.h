@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/data_folder.h"
+#include "core/state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "shell/data_folder.h"
-#include "shell/sequence.h"
-#include "shell/state.h"
+#include "show/sequence.h"
 #include "support_data.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/failure.h"
 #include "data/archive.h"
-#include "shell/failure.h"
 #include "support_data.h"
 #include "writers/archive_writer.h"
 

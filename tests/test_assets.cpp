@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/data_folder.h"
 #include "data/gif.h"
 #include "data/pcx.h"
-#include "shell/data_folder.h"
 #include "support_data.h"
 #include "support_pack.h"
 

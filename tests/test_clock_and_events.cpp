@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shell/present.h"
+#include "core/present.h"
 #include "support_headless.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/state.h"
 #include "scenes/closing_scroller.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -44,9 +44,17 @@ std::string shell_quoted(const std::string& text)
 // Runs the tool in `folder` with the arguments.
 ToolRun run_tool(const std::string& folder, const std::vector<std::string>& args)
 {
-    std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
-    for (const std::string& a : args)
-        command += " " + shell_quoted(a);
+    // Appended piece by piece: `"literal" + std::string&&` inlines an insert
+    // at position 0 that GCC 12 misreports under -O2 as an overlapping memcpy
+    // (-Wrestrict, GCC bug 105329).
+    std::string command = "cd ";
+    command += shell_quoted(folder);
+    command += " && ";
+    command += shell_quoted(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
+    for (const std::string& a : args) {
+        command += ' ';
+        command += shell_quoted(a);
+    }
     std::string out_path = folder + "/.stdout";
     std::string err_path = folder + "/.stderr";
     command += " >" + shell_quoted(out_path) + " 2>" + shell_quoted(err_path);

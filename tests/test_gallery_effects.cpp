@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/state.h"
 #include "data/gif.h"
 #include "scenes/gallery.h"
-#include "shell/state.h"
 
 namespace {
 

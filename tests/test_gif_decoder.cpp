@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "data/gif.h"
-#include "shell/failure.h"
 #include "support_data.h"
 #include "writers/gif_writer.h"
 

@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/data_folder.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/music.h"
-#include "shell/data_folder.h"
-#include "shell/music_glue.h"
-#include "shell/state.h"
-#include "shell/timer.h"
+#include "show/music_glue.h"
 #include "support_music.h"
 #include "support_music_play.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/palette.h"
-#include "shell/state.h"
+#include "core/palette.h"
+#include "core/state.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/palette.h"
+#include "core/state.h"
 #include "data/pcx.h"
-#include "shell/failure.h"
-#include "shell/palette.h"
-#include "shell/state.h"
 #include "support_data.h"
 #include "writers/pcx_writer.h"
 

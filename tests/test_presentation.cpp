@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "core/present.h"
 #include "platform/capture.h"
-#include "shell/present.h"
 #include "support_headless.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "render3d/object_file.h"
-#include "shell/failure.h"
 #include "support_object.h"
 
 namespace {

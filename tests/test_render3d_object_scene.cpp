@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/scene_log.h"
 #include "platform/clock.h"
 #include "render3d/object_scene.h"
-#include "shell/failure.h"
-#include "shell/scene_log.h"
 #include "support_headless.h"
 #include "support_object.h"
 

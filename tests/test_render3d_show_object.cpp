@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "assets/object_assets.h"
+#include "core/data_folder.h"
+#include "core/failure.h"
 #include "render3d/buckets.h"
 #include "render3d/object_scene.h"
 #include "render3d/transform.h"
-#include "shell/data_folder.h"
-#include "shell/failure.h"
 #include "support_data.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/state.h"
 #include "scenes/rotating_texture.h"
-#include "shell/state.h"
 
 namespace {
 

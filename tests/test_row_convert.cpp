@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/row_convert.h"
+#include "core/row_convert.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/scene_log.h"
 #include "data/gif.h"
 #include "platform/clock.h"
 #include "scenes/title_sequence.h"
-#include "shell/failure.h"
-#include "shell/scene_log.h"
 #include "support_headless.h"
 #include "support_title_gallery.h"
 

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "core/data_folder.h"
+#include "core/display.h"
+#include "core/failure.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "scenes/closing_scroller.h"
 #include "scenes/window_scene.h"
-#include "shell/data_folder.h"
-#include "shell/display.h"
-#include "shell/failure.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
-#include "shell/timer.h"
 #include "support_headless.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
@@ -262,6 +262,7 @@ std::vector<uint8_t> text_pixels(int height)
 // The shell's closing loop.
 int64_t play_closing_loop()
 {
+    set_closing_animation_step(advance_closing_animation);
     closing_animation_enabled = 1;
     int64_t frames = 0;
     do {

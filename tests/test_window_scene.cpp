@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/state.h"
 #include "scenes/window_scene.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "core/data_folder.h"
+#include "core/failure.h"
 #include "data/archive.h"
-#include "shell/data_folder.h"
-#include "shell/failure.h"
 
 namespace {
 

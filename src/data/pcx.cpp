@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/palette.h"
+#include "core/palette.h"
 
 namespace {
 

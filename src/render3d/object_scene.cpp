@@ -3,16 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/tick_count.h"
 #include "data/gif.h"
-#include "platform/clock.h"
 #include "render3d/buckets.h"
 #include "render3d/fillers.h"
 #include "render3d/tracks.h"
 #include "render3d/transform.h"
-#include "shell/palette.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
 
 Object3D* scene_object = nullptr;
 uint8_t scene_palette[768];
@@ -29,7 +29,7 @@ constexpr uint8_t end_cue = 5;
 // constant (0.0010000000474974513), the product is truncated.
 uint32_t ticks_since(uint32_t start)
 {
-    uint32_t elapsed = platform_ticks() - start;  // unsigned: wraps with the clock
+    uint32_t elapsed = tick_count() - start;  // unsigned: wraps with the clock
     return static_cast<uint32_t>(elapsed * static_cast<double>(0.001f) * 70.0);
 }
 
@@ -110,7 +110,7 @@ bool run_object_scene(const char* background_name, const char* object_name, bool
         return false;
     music_sync.store(0);
     demo_clock = 1;
-    const uint32_t start = platform_ticks();
+    const uint32_t start = tick_count();
     std::memset(object_frame, 0, frame_pixels);
     if (stop_requested)
         return false;

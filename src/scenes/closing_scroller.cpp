@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/data_folder.h"
+#include "core/failure.h"
+#include "core/scene_log.h"
+#include "core/state.h"
 #include "data/pcx.h"
-#include "shell/data_folder.h"
-#include "shell/failure.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
 
 PcxPicture* closing_picture = nullptr;
 PcxPicture* scroll_picture = nullptr;

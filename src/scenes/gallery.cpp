@@ -9,15 +9,15 @@
 #include <string>
 #include <utility>
 
+#include "core/data_folder.h"
+#include "core/error_box.h"
+#include "core/failure.h"
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/tick_count.h"
 #include "data/gif.h"
-#include "platform/clock.h"
-#include "shell/data_folder.h"
-#include "shell/error_box.h"
-#include "shell/failure.h"
-#include "shell/palette.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
 
 GallerySlot gallery_slots[gallery_slot_count];
 Picture* background_picture = nullptr;
@@ -149,7 +149,7 @@ int32_t scroll_for(uint32_t clock)
 // single-precision 0.001 and 100, formed in double and truncated.
 uint32_t hundredths_since(uint32_t start)
 {
-    double product = static_cast<double>(platform_ticks() - start) * static_cast<double>(0.001f) * 100.0;
+    double product = static_cast<double>(tick_count() - start) * static_cast<double>(0.001f) * 100.0;
     return static_cast<uint32_t>(product);
 }
 
@@ -180,14 +180,14 @@ bool is_drawn_slot(int32_t slot)
 // 64 fade steps, each once more than 10 ms have passed since the last.
 void fade_in()
 {
-    uint32_t last = platform_ticks();
+    uint32_t last = tick_count();
     for (int step = 0; step < 64; ++step) {
-        while (platform_ticks() - last <= 10) {
+        while (tick_count() - last <= 10) {
         }
         fade_palette_step(palette_b, palette_a);
         set_palette(palette_b);
         present_hires_frame(gallery_frame, true_color_frame);
-        last = platform_ticks();
+        last = tick_count();
     }
 }
 
@@ -205,15 +205,15 @@ void fade_out()
 // out) or a stop request (not faded).
 void play_gallery()
 {
-    uint32_t start = platform_ticks();
+    uint32_t start = tick_count();
     uint32_t last = start;
     if (stop_requested)
         return;
     for (;;) {
         demo_clock = hundredths_since(start);
-        if (platform_ticks() - last > 16) {
+        if (tick_count() - last > 16) {
             step_gallery();
-            last = platform_ticks();
+            last = tick_count();
         }
         present_hires_frame(gallery_frame, true_color_frame);
         if (music_sync.load() == cue_end) {

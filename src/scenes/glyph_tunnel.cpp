@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/clock.h"
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/tick_count.h"
 #include "scenes/scene_pictures.h"
-#include "shell/palette.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
 
 Picture* glyph_pictures[glyph_count] = {};
 uint16_t glyph_row_offsets[200] = {};
@@ -202,9 +202,9 @@ bool run_glyph_tunnel()
     GlyphTunnelState& state = glyph_tunnel_state;
     music_sync = 0;
     state = {};
-    uint32_t last = platform_ticks();
+    uint32_t last = tick_count();
     while (!stop_requested) {
-        if (platform_ticks() - last <= 14)
+        if (tick_count() - last <= 14)
             continue;
         draw_frame(&state);
         uint8_t seen = music_sync.load();
@@ -218,7 +218,7 @@ bool run_glyph_tunnel()
             state.last_seen_sync = seen;
         }
         present_frame(work_frame, true_color_frame);
-        last = platform_ticks();
+        last = tick_count();
     }
     release_glyph_tunnel();
     return false;

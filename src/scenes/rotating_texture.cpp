@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/clock.h"
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/tick_count.h"
 #include "scenes/scene_pictures.h"
-#include "shell/palette.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
 
 Picture* rotating_texture_pictures[3] = {};
 uint8_t* height_frame = nullptr;
@@ -206,13 +206,13 @@ bool run_rotating_texture()
     state.phase = 1;
     state.texture = rotating_texture_pictures[0]->pixels;
     music_sync = 0;
-    uint32_t last = platform_ticks();
+    uint32_t last = tick_count();
 
     // First phase: a new frame at most every 15 ms, but every pass is presented.
     while (!stop_requested) {
-        if (platform_ticks() - last > 14) {
+        if (tick_count() - last > 14) {
             draw_frame(&state);
-            last = platform_ticks();
+            last = tick_count();
         }
         present_frame(work_frame, true_color_frame);
         uint8_t seen = music_sync.load();
@@ -223,7 +223,7 @@ bool run_rotating_texture()
             set_color_ramp(2);
             state.texel_offset = 1;
             music_sync = 0;
-            last = platform_ticks();
+            last = tick_count();
         } else if (seen == 3) {
             set_color_ramp(3);
             state.texel_offset = 2;
@@ -236,10 +236,10 @@ bool run_rotating_texture()
     if (state.phase == 2) {
         state.texture = rotating_texture_pictures[0]->pixels;
         while (music_sync.load() != 4 && !stop_requested) {
-            if (platform_ticks() - last > 14) {
+            if (tick_count() - last > 14) {
                 draw_frame(&state);
                 present_frame(work_frame, true_color_frame);
-                last = platform_ticks();
+                last = tick_count();
             }
         }
     }

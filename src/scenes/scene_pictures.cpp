@@ -1,7 +1,7 @@
 #include "scenes/scene_pictures.h"
 
-#include "shell/data_folder.h"
-#include "shell/failure.h"
+#include "core/data_folder.h"
+#include "core/failure.h"
 
 Picture* load_scene_picture(const char* name, int32_t min_pixels)
 {

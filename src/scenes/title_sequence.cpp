@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/data_folder.h"
+#include "core/display.h"
+#include "core/failure.h"
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/tick_count.h"
 #include "data/gif.h"
-#include "platform/clock.h"
-#include "shell/data_folder.h"
-#include "shell/display.h"
-#include "shell/failure.h"
-#include "shell/palette.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
 
 uint8_t* logo_frame = nullptr;
 uint8_t* logo_threshold_frame = nullptr;
@@ -102,7 +102,7 @@ void reveal_logo(uint32_t start)
     int32_t reveal_level = 255;
     do {
         copy_below_threshold(reveal_frame, logo_frame, logo_threshold_frame, reveal_level);
-        uint32_t now = platform_ticks();
+        uint32_t now = tick_count();
         present_hires_frame(reveal_frame, true_color_frame);
         reveal_level = reveal_level_after(now - start);
         if (reveal_level >= 0 && reveal_level < 128)
@@ -115,7 +115,7 @@ void reveal_logo(uint32_t start)
 void fade_pass(uint32_t& last, uint8_t* current, const uint8_t* target, const uint8_t* frame)
 {
     for (int poll = 0; poll < fade_polls; ++poll) {
-        uint32_t now = platform_ticks();
+        uint32_t now = tick_count();
         if (now - last <= 14)
             continue;
         last = now;
@@ -133,11 +133,11 @@ void fade_in_backdrop(uint32_t& last)
     std::memset(palette_b, 0, 768);
     set_palette(palette_b);
     present_hires_frame(backdrop_frame, true_color_frame);
-    last = platform_ticks();
+    last = tick_count();
     for (int step = 0; step < fade_steps; ++step) {
-        uint32_t now = platform_ticks();
+        uint32_t now = tick_count();
         while (now - last <= 10)
-            now = platform_ticks();
+            now = tick_count();
         last = now;
         fade_palette_step(palette_b, palette_c);
         set_palette(palette_b);
@@ -230,7 +230,7 @@ bool load_title_pictures()
 
 bool run_title_sequence()
 {
-    uint32_t start = platform_ticks();
+    uint32_t start = tick_count();
     reveal_logo(start);
     std::memset(palette_b, 0, 768);
     if (!stop_requested) {

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/clock.h"
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/tick_count.h"
 #include "scenes/scene_pictures.h"
-#include "shell/palette.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
 
 TunnelGeometry tunnel_geometry;
 uint8_t* wave_table_a = nullptr;
@@ -323,7 +323,7 @@ bool run_tunnel()
     set_palette(tunnel_palette_picture->palette);
     music_sync = 0;
     tunnel_parameters = {};
-    uint32_t last = platform_ticks();
+    uint32_t last = tick_count();
     uint16_t m = 11;  // phase 0's scroll factor
 
     uint8_t ending = 0;
@@ -339,9 +339,9 @@ bool run_tunnel()
             tunnel_parameters.t2 = 0;
         }
         while (!stop_requested) {
-            if (platform_ticks() - last > spec.step_interval) {
+            if (tick_count() - last > spec.step_interval) {
                 step_tunnel(phase, m);
-                last = platform_ticks();
+                last = tick_count();
             }
             render_tunnel(spec.variant, work_frame);
             present_frame(work_frame, true_color_frame);

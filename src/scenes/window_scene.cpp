@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/clock.h"
+#include "core/failure.h"
+#include "core/palette.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/tick_count.h"
 #include "scenes/scene_pictures.h"
-#include "shell/failure.h"
-#include "shell/palette.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
 
 uint8_t* scenery_texture = nullptr;
 uint8_t* scenery_view = nullptr;
@@ -261,7 +261,7 @@ void window_scene_step()
 
 bool run_window_scene()
 {
-    uint32_t last = platform_ticks();
+    uint32_t last = tick_count();
     demo_clock = 0;
     scenery_offset = 80;
     scenery_step = 2;
@@ -278,9 +278,9 @@ bool run_window_scene()
     bool cued = false;
     if (!stop_requested) {
         do {
-            if (platform_ticks() - last > step_interval_ms) {
+            if (tick_count() - last > step_interval_ms) {
                 window_scene_step();
-                last = platform_ticks();
+                last = tick_count();
                 present_frame(window_frame, true_color_frame);
             }
             cued = music_sync.load() == end_cue;

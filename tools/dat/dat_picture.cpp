@@ -1,9 +1,9 @@
 // Decoding picture entries for the tool.
 #include "dat_picture.h"
 
+#include "core/failure.h"
 #include "data/gif.h"
 #include "data/pcx.h"
-#include "shell/failure.h"
 
 bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, DatPicture* picture,
                         std::string* reason)

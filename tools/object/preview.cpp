@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "assets/object_assets.h"
+#include "core/data_folder.h"
+#include "core/failure.h"
+#include "core/state.h"
 #include "render3d/buckets.h"
 #include "render3d/object_scene.h"
 #include "render3d/transform.h"
-#include "shell/data_folder.h"
-#include "shell/failure.h"
-#include "shell/state.h"
 #include "writers/archive_writer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/failure.h"
+#include "core/failure.h"
 
 #include <cstdarg>
 #include <cstdio>

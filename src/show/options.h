@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "shell/sequence.h"
+#include "show/sequence.h"
 
 struct Options {
     ShowSettings show;

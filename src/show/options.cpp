@@ -1,4 +1,4 @@
-#include "shell/options.h"
+#include "show/options.h"
 
 #include <cerrno>
 #include <cmath>

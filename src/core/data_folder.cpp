@@ -1,4 +1,4 @@
-#include "shell/data_folder.h"
+#include "core/data_folder.h"
 
 namespace {
 std::string folder;

@@ -2,15 +2,15 @@
 #include <cstdio>
 #include <string>
 
+#include "core/data_folder.h"
+#include "core/display.h"
+#include "core/scene_log.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/platform_sdl.h"
-#include "shell/data_folder.h"
-#include "shell/display.h"
-#include "shell/options.h"
-#include "shell/scene_log.h"
-#include "shell/sequence.h"
+#include "show/options.h"
+#include "show/sequence.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
-#include "shell/present.h"
+#include "core/present.h"
 
-#include "shell/display.h"
-#include "shell/state.h"
+#include "core/display.h"
+#include "core/state.h"
 
 void expand_frame(const uint8_t* frame, uint32_t* true_color)
 {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "core/row_convert.h"
 #include "platform/display.h"
-#include "shell/row_convert.h"
 
 // The size given to open_display; presentation converts this many rows and
 // columns.

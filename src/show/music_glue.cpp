@@ -1,9 +1,9 @@
-#include "shell/music_glue.h"
+#include "show/music_glue.h"
 
+#include "core/data_folder.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "platform/music.h"
-#include "shell/data_folder.h"
-#include "shell/state.h"
-#include "shell/timer.h"
 
 MusicModule* music_module = nullptr;
 uint32_t play_handle = 0;

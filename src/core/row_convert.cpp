@@ -1,4 +1,4 @@
-#include "shell/row_convert.h"
+#include "core/row_convert.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
-#include "shell/scene_log.h"
+#include "core/scene_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/failure.h"
+#include "core/state.h"
 #include "platform/clock.h"
-#include "shell/failure.h"
-#include "shell/state.h"
 
 namespace {
 bool log_enabled = false;

@@ -1,8 +1,8 @@
-#include "shell/display.h"
+#include "core/display.h"
 
+#include "core/state.h"
+#include "core/timer.h"
 #include "platform/clock.h"
-#include "shell/state.h"
-#include "shell/timer.h"
 
 int32_t display_width = 0;
 int32_t display_height = 0;

@@ -13,8 +13,14 @@ bool timer_running();
 // Called by the pump in show_true_color_frame.
 void pump_timer();
 
-// One tick: demo_clock += 1, and the closing animation once enabled.
+// One tick: demo_clock += 1, then the closing animation step once
+// closing_animation_enabled is set.
 void timer_tick();
+
+// The closing scene's animation step, registered by the show before it sets
+// closing_animation_enabled (the scenes sit above this floor, so the tick
+// reaches the step through this hook). nullptr removes it.
+void set_closing_animation_step(void (*step)());
 
 // --seconds: the pump sets stop_requested once show time reaches this many
 // ms (0: no limit).

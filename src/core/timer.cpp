@@ -1,14 +1,14 @@
-#include "shell/timer.h"
+#include "core/timer.h"
 
+#include "core/state.h"
 #include "platform/clock.h"
-#include "scenes/closing_scroller.h"
-#include "shell/state.h"
 
 namespace {
 bool running = false;
 uint32_t last_tick_ms = 0;
 uint32_t time_limit_ms = 0;
 bool limit_reached = false;
+void (*closing_animation_step)() = nullptr;
 }  // namespace
 
 void start_timer()
@@ -38,8 +38,13 @@ void pump_timer()
 void timer_tick()
 {
     demo_clock += 1;
-    if (closing_animation_enabled)
-        advance_closing_animation();
+    if (closing_animation_enabled && closing_animation_step != nullptr)
+        closing_animation_step();
+}
+
+void set_closing_animation_step(void (*step)())
+{
+    closing_animation_step = step;
 }
 
 void set_show_time_limit(uint32_t ms)
@@ -56,6 +61,7 @@ bool show_time_limit_reached()
 void reset_timer()
 {
     running = false;
+    closing_animation_step = nullptr;
     last_tick_ms = 0;
     time_limit_ms = 0;
     limit_reached = false;

@@ -1,8 +1,8 @@
-#include "shell/palette.h"
+#include "core/palette.h"
 
 #include <cstring>
 
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace {
 

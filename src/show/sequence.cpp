@@ -1,9 +1,16 @@
-#include "shell/sequence.h"
+#include "show/sequence.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/display.h"
+#include "core/error_box.h"
+#include "core/failure.h"
+#include "core/present.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "platform/display.h"
 #include "render3d/object_scene.h"
 #include "scenes/closing_scroller.h"
@@ -13,14 +20,7 @@
 #include "scenes/title_sequence.h"
 #include "scenes/tunnel.h"
 #include "scenes/window_scene.h"
-#include "shell/display.h"
-#include "shell/error_box.h"
-#include "shell/failure.h"
-#include "shell/music_glue.h"
-#include "shell/present.h"
-#include "shell/scene_log.h"
-#include "shell/state.h"
-#include "shell/timer.h"
+#include "show/music_glue.h"
 
 namespace {
 
@@ -93,6 +93,7 @@ bool run_scenes()
         scene_log_end("closing", false);
         return false;
     }
+    set_closing_animation_step(advance_closing_animation);
     closing_animation_enabled = 1;
     do {
         step_closing_scroller(work_frame);

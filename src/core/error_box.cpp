@@ -1,4 +1,4 @@
-#include "shell/error_box.h"
+#include "core/error_box.h"
 
 #include <cstdio>
 
