@@ -117,18 +117,14 @@ void capture_silence(uint64_t frames)
     }
 }
 
-// The last captured frame stays on screen up to the next refresh
-// boundary, and the capture's sound is cut there: the song goes on until
+// The last captured frame stays on screen up to the next frame instant of
+// the capture, and the capture's sound is cut there: the song goes on until
 // then rather than leave a gap of silence.
 void finish_capture_sound()
 {
     if (!capture_active())
         return;
-    uint64_t now = virtual_clock_samples();
-    uint64_t k = now * static_cast<uint64_t>(clock_frames_per_second()) / virtual_samples_per_second;
-    while (refresh_boundary(k) <= now)
-        ++k;
-    render_virtual(refresh_boundary(k) - 1);
+    render_virtual(capture_end_time() - 1);
 }
 
 void start_virtual()

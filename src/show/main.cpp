@@ -33,13 +33,14 @@ int main(int argc, char** argv)
     set_display_options(options.display);
 
     if (options.show.headless) {
-        clock_use_virtual(options.fps);
+        clock_use_virtual(options.refresh);
+        capture_set_frame_rate(options.fps);
         if (!options.capture.empty() && !capture_start(options.capture, &error)) {
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
         }
     } else {
-        clock_use_real();
+        clock_use_real(options.refresh);
         platform_use_sdl();
     }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace {
 
 struct OptionSpec {
@@ -101,7 +103,8 @@ const std::vector<OptionSpec>& option_specs()
              o->show.headless = true;
              return true;
          }},
-        {"--fps", "N", "headless refresh rate and captured frames per second (1 to 240, default 60)",
+        {"--fps", "N", "frames per second of a --capture recording (1 to 240, default 60); the show runs at "
+                       "its refresh whatever N is, and each frame is the one on screen at its instant",
          [](Options* o, const char* v, std::string* e) {
              long n = 0;
              if (!parse_int(v, 1, 240, &n)) {
@@ -109,6 +112,17 @@ const std::vector<OptionSpec>& option_specs()
                  return false;
              }
              o->fps = static_cast<int>(n);
+             return true;
+         }},
+        {"--refresh", "HZ", "the display's refresh rate, in a window, full-screen and headless alike (50 to 120, "
+                            "default 60): the show flips and its 10 ms timer ticks at most once per refresh",
+         [](Options* o, const char* v, std::string* e) {
+             long n = 0;
+             if (!parse_int(v, min_refresh_rate, max_refresh_rate, &n)) {
+                 *e = std::string("--refresh takes a whole number of Hz from 50 to 120, not \"") + v + "\"";
+                 return false;
+             }
+             o->refresh = static_cast<int>(n);
              return true;
          }},
         {"--seconds", "S", "end the show after S seconds of show time (exit status 0)",

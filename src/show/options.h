@@ -12,7 +12,8 @@ struct Options {
     DisplayOptions display;
     std::string data_folder;  // "" is the current directory
     std::string capture;      // folder, or FILE.mp4; implies headless
-    int fps = 60;
+    int fps = 60;             // captured frames per second
+    int refresh = 60;         // the display's refresh rate, in every mode
     bool verbose = false;
     bool help = false;
     bool version = false;
