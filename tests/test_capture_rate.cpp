@@ -71,15 +71,15 @@ uint64_t instant(uint64_t j, uint64_t fps)
     return (j * 48000 + fps - 1) / fps;
 }
 
-struct Run {
+struct CaptureRun {
     std::string log;
     std::filesystem::path folder;
 };
 
 // The first 15 s of the show (the title ends at 14.4 s) in 320x200.
-Run capture_run(const std::string& pack, const std::string& scratch, int fps)
+CaptureRun capture_run(const std::string& pack, const std::string& scratch, int fps)
 {
-    Run run;
+    CaptureRun run;
     run.folder = std::filesystem::path(scratch) / ("fps" + std::to_string(fps));
     int status = 0;
     std::string output = support_pack::run(std::string(BROVANEL_BINARY) + " --capture " + run.folder.string() +
@@ -95,14 +95,14 @@ TEST(CaptureRate, EveryRateRecordsTheSameShowAtItsOwnInstants)
 {
     std::string pack = pack_folder();
     std::string scratch = support_data::make_scratch_folder();
-    Run at_60 = capture_run(pack, scratch, 60);
+    CaptureRun at_60 = capture_run(pack, scratch, 60);
     ASSERT_NE(at_60.log.find("end title: cue 4"), std::string::npos) << at_60.log;
     size_t frames_60 = count_frames(at_60.folder);
     ASSERT_GE(frames_60, 900u);
 
     for (int fps : {10, 24, 30, 144}) {
         SCOPED_TRACE(fps);
-        Run run = capture_run(pack, scratch, fps);
+        CaptureRun run = capture_run(pack, scratch, fps);
         EXPECT_EQ(run.log, at_60.log);
         // As many frames as the rate gives over the same show time, within one.
         size_t frames = count_frames(run.folder);

@@ -9,6 +9,7 @@ RefreshCounts counts;
 bool flipped_before = false;
 uint64_t last_flip_end_ns = 0;
 uint64_t present_start_ns = 0;
+uint64_t last_boundary = 0;
 uint64_t waiting_at_last_flip_ns = 0;
 
 // A sleep may overshoot by the scheduler's slack: the last stretch before
@@ -78,22 +79,27 @@ uint64_t pace_refresh_before_present()
         ++counts.late;
     ++counts.flips;
 
-    uint64_t k = 0;
+    // The next boundary, and never the one of the previous flip again: a
+    // flip that came a little before its boundary is not followed by a
+    // second one for the same refresh.
+    uint64_t k = boundary_after(now);
+    if (flipped_before && k <= last_boundary)
+        k = last_boundary + 1;
     switch (pacing) {
     case PresentPacing::vsync:
         // The present waits for the blank. Waiting here too, up to half a
         // refresh before the boundary, keeps the pace if the driver does not
-        // wait after all, and puts the flip on the one blank that lies within
-        // half a refresh of the boundary, whatever the monitor's phase.
-        k = boundary_after(now + refresh_period_ns() / 2);
+        // wait after all; with a frame made in time the flip lands on the
+        // blank that lies within half a refresh of the boundary, whatever
+        // the monitor's phase, and otherwise on the first blank after it.
         wait_until(boundary_ns(k) - refresh_period_ns() / 2);
         break;
     case PresentPacing::wait_then_vsync:
     case PresentPacing::wait:
-        k = boundary_after(now);
         wait_until(boundary_ns(k));
         break;
     }
+    last_boundary = k;
     present_start_ns = real_clock_ns();
     return k;
 }
@@ -125,4 +131,5 @@ void reset_refresh_pacer()
     flipped_before = false;
     last_flip_end_ns = 0;
     waiting_at_last_flip_ns = 0;
+    last_boundary = 0;
 }
