@@ -69,6 +69,16 @@ PresentPacing present_pacing()
     return pacing;
 }
 
+const char* present_pacing_text(PresentPacing value)
+{
+    switch (value) {
+    case PresentPacing::vsync: return "the monitor's blank, at the refresh rate";
+    case PresentPacing::wait_then_vsync: return "the refresh boundary, then the monitor's next blank";
+    case PresentPacing::wait: return "the refresh boundary (vsync off)";
+    }
+    return "";
+}
+
 uint64_t pace_refresh_before_present()
 {
     uint64_t now = real_clock_ns();

@@ -23,6 +23,8 @@ PresentPacing choose_present_pacing(int monitor_hz, int refresh_rate);
 // another monitor). The default is `wait`.
 void set_present_pacing(PresentPacing pacing);
 PresentPacing present_pacing();
+// A few words for the verbose log: what the flip waits for.
+const char* present_pacing_text(PresentPacing pacing);
 
 // Called by the flip of a real-time display just before the present: waits
 // as the pacing wants and returns the number of the refresh boundary the
