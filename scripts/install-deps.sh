@@ -11,6 +11,7 @@ fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev
 ffmpeg xvfb xauth
+openbox xdotool x11-apps x11-utils
 "
 
 missing=""

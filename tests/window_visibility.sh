@@ -19,6 +19,11 @@ for tool in Xvfb openbox xdotool xwd xmessage md5sum; do
     fi
 done
 
+if [ ! -f "$pack/BROVANEL.DAT" ]; then
+    echo "skipped: no asset pack in $pack"
+    exit 77
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/brovanel-visibility-XXXXXX")
 pids=""
 cleanup() {
