@@ -115,14 +115,14 @@ TEST(CaptureRate, EveryRateRecordsTheSameShowAtItsOwnInstants)
         // the frame of the last refresh boundary at or before it.
         int differ = 0;
         size_t compared = 0;
-        for (uint64_t j = 0; j < frames; j += 1 + frames / 97) {
+        for (uint64_t j = 0; j < frames; j += 1 + frames / 200) {
             uint64_t k = instant(j, static_cast<uint64_t>(fps)) / 800;
             if (k >= frames_60)
                 break;
             differ += read_bytes(frame_file(run.folder, j)) != read_bytes(frame_file(at_60.folder, k));
             ++compared;
         }
-        EXPECT_GE(compared, 90u);
+        EXPECT_GE(compared, 100u);
         EXPECT_EQ(differ, 0);
         std::filesystem::remove_all(run.folder);
     }
