@@ -10,6 +10,7 @@
 namespace {
 bool log_enabled = false;
 char end_note[256];
+const char* scene_name = "-";
 
 void log_line(const char* text)
 {
@@ -31,6 +32,7 @@ bool scene_log_enabled()
 void scene_log_start(const char* scene)
 {
     end_note[0] = '\0';
+    scene_name = scene;
     if (!log_enabled)
         return;
     char text[300];
@@ -74,4 +76,9 @@ void verbose_log(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     log_line(text);
+}
+
+const char* current_scene_name()
+{
+    return scene_name;
 }
