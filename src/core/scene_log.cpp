@@ -12,6 +12,7 @@ namespace {
 bool log_enabled = false;
 char end_note[256];
 RefreshCounts counts_at_start;
+const char* scene_name = "-";
 
 void log_line(const char* text)
 {
@@ -34,6 +35,7 @@ void scene_log_start(const char* scene)
 {
     end_note[0] = '\0';
     counts_at_start = refresh_counts();
+    scene_name = scene;
     if (!log_enabled)
         return;
     char text[300];
@@ -84,4 +86,9 @@ void verbose_log(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     log_line(text);
+}
+
+const char* current_scene_name()
+{
+    return scene_name;
 }
