@@ -129,6 +129,28 @@ TEST(CaptureRate, EveryRateRecordsTheSameShowAtItsOwnInstants)
     std::filesystem::remove_all(scratch);
 }
 
+TEST(CaptureRate, AnotherRefreshIsAnotherShowTheSameAtEveryRate)
+{
+    std::string pack = pack_folder();
+    std::string scratch = support_data::make_scratch_folder();
+    auto log_of = [&](const std::string& arguments) {
+        int status = 0;
+        std::string output = support_pack::run(std::string(BROVANEL_BINARY) + " " + arguments +
+                                                   " --size 320x200 --seconds 15 --verbose --data " + pack,
+                                               &status);
+        EXPECT_EQ(status, 0) << output;
+        return scene_log(output);
+    };
+    std::string at_60 = log_of("--headless");
+    std::string at_70 = log_of("--headless --refresh 70");
+    // 70 flips a second: more frames in the title than at 60.
+    EXPECT_NE(at_70.find("title: 1008 frames"), std::string::npos) << at_70;
+    EXPECT_NE(at_60.find("title: 864 frames"), std::string::npos) << at_60;
+    EXPECT_EQ(log_of("--refresh 70 --capture " + scratch + "/r70 --fps 24"), at_70);
+    EXPECT_EQ(log_of("--refresh 70 --capture " + scratch + "/r70-144 --fps 144"), at_70);
+    std::filesystem::remove_all(scratch);
+}
+
 TEST(CaptureRate, VideoHasTheFramesAndTheDurationOfItsRate)
 {
     int status = 0;
