@@ -5,15 +5,19 @@
 
 #include "core/failure.h"
 #include "core/state.h"
+#include "core/viewer.h"
 #include "platform/clock.h"
 
 namespace {
 bool log_enabled = false;
 char end_note[256];
+char scene_name[64];
+int scene_number = 0;
 
 void log_line(const char* text)
 {
     uint32_t ms = platform_clock_peek();
+    viewer_status_clear();
     std::fprintf(stderr, "brovanel: [%6u.%03u s] %s\n", ms / 1000, ms % 1000, text);
 }
 }
@@ -31,6 +35,8 @@ bool scene_log_enabled()
 void scene_log_start(const char* scene)
 {
     end_note[0] = '\0';
+    std::snprintf(scene_name, sizeof scene_name, "%s", scene);
+    ++scene_number;
     if (!log_enabled)
         return;
     char text[300];
@@ -74,4 +80,20 @@ void verbose_log(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     log_line(text);
+}
+
+const char* current_scene_name()
+{
+    return scene_name;
+}
+
+int current_scene_number()
+{
+    return scene_number;
+}
+
+void reset_scene_count()
+{
+    scene_name[0] = '\0';
+    scene_number = 0;
 }

@@ -11,6 +11,8 @@ bool virtual_mode = false;
 int fps = 60;
 uint64_t now_samples = 0;
 steady::time_point real_start = steady::now();
+bool paused = false;
+steady::time_point pause_start;
 VirtualClockListener listeners[static_cast<int>(ClockListenerSlot::count)] = {};
 
 constexpr uint64_t samples_per_ms = virtual_samples_per_second / 1000;
@@ -28,7 +30,8 @@ void advance_to(uint64_t samples)
 
 uint32_t real_ms()
 {
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - real_start);
+    steady::time_point now = paused ? pause_start : steady::now();
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - real_start);
     return static_cast<uint32_t>(elapsed.count());
 }
 
@@ -75,7 +78,37 @@ void clock_use_virtual(int frames_per_second)
 void clock_use_real()
 {
     virtual_mode = false;
+    paused = false;
     real_start = steady::now();
+}
+
+void clock_pause()
+{
+    if (paused)
+        return;
+    paused = true;
+    pause_start = steady::now();
+}
+
+void clock_resume()
+{
+    if (!paused)
+        return;
+    paused = false;
+    real_start += steady::now() - pause_start;
+}
+
+bool clock_paused()
+{
+    return paused;
+}
+
+void clock_hand_over_to_real()
+{
+    uint64_t reached_ms = now_samples / samples_per_ms;
+    virtual_mode = false;
+    paused = false;
+    real_start = steady::now() - std::chrono::milliseconds(reached_ms);
 }
 
 bool clock_is_virtual()

@@ -14,6 +14,10 @@ struct Options {
     std::string capture;      // folder, or FILE.mp4; implies headless
     int fps = 60;
     bool verbose = false;
+    std::string screenshot_dir;  // "" is the current folder
+    bool list_scenes = false;
+    bool loop = false;
+    bool quiet = false;
     bool help = false;
     bool version = false;
 };
