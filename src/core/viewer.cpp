@@ -40,6 +40,7 @@ struct Viewer {
 };
 
 Viewer viewer;
+void (*frame_shown_listener)() = nullptr;
 
 void apply_volume()
 {
@@ -162,6 +163,13 @@ void viewer_frame_shown()
         viewer.shown_height = viewer.presented_height;
     }
     viewer_status_update(false);
+    if (frame_shown_listener)
+        frame_shown_listener();
+}
+
+void set_frame_shown_listener(void (*listener)())
+{
+    frame_shown_listener = listener;
 }
 
 bool viewer_take_screenshot(std::string* path, std::string* error)

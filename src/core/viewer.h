@@ -34,6 +34,9 @@ void viewer_note_frame(const uint8_t* frame, int width, int height);
 // Called after each flip: keeps the frame now on screen (pixels and colour
 // table) for screenshots, counts it for the status line.
 void viewer_frame_shown();
+// Called after viewer_frame_shown with nothing; nullptr removes it (tests
+// and tools that watch the show frame by frame).
+void set_frame_shown_listener(void (*listener)());
 // Writes the frame on screen as a PNG at its own size through its colour
 // table (F12). The path of the file, or false with a reason.
 bool viewer_take_screenshot(std::string* path, std::string* error);

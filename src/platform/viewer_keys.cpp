@@ -4,7 +4,7 @@ ViewerAction viewer_action_for(const PlatformEvent& event)
 {
     if (event.kind != PlatformEventKind::key_down)
         return ViewerAction::none;
-    switch (event.key & 0x1FF) {
+    switch (event.key & 0xFF) {  // the low byte, as the window procedure reads it
     case key_escape: return ViewerAction::quit;
     // Enter alone does nothing: only with Alt is it the usual toggle.
     case key_return: return event.alt ? ViewerAction::toggle_fullscreen : ViewerAction::none;
