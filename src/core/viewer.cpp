@@ -208,8 +208,6 @@ bool viewer_quit_requested()
 void set_fast_forward(bool on)
 {
     viewer.fast_forward = on;
-    if (!on)
-        viewer_status_update(true);
 }
 
 bool fast_forward_active()

@@ -60,6 +60,7 @@ void end_fast_forward(const char* scene)
         clock_hand_over_to_real();
     }
     uint32_t ms = platform_clock_peek();
+    viewer_status_clear();
     std::fprintf(stderr, "brovanel: starting at %s, %u.%03u s into the show\n", scene, ms / 1000, ms % 1000);
 }
 

@@ -64,9 +64,29 @@ bool create_texture()
     return sdl.texture != nullptr;
 }
 
-bool is_fullscreen()
+bool sdl_says_fullscreen()
 {
     return sdl.window && (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// Full-screen by our toggle, or by the window manager's own request, which
+// SDL does not always report: then the window covers its whole display.
+bool is_fullscreen()
+{
+    if (!sdl.window)
+        return false;
+    if (sdl_says_fullscreen())
+        return true;
+    SDL_Rect bounds;
+    int x = 0, y = 0, w = 0, h = 0;
+    int display = SDL_GetWindowDisplayIndex(sdl.window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+        return false;
+    SDL_GetWindowPosition(sdl.window, &x, &y);
+    SDL_GetWindowSize(sdl.window, &w, &h);
+    Uint32 flags = SDL_GetWindowFlags(sdl.window);
+    bool maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    return !maximized && x == bounds.x && y == bounds.y && w == bounds.w && h == bounds.h;
 }
 
 // The cursor is hidden only in full-screen, however full-screen was reached
@@ -102,7 +122,11 @@ void draw_picture()
                                  sdl.options.integer_scale);
     SDL_Rect destination = {fit.x, fit.y, fit.width, fit.height};
     SDL_Texture* source = sdl.texture;
-    if (sdl.targets_work && (fit.factor_x > 1 || fit.factor_y > 1)) {
+    // Whole factors need only the nearest-neighbour step, straight to the
+    // window; so does a renderer without a graphics card, for which the
+    // intermediate picture costs more than it is worth (one linear scale).
+    bool exact = fit.width == sdl.width * fit.factor_x && fit.height == sdl.height * fit.factor_y;
+    if (sdl.targets_work && !exact && (fit.factor_x > 1 || fit.factor_y > 1)) {
         if (ensure_upscaled(sdl.width * fit.factor_x, sdl.height * fit.factor_y) &&
             SDL_SetRenderTarget(sdl.renderer, sdl.upscaled) == 0) {
             SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
@@ -112,8 +136,9 @@ void draw_picture()
             sdl.targets_work = false;
         }
     }
+    // One step only: smooth unless it is by whole factors.
     if (!sdl.targets_work)
-        SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeLinear);  // one step only, smooth
+        SDL_SetTextureScaleMode(sdl.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
     SDL_RenderCopy(sdl.renderer, source, nullptr, &destination);
@@ -214,6 +239,9 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     // Small enough to shrink, with no upper bound: maximise and the window
     // manager's full-screen work.
     SDL_SetWindowMinimumSize(sdl.window, width / 2 > 160 ? width / 2 : 160, height / 2 > 100 ? height / 2 : 100);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0)
+        sdl.targets_work = false;
     sdl.texture_format = sdl_format(options.format);
     if (!create_texture()) {
         std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
@@ -324,6 +352,9 @@ bool sdl_toggle_fullscreen()
     if (!sdl.window)
         return false;
     bool to_fullscreen = !is_fullscreen();
+    // A full-screen the window manager made is left the way SDL leaves its own.
+    if (!to_fullscreen && !sdl_says_fullscreen())
+        SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_SetWindowFullscreen(sdl.window, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     update_cursor();
     return is_fullscreen();
