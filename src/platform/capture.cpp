@@ -33,11 +33,20 @@ struct Capture {
     WavWriter audio;
     bool audio_seen = false;
     uint32_t last_progress_ms = 0;
+    // Starting at the first frame shown (--start): until it comes the
+    // sound is held back, only its last second kept; then the capture's
+    // time 0 is that frame's refresh boundary.
+    bool waiting_for_first_frame = false;
+    std::vector<int16_t> held_sound;  // interleaved stereo
+    uint64_t sound_received = 0;      // frames of sound since virtual time 0
+    uint64_t origin = 0;              // refresh boundary of capture frame 0
     bool failed = false;
     std::string failure;
 };
 
 Capture capture;
+
+void capture_audio_from(const int16_t* samples, size_t frames);
 
 bool ends_with(const std::string& text, const char* suffix)
 {
@@ -179,6 +188,7 @@ void write_shown_frame()
 // Writes the frame shown so far for every boundary before `boundary`.
 void write_frames_before(uint64_t boundary)
 {
+    boundary = boundary > capture.origin ? boundary - capture.origin : 0;
     while (capture.next_frame < boundary && !capture.failed)
         write_shown_frame();
     uint32_t ms = platform_clock_peek();
@@ -257,6 +267,19 @@ void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const Pi
 {
     if (capture.target == Target::none)
         return;
+    if (capture.waiting_for_first_frame) {
+        // Time 0 of the capture: its sound starts at this boundary too.
+        capture.waiting_for_first_frame = false;
+        capture.origin = boundary;
+        uint64_t start = refresh_boundary(boundary);
+        uint64_t held_frames = capture.held_sound.size() / 2;
+        uint64_t held_from = capture.sound_received - held_frames;
+        if (start < capture.sound_received) {
+            uint64_t skip = start > held_from ? start - held_from : 0;
+            capture_audio_from(capture.held_sound.data() + 2 * skip, static_cast<size_t>(held_frames - skip));
+        }
+        capture.held_sound.clear();
+    }
     if (capture.width == 0) {
         capture.width = width;
         capture.height = height;
@@ -275,10 +298,34 @@ void capture_audio(const int16_t* samples, size_t frames)
 {
     if (capture.target == Target::none || capture.failed)
         return;
+    capture.sound_received += frames;
+    if (capture.waiting_for_first_frame) {
+        capture.held_sound.insert(capture.held_sound.end(), samples, samples + 2 * frames);
+        size_t keep = 2 * virtual_samples_per_second;
+        if (capture.held_sound.size() > 2 * keep)
+            capture.held_sound.erase(capture.held_sound.begin(),
+                                     capture.held_sound.end() - static_cast<ptrdiff_t>(keep));
+        return;
+    }
+    capture_audio_from(samples, frames);
+}
+
+void capture_begin_at_first_frame()
+{
+    if (capture.target != Target::none)
+        capture.waiting_for_first_frame = true;
+}
+
+namespace {
+void capture_audio_from(const int16_t* samples, size_t frames)
+{
+    if (capture.failed)
+        return;
     capture.audio_seen = true;
     if (!capture.audio.write(samples, frames))
         fail("cannot write " + capture.audio_path);
 }
+}  // namespace
 
 uint64_t capture_frames_written()
 {
@@ -292,13 +339,13 @@ bool capture_finish(std::string* error)
     if (capture.width > 0) {
         // Every boundary up to now shows the last frame.
         uint64_t now = virtual_clock_samples();
-        uint64_t k = capture.next_frame;
+        uint64_t k = capture.origin + capture.next_frame;
         while (refresh_boundary(k) <= now)
             ++k;
         write_frames_before(k);
     }
     // The music is exactly as long as the frames.
-    uint64_t audio_frames = refresh_boundary(capture.next_frame);
+    uint64_t audio_frames = refresh_boundary(capture.origin + capture.next_frame) - refresh_boundary(capture.origin);
     bool audio_ok = capture.audio.finish(audio_frames);
     if (!audio_ok)
         fail("cannot write " + capture.audio_path);

@@ -58,9 +58,8 @@ int main(int argc, char** argv)
                         start.ms / 1000 % 60, start.ms % 1000);
         return 0;
     }
-    if ((options.loop || !options.show.start_scene.empty()) && !options.capture.empty()) {
-        std::fprintf(stderr, "brovanel: %s cannot be combined with --capture\n",
-                     options.loop ? "--loop" : "--start");
+    if (options.loop && !options.capture.empty()) {
+        std::fprintf(stderr, "brovanel: --loop cannot be combined with --capture\n");
         return 2;
     }
     if (options.loop && options.show.headless) {
@@ -74,6 +73,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
         }
+        // A capture of --start begins with the scene's first frame.
+        if (!options.show.start_scene.empty())
+            capture_begin_at_first_frame();
     } else {
         // --start runs the scenes before its own on the virtual clock and
         // then hands over to real time.
