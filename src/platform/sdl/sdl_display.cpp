@@ -278,6 +278,11 @@ bool sdl_poll_event(PlatformEvent* event)
             event->kind = PlatformEventKind::key_down;
             event->key = key_code(e.key.keysym.sym);
             event->alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            // A held key repeats only for the volume; a held F12 or P
+            // must not take a shot or pause at every repeat.
+            if (e.key.repeat && event->key != key_up && event->key != key_down && event->key != key_plus &&
+                event->key != key_minus && event->key != key_keypad_add && event->key != key_keypad_subtract)
+                break;
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
