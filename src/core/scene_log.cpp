@@ -11,7 +11,7 @@
 namespace {
 bool log_enabled = false;
 char end_note[256];
-char scene_name[64];
+char scene_name[64] = "-";
 int scene_number = 0;
 
 void log_line(const char* text)
@@ -94,6 +94,6 @@ int current_scene_number()
 
 void reset_scene_count()
 {
-    scene_name[0] = '\0';
+    std::snprintf(scene_name, sizeof scene_name, "-");
     scene_number = 0;
 }

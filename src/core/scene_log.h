@@ -13,6 +13,9 @@ bool scene_log_enabled();
 void scene_log_start(const char* scene);
 void scene_log_end(const char* scene, bool result);
 
+// The scene last started ("-" before the first), for the frame digest.
+const char* current_scene_name();
+
 // Called by a scene just before it returns, to say why it ended
 // ("cue 4", "camera track ended", ...). Cleared at each scene start.
 void note_scene_end(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -20,9 +23,8 @@ void note_scene_end(const char* format, ...) __attribute__((format(printf, 1, 2)
 // Any other line for the verbose log (printf-style, no newline needed).
 void verbose_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The scene that runs now ("" before the first) and its number in the
-// show (1 to 8; 0 before the first), for the status line.
-const char* current_scene_name();
+// The number in the show (1 to 8; 0 before the first) of the scene that
+// runs now, for the status line.
 int current_scene_number();
 // Before the show starts (again).
 void reset_scene_count();

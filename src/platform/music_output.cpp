@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/audio_digest.h"
 #include "platform/audio_device.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
@@ -101,13 +102,16 @@ void silent_thread(CueRenderer* renderer)
 }
 
 // --- virtual clock -------------------------------------------------------
-// Renders the song up to virtual time `now_samples`, into the capture.
-void render_virtual(uint64_t now_samples)
+// Renders the song up to virtual time `now_samples`, into the capture and,
+// while the show runs, into the audio digest.
+void render_virtual(uint64_t now_samples, bool into_digest = true)
 {
     uint64_t now = now_samples - playback.virtual_start;
-    render_through(playback.renderer, &playback.song_frames, now, [](const int16_t* samples, size_t frames) {
+    render_through(playback.renderer, &playback.song_frames, now, [into_digest](const int16_t* samples, size_t frames) {
         if (capture_active())
             capture_audio(samples, frames);
+        if (into_digest)
+            audio_digest_add(samples, frames);
     });
 }
 
@@ -143,7 +147,9 @@ void finish_capture_sound()
     uint64_t k = now * static_cast<uint64_t>(clock_frames_per_second()) / virtual_samples_per_second;
     while (refresh_boundary(k) <= now)
         ++k;
-    render_virtual(refresh_boundary(k) - 1);
+    // Past the end of the show: the capture's alone, so a run gives the same
+    // audio digest with or without a capture.
+    render_virtual(refresh_boundary(k) - 1, false);
 }
 
 void start_virtual()

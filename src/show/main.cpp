@@ -1,10 +1,12 @@
 // Program entry: options, the platform backend, then the show.
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 
 #include "core/data_folder.h"
 #include "core/display.h"
 #include "core/state.h"
+#include "core/frame_digest.h"
 #include "core/scene_log.h"
 #include "core/viewer.h"
 #include "platform/capture.h"
@@ -76,6 +78,12 @@ int main(int argc, char** argv)
         // A capture of --start begins with the scene's first frame.
         if (!options.show.start_scene.empty())
             capture_begin_at_first_frame();
+        if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
+            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+            return 2;
+        }
+        if (options.digest_pngs)
+            frame_digest_write_pngs(options.digest_png_first, options.digest_png_last);
     } else {
         // --start runs the scenes before its own on the virtual clock and
         // then hands over to real time.
@@ -94,6 +102,19 @@ int main(int argc, char** argv)
         prepare_show_again();
         clock_use_real();
         status = run_show(options.show);
+    }
+
+    if (frame_digest_active()) {
+        ShowDigest digest;
+        if (frame_digest_finish(&digest, &error)) {
+            std::printf("brovanel: show digest %016" PRIx64 " (%" PRIu64 " frames, %dx%d), audio digest %016" PRIx64
+                        " (%" PRIu64 " sample frames)\n",
+                        digest.show, digest.frames, digest.width, digest.height, digest.audio, digest.audio_frames);
+        } else {
+            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+            if (status == 0)
+                status = 1;
+        }
     }
 
     if (!capture_finish(&error) && status == 0)

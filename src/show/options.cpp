@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -184,6 +185,31 @@ const std::vector<OptionSpec>& option_specs()
         {"--quiet", nullptr, "no status line on the terminal",
          [](Options* o, const char*, std::string*) {
              o->quiet = true;
+             return true;
+         }},
+        {"--digest", "FILE", "headless, and write FILE: one line per frame shown (frame, show time in ms, "
+                             "scene, hash of the 32-bit frame), then digests of the whole show and of its music",
+         [](Options* o, const char* v, std::string* e) {
+             if (!*v) {
+                 *e = "--digest needs a file name";
+                 return false;
+             }
+             o->digest = v;
+             o->show.headless = true;
+             return true;
+         }},
+        {"--digest-png", "A-B", "with --digest: also write frames A to B as FILE.frame-NNNNNN.png",
+         [](Options* o, const char* v, std::string* e) {
+             unsigned long long first = 0, last = 0;
+             int used = 0;
+             if (std::sscanf(v, "%llu-%llu%n", &first, &last, &used) != 2 || v[used] != '\0' || last < first ||
+                 last - first > 10000) {
+                 *e = std::string("--digest-png takes a range of at most 10001 frames A-B, not \"") + v + "\"";
+                 return false;
+             }
+             o->digest_pngs = true;
+             o->digest_png_first = first;
+             o->digest_png_last = last;
              return true;
          }},
         {"--version", nullptr, "print the version and exit",

@@ -13,6 +13,10 @@ struct Options {
     std::string data_folder;  // "" is the current directory
     std::string capture;      // folder, or FILE.mp4; implies headless
     int fps = 60;
+    std::string digest;       // --digest FILE; implies headless
+    bool digest_pngs = false; // --digest-png FIRST-LAST
+    uint64_t digest_png_first = 0;
+    uint64_t digest_png_last = 0;
     bool verbose = false;
     std::string screenshot_dir;  // "" is the current folder
     bool list_scenes = false;
