@@ -3,7 +3,9 @@
 #include "core/frame_digest.h"
 #include "core/state.h"
 #include "core/timer.h"
+#include "core/viewer.h"
 #include "platform/clock.h"
+#include "platform/viewer_keys.h"
 
 int32_t display_width = 0;
 int32_t display_height = 0;
@@ -45,12 +47,12 @@ void window_procedure(const PlatformEvent& event)
         // The cursor stays hidden over the window; the backend hides it.
         break;
     case PlatformEventKind::key_down:
-        if ((event.key & 0xFF) == key_escape)
-            stop_requested = 1;
+        // Escape sets stop_requested; the viewer's keys act around the show.
+        viewer_act(viewer_action_for(event));
         break;
     case PlatformEventKind::close_request:
         // The window stays; the show ends at the next test of the flag.
-        stop_requested = 1;
+        viewer_act(ViewerAction::quit);
         break;
     }
 }
@@ -58,9 +60,20 @@ void window_procedure(const PlatformEvent& event)
 void show_true_color_frame(const uint32_t* frame)
 {
     PlatformEvent event;
-    while (platform_poll_event(&event))
+    // A pause stops the reading: the rest is read while paused.
+    while (!viewer_paused() && platform_poll_event(&event))
         window_procedure(event);
+    if (viewer_paused())
+        viewer_hold_while_paused();
     pump_timer();
+
+    if (fast_forward_active()) {
+        // Nothing is drawn; the time passes as a headless flip lets it.
+        if (clock_is_virtual())
+            virtual_clock_wait_refresh();
+        viewer_status_update(false);
+        return;
+    }
 
     if (!display_active) {
         platform_sleep(1);
@@ -80,11 +93,13 @@ void show_true_color_frame(const uint32_t* frame)
     platform_display_unlock();
     platform_display_flip();
     frame_digest_record(frame, display_width, display_height);
+    viewer_frame_shown();
     platform_yield();
 }
 
 void reset_display_state()
 {
+    reset_viewer_state();
     display_width = 0;
     display_height = 0;
     display_active = 0;

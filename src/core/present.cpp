@@ -2,6 +2,7 @@
 
 #include "core/display.h"
 #include "core/state.h"
+#include "core/viewer.h"
 
 void expand_frame(const uint8_t* frame, uint32_t* true_color)
 {
@@ -53,11 +54,13 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
 void present_frame(const uint8_t* frame, uint32_t* true_color)
 {
     expand_frame(frame, true_color);
+    viewer_note_frame(frame, 320, 200);
     show_true_color_frame(true_color);
 }
 
 void present_hires_frame(const uint8_t* frame, uint32_t* true_color)
 {
     expand_hires_frame(frame, true_color);
+    viewer_note_frame(frame, 640, 480);
     show_true_color_frame(true_color);
 }

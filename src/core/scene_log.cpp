@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "core/state.h"
+#include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/refresh_pacer.h"
 
@@ -12,11 +13,13 @@ namespace {
 bool log_enabled = false;
 char end_note[256];
 RefreshCounts counts_at_start;
-const char* scene_name = "-";
+char scene_name[64] = "-";
+int scene_number = 0;
 
 void log_line(const char* text)
 {
     uint32_t ms = platform_clock_peek();
+    viewer_status_clear();
     std::fprintf(stderr, "brovanel: [%6u.%03u s] %s\n", ms / 1000, ms % 1000, text);
 }
 }
@@ -35,7 +38,8 @@ void scene_log_start(const char* scene)
 {
     end_note[0] = '\0';
     counts_at_start = refresh_counts();
-    scene_name = scene;
+    std::snprintf(scene_name, sizeof scene_name, "%s", scene);
+    ++scene_number;
     if (!log_enabled)
         return;
     char text[300];
@@ -91,4 +95,15 @@ void verbose_log(const char* format, ...)
 const char* current_scene_name()
 {
     return scene_name;
+}
+
+int current_scene_number()
+{
+    return scene_number;
+}
+
+void reset_scene_count()
+{
+    std::snprintf(scene_name, sizeof scene_name, "-");
+    scene_number = 0;
 }

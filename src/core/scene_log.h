@@ -22,3 +22,9 @@ void note_scene_end(const char* format, ...) __attribute__((format(printf, 1, 2)
 
 // Any other line for the verbose log (printf-style, no newline needed).
 void verbose_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The number in the show (1 to 8; 0 before the first) of the scene that
+// runs now, for the status line.
+int current_scene_number();
+// Before the show starts (again).
+void reset_scene_count();

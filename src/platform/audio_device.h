@@ -16,6 +16,8 @@ struct AudioDeviceBackend {
     bool (*open)(int rate, AudioRenderCallback render, std::string* error);
     // Stops pulling and closes the device.
     void (*close)();
+    // Stops pulling (the sound stops where it is) or starts again.
+    void (*pause)(bool paused);
 };
 
 // Called once at start-up by main for windowed runs.

@@ -33,12 +33,44 @@ struct Capture {
     WavWriter audio;
     bool audio_seen = false;
     uint32_t last_progress_ms = 0;
+    // Starting at the first frame shown (--start): until it comes the
+    // sound is held back, only its last second kept; then the capture's
+    // time 0 is that frame's refresh boundary.
+    bool waiting_for_first_frame = false;
+    std::vector<int16_t> held_sound;  // interleaved stereo
+    uint64_t sound_received = 0;      // frames of sound since virtual time 0
+    // Capture frames sample the show at instants k / fps of show time; a
+    // capture that starts late (--start) begins at the first instant on or
+    // after its first shown frame, so its frames are those of a full
+    // capture from that instant on.
+    uint64_t first_instant = 0;  // k of capture frame 0
+    uint64_t origin = 0;         // sample position of capture frame 0
     bool failed = false;
     std::string failure;
 };
 
 Capture capture;
 int frame_rate = 60;
+
+// Sample position of capture instant k: ceil(k x 48000 / fps).
+uint64_t instant_time(uint64_t k)
+{
+    uint64_t rate = static_cast<uint64_t>(frame_rate);
+    return (k * virtual_samples_per_second + rate - 1) / rate;
+}
+
+// The first capture instant at or after sample position `samples`.
+uint64_t first_instant_from(uint64_t samples)
+{
+    uint64_t k = samples * static_cast<uint64_t>(frame_rate) / virtual_samples_per_second;
+    while (k > 0 && instant_time(k - 1) >= samples)
+        --k;
+    while (instant_time(k) < samples)
+        ++k;
+    return k;
+}
+
+void capture_audio_from(const int16_t* samples, size_t frames);
 
 bool ends_with(const std::string& text, const char* suffix)
 {
@@ -259,6 +291,22 @@ void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const Pi
 {
     if (capture.target == Target::none)
         return;
+    if (capture.waiting_for_first_frame) {
+        // Time 0 of the capture: the first capture instant on or after this
+        // frame's boundary; its sound starts there too.
+        capture.waiting_for_first_frame = false;
+        uint64_t shown = refresh_boundary(boundary);
+        capture.first_instant = first_instant_from(shown);
+        capture.origin = instant_time(capture.first_instant);
+        uint64_t start = capture.origin;
+        uint64_t held_frames = capture.held_sound.size() / 2;
+        uint64_t held_from = capture.sound_received - held_frames;
+        if (start < capture.sound_received) {
+            uint64_t skip = start > held_from ? start - held_from : 0;
+            capture_audio_from(capture.held_sound.data() + 2 * skip, static_cast<size_t>(held_frames - skip));
+        }
+        capture.held_sound.clear();
+    }
     if (capture.width == 0) {
         capture.width = width;
         capture.height = height;
@@ -278,10 +326,44 @@ void capture_audio(const int16_t* samples, size_t frames)
 {
     if (capture.target == Target::none || capture.failed)
         return;
+    capture.sound_received += frames;
+    if (capture.waiting_for_first_frame) {
+        capture.held_sound.insert(capture.held_sound.end(), samples, samples + 2 * frames);
+        size_t keep = 2 * virtual_samples_per_second;
+        if (capture.held_sound.size() > 2 * keep)
+            capture.held_sound.erase(capture.held_sound.begin(),
+                                     capture.held_sound.end() - static_cast<ptrdiff_t>(keep));
+        return;
+    }
+    // Sound from before capture frame 0 (a capture that starts late, at the
+    // first capture instant after its first frame) is not recorded.
+    uint64_t from = capture.sound_received - frames;
+    if (from < capture.origin) {
+        uint64_t skip = capture.origin - from < frames ? capture.origin - from : frames;
+        samples += 2 * skip;
+        frames -= static_cast<size_t>(skip);
+        if (frames == 0)
+            return;
+    }
+    capture_audio_from(samples, frames);
+}
+
+void capture_begin_at_first_frame()
+{
+    if (capture.target != Target::none)
+        capture.waiting_for_first_frame = true;
+}
+
+namespace {
+void capture_audio_from(const int16_t* samples, size_t frames)
+{
+    if (capture.failed)
+        return;
     capture.audio_seen = true;
     if (!capture.audio.write(samples, frames))
         fail("cannot write " + capture.audio_path);
 }
+}  // namespace
 
 void capture_set_frame_rate(int fps)
 {
@@ -290,17 +372,16 @@ void capture_set_frame_rate(int fps)
 
 uint64_t capture_frame_time(uint64_t j)
 {
-    uint64_t rate = static_cast<uint64_t>(frame_rate);
-    return (j * virtual_samples_per_second + rate - 1) / rate;
+    return instant_time(capture.first_instant + j);
 }
 
 uint64_t capture_end_time()
 {
     uint64_t now = virtual_clock_samples();
-    uint64_t j = now * static_cast<uint64_t>(frame_rate) / virtual_samples_per_second;
-    while (capture_frame_time(j) <= now)
-        ++j;
-    return capture_frame_time(j);
+    uint64_t k = now * static_cast<uint64_t>(frame_rate) / virtual_samples_per_second;
+    while (instant_time(k) <= now)
+        ++k;
+    return instant_time(k);
 }
 
 uint64_t capture_frames_written()
@@ -317,7 +398,7 @@ bool capture_finish(std::string* error)
         write_frames_before(capture_end_time());
     }
     // The music is exactly as long as the frames.
-    uint64_t audio_frames = capture_frame_time(capture.next_frame);
+    uint64_t audio_frames = capture_frame_time(capture.next_frame) - capture.origin;
     bool audio_ok = capture.audio.finish(audio_frames);
     if (!audio_ok)
         fail("cannot write " + capture.audio_path);

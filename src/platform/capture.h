@@ -35,6 +35,11 @@ void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const Pi
 // Called by the music as it renders: 48 kHz interleaved stereo.
 void capture_audio(const int16_t* samples, size_t frames);
 
+// Leaves out everything before the first frame shown: the capture starts
+// at that frame's refresh boundary, frames and sound alike (--start, whose
+// fast-forward shows nothing). Called once after capture_start.
+void capture_begin_at_first_frame();
+
 // Writes the frames still due up to the current virtual time, makes the
 // audio exactly as long as the frames, and finishes the video. False with a
 // reason on failure.

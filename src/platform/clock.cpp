@@ -10,6 +10,8 @@ using steady = std::chrono::steady_clock;
 bool virtual_mode = false;
 int refresh_rate = default_refresh_rate;
 uint64_t now_samples = 0;
+bool paused = false;
+uint64_t pause_start_ns = 0;  // the time source's reading when the pause began
 VirtualClockListener listeners[static_cast<int>(ClockListenerSlot::count)] = {};
 
 uint64_t system_now_ns()
@@ -105,6 +107,7 @@ void clock_use_real(int rate)
     real_start_ns = time_source->now_ns();
     last_reading_ns = 0;
     waiting_ns = 0;
+    paused = false;
 }
 
 void clock_use_real_time_source(const RealTimeSource* source)
@@ -114,7 +117,9 @@ void clock_use_real_time_source(const RealTimeSource* source)
 
 uint64_t real_clock_ns()
 {
-    return time_source->now_ns() - real_start_ns;
+    // While paused the clock stands at the moment the pause began.
+    uint64_t now = paused ? pause_start_ns : time_source->now_ns();
+    return now - real_start_ns;
 }
 
 void real_clock_sleep_until(uint64_t ns)
@@ -127,6 +132,38 @@ void real_clock_sleep_until(uint64_t ns)
 uint64_t real_clock_waiting_ns()
 {
     return waiting_ns;
+}
+
+void clock_pause()
+{
+    if (paused)
+        return;
+    paused = true;
+    pause_start_ns = time_source->now_ns();
+}
+
+void clock_resume()
+{
+    if (!paused)
+        return;
+    paused = false;
+    real_start_ns += time_source->now_ns() - pause_start_ns;
+}
+
+bool clock_paused()
+{
+    return paused;
+}
+
+void clock_hand_over_to_real()
+{
+    // Real time goes on from the instant virtual time reached, to the ns.
+    uint64_t reached_ns = now_samples * 1000000000ull / virtual_samples_per_second;
+    virtual_mode = false;
+    paused = false;
+    last_reading_ns = 0;
+    waiting_ns = 0;
+    real_start_ns = time_source->now_ns() - reached_ns;
 }
 
 bool clock_is_virtual()

@@ -29,6 +29,17 @@ constexpr int min_refresh_rate = 50;
 constexpr int max_refresh_rate = 120;
 int clock_refresh_rate();
 
+// Pause: from clock_pause to clock_resume the show's clock stands still,
+// and it goes on from where it stopped. Real time only; virtual time moves
+// only when the show advances it, which it does not while paused.
+void clock_pause();
+void clock_resume();
+bool clock_paused();
+
+// Hands the show over from virtual to real time: real time goes on from
+// the virtual time reached, without a jump (the end of a fast-forward).
+void clock_hand_over_to_real();
+
 // --- virtual clock -----------------------------------------------------------
 // Virtual time is counted in samples of 48 kHz: 48 per ms, and a whole
 // number per refresh at the usual refresh rates.

@@ -124,3 +124,8 @@ bool cue_renderer_take(CueRenderer* r, uint64_t before, CueEvent* event)
     --r->queue_count;
     return true;
 }
+
+double cue_renderer_length_seconds(CueRenderer* renderer)
+{
+    return renderer ? module_player_length_seconds(renderer->player) : 0.0;
+}

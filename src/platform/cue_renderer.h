@@ -47,3 +47,6 @@ bool cue_renderer_ended(const CueRenderer* renderer);
 // Takes the oldest queued cue whose frame lies before `before`; false when
 // there is none.
 bool cue_renderer_take(CueRenderer* renderer, uint64_t before, CueEvent* event);
+
+// The length of one pass of the song in seconds.
+double cue_renderer_length_seconds(CueRenderer* renderer);

@@ -92,6 +92,17 @@ bool platform_message_box(const char* caption, const char* text)
     return current()->message_box(caption, text);
 }
 
+void platform_display_redraw()
+{
+    if (display_open)
+        current()->redraw();
+}
+
+bool platform_display_toggle_fullscreen()
+{
+    return display_open && current()->toggle_fullscreen();
+}
+
 void platform_display_close()
 {
     if (display_open)

@@ -20,18 +20,44 @@ struct PixelFormatInfo {
 // Bit count and masks of one of the six formats.
 PixelFormatInfo pixel_format_info(DisplayPixelFormat format);
 
+// How the picture's shape is shown: as the 4:3 screen both frame sizes were
+// made for (320x200 rows stretched by 1.2), or with square pixels.
+enum class PictureAspect { four_three, square };
+
 struct DisplayOptions {
     bool fullscreen = true;        // desktop full-screen, aspect kept
     int scale = 0;                 // window scale factor; 0 picks one that fits
     DisplayPixelFormat format = DisplayPixelFormat::rgb32;
+    PictureAspect aspect = PictureAspect::four_three;
+    bool integer_scale = false;    // whole scale factors only
 };
 
 // What the pump reports, in the terms of the window procedure.
 enum class PlatformEventKind { activate, deactivate, key_down, close_request, set_cursor };
+// Key codes of key_down events: the virtual-key numbers of the original's
+// window messages, whatever the backend's own codes are.
+constexpr int key_return = 0x0D;
+constexpr int key_pause = 0x13;
 constexpr int key_escape = 0x1B;
+constexpr int key_space = 0x20;
+constexpr int key_left = 0x25;
+constexpr int key_up = 0x26;
+constexpr int key_right = 0x27;
+constexpr int key_down = 0x28;
+constexpr int key_print = 0x2C;
+constexpr int key_m = 0x4D;
+constexpr int key_p = 0x50;
+constexpr int key_keypad_add = 0x6B;
+constexpr int key_keypad_subtract = 0x6D;
+constexpr int key_f11 = 0x7A;
+constexpr int key_f12 = 0x7B;
+constexpr int key_plus = 0xBB;   // the main row's =/+ key
+constexpr int key_minus = 0xBD;  // the main row's -/_ key
+constexpr int key_other = 0x100; // any key without a code here
 struct PlatformEvent {
     PlatformEventKind kind = PlatformEventKind::set_cursor;
-    int key = 0;  // key_down: key_escape or another code
+    int key = 0;       // key_down: one of the key codes above
+    bool alt = false;  // key_down: an Alt key was held
 };
 
 struct DisplayBackend {
@@ -54,6 +80,11 @@ struct DisplayBackend {
     bool (*message_box)(const char* caption, const char* text);
     // Releases everything (end of a run).
     void (*close)();
+    // Shows the back buffer as last flipped again, without waiting for a
+    // refresh (a paused show keeps its window drawn).
+    void (*redraw)();
+    // Switches between full-screen and the window; true when now full-screen.
+    bool (*toggle_fullscreen)();
 };
 
 // Called once at start-up by main; the headless backend is the default.
@@ -71,6 +102,8 @@ void platform_display_flip();
 int platform_ask_yes_no(const char* caption, const char* text);
 bool platform_message_box(const char* caption, const char* text);
 void platform_display_close();
+void platform_display_redraw();
+bool platform_display_toggle_fullscreen();
 
 // --- headless backend --------------------------------------------------------
 // Queues an event for the next pump (tests).
@@ -81,3 +114,7 @@ const uint8_t* headless_front_buffer(int* pitch);
 uint64_t headless_flip_count();
 // Makes the next lock fail (tests of a dropped frame).
 void headless_fail_next_lock();
+// Redraws without a flip, and whether the headless "window" is full-screen
+// (tests of pause and of the full-screen toggle).
+uint64_t headless_redraw_count();
+bool headless_fullscreen();

@@ -23,6 +23,8 @@ struct HeadlessDisplay {
     bool locked = false;
     bool fail_next_lock = false;
     uint64_t flips = 0;
+    uint64_t redraws = 0;
+    bool fullscreen = false;
 };
 
 HeadlessDisplay display;
@@ -45,6 +47,8 @@ bool headless_open(int width, int height, const char*, const DisplayOptions& opt
     display.locked = false;
     display.fail_next_lock = false;
     display.flips = 0;
+    display.redraws = 0;
+    display.fullscreen = options.fullscreen;
     *format = display.format;
     return true;
 }
@@ -108,9 +112,22 @@ void headless_close()
     display.events.clear();
 }
 
+// No clock moves: a redraw shows the same frame again at once.
+void headless_redraw()
+{
+    ++display.redraws;
+}
+
+bool headless_toggle_fullscreen()
+{
+    display.fullscreen = !display.fullscreen;
+    return display.fullscreen;
+}
+
 const DisplayBackend headless_backend = {
-    headless_open, headless_poll_event, headless_restore, headless_lock, headless_unlock,
-    headless_flip, headless_ask_yes_no, headless_message_box, headless_close,
+    headless_open,  headless_poll_event, headless_restore,     headless_lock,
+    headless_unlock, headless_flip,      headless_ask_yes_no,  headless_message_box,
+    headless_close, headless_redraw,     headless_toggle_fullscreen,
 };
 
 }  // namespace
@@ -139,4 +156,14 @@ uint64_t headless_flip_count()
 void headless_fail_next_lock()
 {
     display.fail_next_lock = true;
+}
+
+uint64_t headless_redraw_count()
+{
+    return display.redraws;
+}
+
+bool headless_fullscreen()
+{
+    return display.fullscreen;
 }

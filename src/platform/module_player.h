@@ -39,3 +39,6 @@ struct ModulePosition {
     int tempo = 0;
 };
 ModulePosition module_player_position(ModulePlayer* player);
+
+// The length of one pass of the song in seconds (0 when unknown).
+double module_player_length_seconds(ModulePlayer* player);

@@ -102,3 +102,13 @@ void music_close()
 {
     music_stop_module(playing_handle);
 }
+
+uint32_t music_module_length_ms(MusicModule* module)
+{
+    if (!module)
+        return 0;
+    // A module that has played keeps its bytes but no renderer.
+    if (module->renderer)
+        return static_cast<uint32_t>(cue_renderer_length_seconds(module->renderer) * 1000.0);
+    return 0;
+}

@@ -32,3 +32,6 @@ void music_set_sync_callback(uint32_t play_handle, MusicSyncCallback callback);
 void music_stop_module(uint32_t play_handle);
 void music_free_module(MusicModule* module);
 void music_close();
+
+// The length of one pass of a loaded module, in ms; 0 for none.
+uint32_t music_module_length_ms(MusicModule* module);

@@ -27,10 +27,12 @@ struct Playback {
     // Silent thread.
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> paused{false};
 };
 
 Playback playback;
 std::atomic<MusicSyncCallback> sync_callback{nullptr};
+std::atomic<int> volume_percent{100};
 
 // Hands every queued cue whose row starts before song frame `before` to
 // the callback, in order. Without a callback they stay queued.
@@ -67,19 +69,32 @@ void device_pull(int16_t* samples, int frames)
 {
     deliver_cues(device_renderer, cue_renderer_frames(device_renderer));
     cue_renderer_render(device_renderer, samples, static_cast<size_t>(frames));
+    // The volume touches only what is heard, after the cues are found.
+    int volume = volume_percent.load();
+    if (volume < 100) {
+        for (int i = 0; i < 2 * frames; ++i)
+            samples[i] = static_cast<int16_t>(samples[i] * volume / 100);
+    }
 }
 
 // --- silent thread -------------------------------------------------------
 // Without a device the song still runs at real speed, so that its cues
 // arrive on time; the rendered sound is thrown away.
+// It starts wherever the renderer stands (the start of the song, or the
+// end of a fast-forward) and stands still while paused.
 void silent_thread(CueRenderer* renderer)
 {
     using steady = std::chrono::steady_clock;
-    steady::time_point start = steady::now();
-    uint64_t song_frames = 0;
+    steady::time_point last = steady::now();
+    uint64_t song_frames = cue_renderer_frames(renderer);
+    uint64_t start_frame = song_frames;
+    int64_t played_us = 0;
     while (!playback.stopping.load()) {
-        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - start).count();
-        uint64_t now = static_cast<uint64_t>(elapsed) * module_sample_rate / 1000000;
+        steady::time_point moment = steady::now();
+        if (!playback.paused.load())
+            played_us += std::chrono::duration_cast<std::chrono::microseconds>(moment - last).count();
+        last = moment;
+        uint64_t now = start_frame + static_cast<uint64_t>(played_us) * module_sample_rate / 1000000;
         render_through(renderer, &song_frames, now, [](const int16_t*, size_t) {});
         deliver_cues(renderer, now + 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -145,16 +160,10 @@ void start_virtual()
     set_virtual_clock_listener(ClockListenerSlot::music, virtual_clock_moved);
 }
 
-}  // namespace
-
-void music_output_start(CueRenderer* renderer)
+// Plays `renderer` from where it stands, through the device when there is
+// one, else on the silent thread.
+void start_real(CueRenderer* renderer)
 {
-    music_output_stop();
-    playback.renderer = renderer;
-    if (clock_is_virtual()) {
-        start_virtual();
-        return;
-    }
     const AudioDeviceBackend* device = platform_audio_device();
     if (device) {
         device_renderer = renderer;
@@ -170,6 +179,20 @@ void music_output_start(CueRenderer* renderer)
     playback.output = Output::silent;
     playback.stopping = false;
     playback.thread = std::thread(silent_thread, renderer);
+}
+
+}  // namespace
+
+void music_output_start(CueRenderer* renderer)
+{
+    music_output_stop();
+    playback.renderer = renderer;
+    playback.paused = false;
+    if (clock_is_virtual()) {
+        start_virtual();
+        return;
+    }
+    start_real(renderer);
 }
 
 void music_output_stop()
@@ -198,4 +221,36 @@ void music_output_stop()
 void music_output_set_callback(MusicSyncCallback callback)
 {
     sync_callback.store(callback);
+}
+
+void music_output_set_paused(bool paused)
+{
+    if (playback.paused.load() == paused)
+        return;
+    playback.paused = paused;
+    if (playback.output == Output::device)
+        platform_audio_device()->pause(paused);
+}
+
+void music_output_set_volume(int percent)
+{
+    volume_percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+}
+
+int music_output_volume()
+{
+    return volume_percent.load();
+}
+
+void music_output_hand_over_to_real()
+{
+    if (playback.output != Output::virtual_clock)
+        return;
+    set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
+    // The song has been rendered through the virtual time reached, up to
+    // the end of the chunk holding it; it goes on from there. Cues already
+    // found but not yet due are handed out by the real-time output.
+    start_real(playback.renderer);
+    if (playback.paused.load() && playback.output == Output::device)
+        platform_audio_device()->pause(true);
 }

@@ -19,3 +19,18 @@ void music_output_stop();
 // The callback for the cues from now on. Cues that fall due while no
 // callback is registered wait for one.
 void music_output_set_callback(MusicSyncCallback callback);
+
+// Pause: the music stops where it is and later goes on from there; no cue
+// arrives meanwhile. On the virtual clock nothing plays between its
+// advances, so there is nothing to stop.
+void music_output_set_paused(bool paused);
+
+// The volume of what the listener hears through the device, 0 to 100. The
+// capture, the cues and their timing do not depend on it.
+void music_output_set_volume(int percent);
+int music_output_volume();
+
+// Moves a song playing on the virtual clock to the audio device (or the
+// silent thread) at the same position: the end of a fast-forward, just
+// before the clock is handed over to real time.
+void music_output_hand_over_to_real();

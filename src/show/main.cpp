@@ -5,8 +5,10 @@
 
 #include "core/data_folder.h"
 #include "core/display.h"
+#include "core/state.h"
 #include "core/frame_digest.h"
 #include "core/scene_log.h"
+#include "core/viewer.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -33,6 +35,39 @@ int main(int argc, char** argv)
     set_data_folder(options.data_folder);
     set_scene_log_enabled(options.verbose);
     set_display_options(options.display);
+    ViewerSettings viewer;
+    viewer.screenshot_folder = options.screenshot_dir;
+    viewer.status_line = !options.quiet && !options.show.headless;
+    viewer.progress_line = !options.quiet;
+    set_viewer_settings(viewer);
+
+    if (options.list_scenes) {
+        // The whole show on the virtual clock without presentation; the
+        // scene starts are what it prints.
+        clock_use_virtual(options.refresh);
+        ShowSettings quick = options.show;
+        quick.headless = true;
+        quick.fast_forward_all = true;
+        quick.start_scene.clear();
+        int status = run_show(quick);
+        platform_display_close();
+        if (status != 0)
+            return status;
+        std::printf("  #  scene              starts at\n");
+        int number = 0;
+        for (const SceneStart& start : show_scene_starts())
+            std::printf("%3d  %-18s %4u:%02u.%03u\n", ++number, start.scene.c_str(), start.ms / 60000,
+                        start.ms / 1000 % 60, start.ms % 1000);
+        return 0;
+    }
+    if (options.loop && !options.capture.empty()) {
+        std::fprintf(stderr, "brovanel: --loop cannot be combined with --capture\n");
+        return 2;
+    }
+    if (options.loop && options.show.headless) {
+        std::fprintf(stderr, "brovanel: --loop plays in a window; it cannot be combined with --headless\n");
+        return 2;
+    }
 
     if (options.show.headless) {
         clock_use_virtual(options.refresh);
@@ -41,6 +76,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
         }
+        // A capture of --start begins with the scene's first frame.
+        if (!options.show.start_scene.empty())
+            capture_begin_at_first_frame();
         if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
@@ -48,11 +86,24 @@ int main(int argc, char** argv)
         if (options.digest_pngs)
             frame_digest_write_pngs(options.digest_png_first, options.digest_png_last);
     } else {
-        clock_use_real(options.refresh);
+        // --start runs the scenes before its own on the virtual clock and
+        // then hands over to real time.
+        if (options.show.start_scene.empty())
+            clock_use_real(options.refresh);
+        else
+            clock_use_virtual(options.refresh);
         platform_use_sdl();
     }
 
     int status = run_show(options.show);
+    while (options.loop && status == 0 && !viewer_quit_requested()) {
+        // Again from the start, in the size already chosen.
+        options.show.size = screen_width;
+        options.show.start_scene.clear();
+        prepare_show_again();
+        clock_use_real();
+        status = run_show(options.show);
+    }
 
     if (frame_digest_active()) {
         ShowDigest digest;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/viewer_keys.h"
 
 namespace {
 
@@ -143,6 +144,62 @@ const std::vector<OptionSpec>& option_specs()
              o->verbose = true;
              return true;
          }},
+        {"--aspect", "A", "4:3 (default: both frame sizes shown as the 4:3 pictures they were made for, "
+                          "320x200 rows stretched by 1.2) or square (square pixels)",
+         [](Options* o, const char* v, std::string* e) {
+             if (std::strcmp(v, "4:3") == 0) {
+                 o->display.aspect = PictureAspect::four_three;
+             } else if (std::strcmp(v, "square") == 0) {
+                 o->display.aspect = PictureAspect::square;
+             } else {
+                 *e = std::string("--aspect takes 4:3 or square, not \"") + v + "\"";
+                 return false;
+             }
+             return true;
+         }},
+        {"--integer-scale", nullptr, "scale the picture by whole factors only (bigger black bars, "
+                                     "every pixel the same size)",
+         [](Options* o, const char*, std::string*) {
+             o->display.integer_scale = true;
+             return true;
+         }},
+        {"--screenshot-dir", "DIR", "where F12 saves screenshots (default: the current folder)",
+         [](Options* o, const char* v, std::string* e) {
+             if (!*v) {
+                 *e = "--screenshot-dir needs a folder";
+                 return false;
+             }
+             o->screenshot_dir = v;
+             return true;
+         }},
+        {"--list-scenes", nullptr, "print the eight scenes with their start times and exit "
+                                   "(plays the show through quickly, without a window)",
+         [](Options* o, const char*, std::string*) {
+             o->list_scenes = true;
+             return true;
+         }},
+        {"--start", "SCENE", "start at a scene, by name or number (see --list-scenes): the scenes before it "
+                             "are played through quickly, without picture or sound",
+         [](Options* o, const char* v, std::string* e) {
+             std::string scene = find_show_scene(v);
+             if (scene.empty()) {
+                 *e = std::string("--start takes a scene name or a number from 1 to 8 (see --list-scenes), "
+                                  "not \"") + v + "\"";
+                 return false;
+             }
+             o->show.start_scene = scene;
+             return true;
+         }},
+        {"--loop", nullptr, "play the show again from the start each time it ends",
+         [](Options* o, const char*, std::string*) {
+             o->loop = true;
+             return true;
+         }},
+        {"--quiet", nullptr, "no status line on the terminal",
+         [](Options* o, const char*, std::string*) {
+             o->quiet = true;
+             return true;
+         }},
         {"--digest", "FILE", "headless, and write FILE: one line per frame shown (frame, show time in ms, "
                              "scene, hash of the 32-bit frame), then digests of the whole show and of its music",
          [](Options* o, const char* v, std::string* e) {
@@ -242,6 +299,8 @@ std::string usage_text()
             left += "\n" + std::string(22, ' ');
         text += left + s.help + "\n";
     }
+    text += "\nKeys:\n";
+    text += viewer_keys_help();
     text +=
         "\nExit status: 0 when the show ends or is ended; 1 when a file it needs is missing or\n"
         "damaged (the message names it); 2 when no window can be opened.\n";

@@ -19,6 +19,10 @@ struct Options {
     uint64_t digest_png_first = 0;
     uint64_t digest_png_last = 0;
     bool verbose = false;
+    std::string screenshot_dir;  // "" is the current folder
+    bool list_scenes = false;
+    bool loop = false;
+    bool quiet = false;
     bool help = false;
     bool version = false;
 };

@@ -11,8 +11,11 @@
 #include "core/scene_log.h"
 #include "core/state.h"
 #include "core/timer.h"
+#include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/music.h"
+#include "platform/music_output.h"
 #include "platform/refresh_pacer.h"
 #include "render3d/object_scene.h"
 #include "scenes/closing_scroller.h"
@@ -45,11 +48,37 @@ void choose_size(const ShowSettings& settings)
     }
 }
 
+ShowSettings current_settings;
+std::vector<SceneStart> scene_starts;
+
+// The end of a fast-forward: presentation comes back on and, in a window,
+// the music and the clock go on in real time from where they are.
+void end_fast_forward(const char* scene)
+{
+    set_fast_forward(false);
+    if (!current_settings.headless) {
+        music_output_hand_over_to_real();
+        clock_hand_over_to_real();
+    }
+    uint32_t ms = platform_clock_peek();
+    viewer_status_clear();
+    std::fprintf(stderr, "brovanel: starting at %s, %u.%03u s into the show\n", scene, ms / 1000, ms % 1000);
+}
+
+// Notes when a scene starts, and ends a fast-forward that was aimed at it.
+void arrive_at(const char* scene)
+{
+    scene_starts.push_back({scene, platform_clock_peek()});
+    if (fast_forward_active() && !current_settings.fast_forward_all && current_settings.start_scene == scene)
+        end_fast_forward(scene);
+}
+
 // Runs one scene between its two log lines.
 template <typename Scene>
 bool run_scene(const char* name, Scene scene)
 {
     clear_load_failure();
+    arrive_at(name);
     scene_log_start(name);
     bool result = scene();
     if (!result && show_time_limit_reached())
@@ -90,6 +119,7 @@ bool run_scenes()
 
     std::memset(color_table, 0, sizeof color_table);
     clear_load_failure();
+    arrive_at("closing");
     scene_log_start("closing");
     if (!setup_closing_scroller()) {
         scene_log_end("closing", false);
@@ -109,6 +139,40 @@ bool run_scenes()
 
 }  // namespace
 
+const char* const show_scene_names[show_scene_count] = {
+    "title", "gallery", "tunnel", "rotating-texture", "glyph-tunnel", "object", "window", "closing",
+};
+
+std::string find_show_scene(const std::string& text)
+{
+    for (int i = 0; i < show_scene_count; ++i) {
+        if (text == show_scene_names[i] || text == std::to_string(i + 1))
+            return show_scene_names[i];
+    }
+    return "";
+}
+
+const std::vector<SceneStart>& show_scene_starts()
+{
+    return scene_starts;
+}
+
+void prepare_show_again()
+{
+    std::free(work_frame);
+    work_frame = nullptr;
+    std::free(true_color_frame);
+    true_color_frame = nullptr;
+    std::free(palette_a);
+    std::free(palette_b);
+    std::free(palette_c);
+    palette_a = palette_b = palette_c = nullptr;
+    reset_shared_state();
+    reset_timer();
+    reset_scene_count();
+    set_fast_forward(false);
+}
+
 int32_t build_tables()
 {
     palette_a = static_cast<uint8_t*>(std::malloc(768));
@@ -125,13 +189,23 @@ int32_t build_tables()
 
 int run_show(const ShowSettings& settings)
 {
+    current_settings = settings;
+    scene_starts.clear();
+    reset_scene_count();
+    if (settings.fast_forward_all || !settings.start_scene.empty()) {
+        set_fast_forward_goal(settings.fast_forward_all ? "the end" : settings.start_scene.c_str());
+        set_fast_forward(true);
+    }
     choose_size(settings);
     if (build_tables() == 1) {
         show_error_box(0);
         return 1;
     }
     set_show_time_limit(settings.seconds_ms);
-    if (!open_display(screen_width, screen_height, "Brovanel") && !settings.headless) {
+    // A show played again keeps the window it has.
+    bool display_ready = platform_display_is_open() && display_width == screen_width &&
+                         display_height == screen_height && row_converter != nullptr;
+    if (!display_ready && !open_display(screen_width, screen_height, "Brovanel") && !settings.headless) {
         std::fprintf(stderr,
                      "brovanel: cannot open a window (is a display server running?); "
                      "try --headless, or --capture FILE.mp4 to record the show\n");
@@ -144,6 +218,7 @@ int run_show(const ShowSettings& settings)
     clear_load_failure();
     bool title_loaded = load_title_pictures();
     start_music();
+    set_show_length_ms(music_module_length_ms(music_module));
 
     bool completed = false;
     bool headless_without_music = settings.headless && !music_module && settings.seconds_ms == 0;
@@ -158,6 +233,8 @@ int run_show(const ShowSettings& settings)
         completed = run_scenes();
 
     stop_music();
+    set_fast_forward(false);
+    viewer_status_clear();
     if (!completed && !stop_requested) {
         const char* why = load_failure();
         std::fprintf(stderr, "brovanel: %s\n", why[0] ? why : "a scene failed to start");

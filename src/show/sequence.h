@@ -3,12 +3,38 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct ShowSettings {
     int size = 0;            // 640 or 320 answers the size question; 0 asks
     bool headless = false;   // no window, virtual clock; never asks
     uint32_t seconds_ms = 0; // --seconds: show-time limit in ms, 0 for none
+    // --start: the scene to start at, reached by fast-forwarding the ones
+    // before it on the virtual clock ("" plays from the start). With
+    // fast_forward_all the whole show runs that way (--list-scenes).
+    std::string start_scene;
+    bool fast_forward_all = false;
 };
+
+// The scenes in the order of the show, as --start and the logs name them.
+constexpr int show_scene_count = 8;
+extern const char* const show_scene_names[show_scene_count];
+
+// The scene named `text`, by name or by number (1 to 8); "" when none.
+std::string find_show_scene(const std::string& text);
+
+// When each scene of the last run started, in ms of show time.
+struct SceneStart {
+    std::string scene;
+    uint32_t ms = 0;
+};
+const std::vector<SceneStart>& show_scene_starts();
+
+// Makes ready to play the show once more in the same process (--loop, and
+// tests): frees the show's buffers and puts the shared state, the timer and
+// the scene count back to a fresh process's. The display stays open.
+void prepare_show_again();
 
 // Allocates palette_a, palette_b and palette_c; 1 when an allocation
 // failed, 0 on success.

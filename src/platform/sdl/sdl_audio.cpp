@@ -83,7 +83,13 @@ void close_device()
     }
 }
 
-const AudioDeviceBackend backend = {open_device, close_device};
+void pause_device(bool paused)
+{
+    if (device != 0)
+        SDL_PauseAudioDevice(device, paused ? 1 : 0);
+}
+
+const AudioDeviceBackend backend = {open_device, close_device, pause_device};
 
 }  // namespace
 

@@ -1,13 +1,18 @@
 // The display in an SDL2 window: a renderer and a streaming texture in one
-// of the six back-buffer formats, scaled to the window with its aspect kept
-// and nearest-neighbour sampling. The present waits for the monitor's blank
-// where that suits the show's refresh (see refresh_pacer.h).
+// of the six back-buffer formats. The finished frame is scaled up by whole
+// factors with nearest neighbour into a second texture, then once with
+// linear filtering into the rectangle picture_fit gives, between black bars.
+// The window is resizable; Alt+Enter and F11 switch it to full-screen and
+// back, and the cursor is hidden only in full-screen. The present waits for
+// the monitor's blank where that suits the show's refresh (see
+// refresh_pacer.h).
 #include <SDL.h>
 
 #include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/picture_fit.h"
 #include "platform/refresh_pacer.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -17,6 +22,13 @@ struct SdlDisplay {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // The nearest-neighbour step's target and its size; none when the
+    // renderer has no render targets (then one linear scale does it all).
+    SDL_Texture* upscaled = nullptr;
+    int upscaled_width = 0;
+    int upscaled_height = 0;
+    bool targets_work = true;
+    DisplayOptions options;
     Uint32 texture_format = 0;
     int width = 0;
     int height = 0;
@@ -48,6 +60,12 @@ bool create_texture()
         SDL_DestroyTexture(sdl.texture);
     sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.texture_format, SDL_TEXTUREACCESS_STREAMING,
                                     sdl.width, sdl.height);
+    if (sdl.texture)
+        SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
+    // Targets lose their contents with the device: made again when drawn.
+    if (sdl.upscaled)
+        SDL_DestroyTexture(sdl.upscaled);
+    sdl.upscaled = nullptr;
     return sdl.texture != nullptr;
 }
 
@@ -76,6 +94,89 @@ bool fullscreen_now()
     return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
+bool sdl_says_fullscreen()
+{
+    return sdl.window && (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// Full-screen by our toggle, or by the window manager's own request, which
+// SDL does not always report: then the window covers its whole display.
+bool is_fullscreen()
+{
+    if (!sdl.window)
+        return false;
+    if (sdl_says_fullscreen())
+        return true;
+    SDL_Rect bounds;
+    int x = 0, y = 0, w = 0, h = 0;
+    int display = SDL_GetWindowDisplayIndex(sdl.window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+        return false;
+    SDL_GetWindowPosition(sdl.window, &x, &y);
+    SDL_GetWindowSize(sdl.window, &w, &h);
+    Uint32 flags = SDL_GetWindowFlags(sdl.window);
+    bool maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    return !maximized && x == bounds.x && y == bounds.y && w == bounds.w && h == bounds.h;
+}
+
+// The cursor is hidden only in full-screen, however full-screen was reached
+// (our toggle or the window manager's).
+void update_cursor()
+{
+    SDL_ShowCursor(is_fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// The intermediate texture of width x height, made when the size changes.
+bool ensure_upscaled(int width, int height)
+{
+    if (sdl.upscaled && sdl.upscaled_width == width && sdl.upscaled_height == height)
+        return true;
+    if (sdl.upscaled)
+        SDL_DestroyTexture(sdl.upscaled);
+    sdl.upscaled = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
+                                     height);
+    if (!sdl.upscaled)
+        return false;
+    SDL_SetTextureScaleMode(sdl.upscaled, SDL_ScaleModeLinear);
+    sdl.upscaled_width = width;
+    sdl.upscaled_height = height;
+    return true;
+}
+
+// Draws the texture into the window as picture_fit places it, and shows it.
+void draw_picture()
+{
+    int output_width = 0, output_height = 0;
+    SDL_GetRendererOutputSize(sdl.renderer, &output_width, &output_height);
+    PictureFit fit = fit_picture(sdl.width, sdl.height, output_width, output_height, sdl.options.aspect,
+                                 sdl.options.integer_scale);
+    SDL_Rect destination = {fit.x, fit.y, fit.width, fit.height};
+    SDL_Texture* source = sdl.texture;
+    // Whole factors need only the nearest-neighbour step, straight to the
+    // window; so does a renderer without a graphics card, for which the
+    // intermediate picture costs more than it is worth (one linear scale).
+    bool exact = fit.width == sdl.width * fit.factor_x && fit.height == sdl.height * fit.factor_y;
+    if (sdl.targets_work && !exact && (fit.factor_x > 1 || fit.factor_y > 1)) {
+        if (ensure_upscaled(sdl.width * fit.factor_x, sdl.height * fit.factor_y) &&
+            SDL_SetRenderTarget(sdl.renderer, sdl.upscaled) == 0) {
+            SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+            SDL_SetRenderTarget(sdl.renderer, nullptr);
+            source = sdl.upscaled;
+        } else {
+            sdl.targets_work = false;
+        }
+    }
+    // One step only: smooth unless it is by whole factors.
+    if (!sdl.targets_work)
+        SDL_SetTextureScaleMode(sdl.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    SDL_RenderCopy(sdl.renderer, source, nullptr, &destination);
+    SDL_RenderPresent(sdl.renderer);
+}
+
+// The window's scale: as asked, or the largest whole one whose window fits
+// the usable part of the screen (a margin left for the frame).
 int window_scale(int width, int height, int asked)
 {
     if (asked > 0)
@@ -83,10 +184,42 @@ int window_scale(int width, int height, int asked)
     SDL_Rect usable;
     int scale = 1;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while (scale < 8 && width * (scale + 1) <= usable.w && height * (scale + 1) <= usable.h)
-            ++scale;
+        for (int next = 2; next <= 8; ++next) {
+            int w = 0, h = 0;
+            window_size_for_scale(width, height, next, sdl.options.aspect, sdl.options.integer_scale, &w, &h);
+            if (w > usable.w || h + 32 > usable.h)
+                break;
+            scale = next;
+        }
     }
     return scale;
+}
+
+// SDL's key codes as the key codes of PlatformEvent.
+int key_code(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_ESCAPE: return key_escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key_return;
+    case SDLK_PAUSE: return key_pause;
+    case SDLK_SPACE: return key_space;
+    case SDLK_LEFT: return key_left;
+    case SDLK_UP: return key_up;
+    case SDLK_RIGHT: return key_right;
+    case SDLK_DOWN: return key_down;
+    case SDLK_PRINTSCREEN: return key_print;
+    case SDLK_m: return key_m;
+    case SDLK_p: return key_p;
+    case SDLK_KP_PLUS: return key_keypad_add;
+    case SDLK_KP_MINUS: return key_keypad_subtract;
+    case SDLK_F11: return key_f11;
+    case SDLK_F12: return key_f12;
+    case SDLK_PLUS:
+    case SDLK_EQUALS: return key_plus;
+    case SDLK_MINUS: return key_minus;
+    default: return key_other;
+    }
 }
 
 bool sdl_open(int width, int height, const char* title, const DisplayOptions& options, PixelFormatInfo* format)
@@ -109,16 +242,17 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     }
     sdl.width = width;
     sdl.height = height;
+    sdl.options = options;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    Uint32 flags = SDL_WINDOW_SHOWN;
-    int window_width = width, window_height = height;
-    if (options.fullscreen) {
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    // The window's size when it is not full-screen: the picture in its
+    // aspect, scaled as asked or as large as fits.
+    int scale = window_scale(width, height, options.scale);
+    int window_width = 0, window_height = 0;
+    window_size_for_scale(width, height, scale, options.aspect, options.integer_scale, &window_width,
+                          &window_height);
+    if (options.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    } else {
-        int scale = window_scale(width, height, options.scale);
-        window_width *= scale;
-        window_height *= scale;
-    }
     sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
                                   window_height, flags);
     if (!sdl.window) {
@@ -132,11 +266,14 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
         std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
         return false;
     }
+    // Small enough to shrink, with no upper bound: maximise and the window
+    // manager's full-screen work.
+    SDL_SetWindowMinimumSize(sdl.window, width / 2 > 160 ? width / 2 : 160, height / 2 > 100 ? height / 2 : 100);
     SDL_RendererInfo info;
     sdl.can_vsync = SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    if (SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0)
+        sdl.targets_work = false;
     choose_pacing();
-    // Letterboxed to the picture's aspect, whole pixels where they fit.
-    SDL_RenderSetLogicalSize(sdl.renderer, width, height);
     sdl.texture_format = sdl_format(options.format);
     if (!create_texture()) {
         std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
@@ -150,7 +287,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     format->red_mask = r;
     format->green_mask = g;
     format->blue_mask = b;
-    SDL_ShowCursor(SDL_DISABLE);
+    update_cursor();
     SDL_RaiseWindow(sdl.window);
     // The window is shown and activated at once.
     SDL_Event activate = {};
@@ -171,7 +308,13 @@ bool sdl_poll_event(PlatformEvent* event)
             return true;
         case SDL_KEYDOWN:
             event->kind = PlatformEventKind::key_down;
-            event->key = e.key.keysym.sym == SDLK_ESCAPE ? key_escape : 0x100;
+            event->key = key_code(e.key.keysym.sym);
+            event->alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            // A held key repeats only for the volume; a held F12 or P
+            // must not take a shot or pause at every repeat.
+            if (e.key.repeat && event->key != key_up && event->key != key_down && event->key != key_plus &&
+                event->key != key_minus && event->key != key_keypad_add && event->key != key_keypad_subtract)
+                break;
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
@@ -192,9 +335,13 @@ bool sdl_poll_event(PlatformEvent* event)
                 choose_pacing();
             if (e.window.event == SDL_WINDOWEVENT_ENTER) {
                 event->kind = PlatformEventKind::set_cursor;
-                SDL_ShowCursor(SDL_DISABLE);
+                update_cursor();
                 return true;
             }
+            // A new size (a resize, maximise, or the window manager's own
+            // full-screen) is drawn at the next flip or redraw.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                update_cursor();
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -232,10 +379,26 @@ void sdl_unlock()
 
 void sdl_flip()
 {
-    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.renderer);
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-    SDL_RenderPresent(sdl.renderer);
+    draw_picture();
+}
+
+void sdl_redraw()
+{
+    if (sdl.renderer && sdl.texture)
+        draw_picture();
+}
+
+bool sdl_toggle_fullscreen()
+{
+    if (!sdl.window)
+        return false;
+    bool to_fullscreen = !is_fullscreen();
+    // A full-screen the window manager made is left the way SDL leaves its own.
+    if (!to_fullscreen && !sdl_says_fullscreen())
+        SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(sdl.window, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    update_cursor();
+    return is_fullscreen();
 }
 
 int sdl_ask_yes_no(const char* caption, const char* text)
@@ -263,6 +426,8 @@ bool sdl_message_box(const char* caption, const char* text)
 
 void sdl_close()
 {
+    if (sdl.upscaled)
+        SDL_DestroyTexture(sdl.upscaled);
     if (sdl.texture)
         SDL_DestroyTexture(sdl.texture);
     if (sdl.renderer)
@@ -274,8 +439,8 @@ void sdl_close()
 }
 
 const DisplayBackend sdl_backend = {
-    sdl_open, sdl_poll_event, sdl_restore, sdl_lock, sdl_unlock,
-    sdl_flip, sdl_ask_yes_no, sdl_message_box, sdl_close,
+    sdl_open, sdl_poll_event, sdl_restore,    sdl_lock,  sdl_unlock,           sdl_flip,
+    sdl_ask_yes_no, sdl_message_box, sdl_close, sdl_redraw, sdl_toggle_fullscreen,
 };
 
 }  // namespace

@@ -1,0 +1,281 @@
+#include "core/viewer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/display.h"
+#include "core/scene_log.h"
+#include "core/state.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/music_output.h"
+#include "platform/screenshot_file.h"
+#include "platform/terminal.h"
+
+namespace {
+
+struct Viewer {
+    ViewerSettings settings;
+    bool paused = false;
+    bool quit = false;
+    int volume = 100;
+    bool muted = false;
+    bool fast_forward = false;
+    std::string fast_forward_goal;
+    // The frame being presented, and a copy of the one on screen.
+    const uint8_t* presented = nullptr;
+    int presented_width = 0;
+    int presented_height = 0;
+    std::vector<uint8_t> shown;
+    uint32_t shown_colors[256] = {};
+    int shown_width = 0;
+    int shown_height = 0;
+    // Status line.
+    uint32_t show_length_ms = 0;
+    bool status_drawn = false;
+    uint64_t status_last_ms = 0;
+    uint64_t frames_since_status = 0;
+    double frames_per_second = 0;
+};
+
+Viewer viewer;
+void (*frame_shown_listener)() = nullptr;
+
+void apply_volume()
+{
+    music_output_set_volume(viewer.muted ? 0 : viewer.volume);
+}
+
+void toggle_pause()
+{
+    viewer.paused = !viewer.paused;
+}
+
+void screenshot()
+{
+    std::string path, error;
+    viewer_status_clear();
+    if (viewer_take_screenshot(&path, &error))
+        std::printf("brovanel: screenshot %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "brovanel: screenshot: %s\n", error.c_str());
+    std::fflush(stdout);
+    viewer_status_update(true);
+}
+
+bool status_wanted()
+{
+    bool wanted = viewer.fast_forward ? viewer.settings.progress_line : viewer.settings.status_line;
+    return wanted && stderr_is_terminal();
+}
+
+void format_time(char* text, size_t size, uint32_t ms)
+{
+    std::snprintf(text, size, "%u:%02u.%u", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
+}
+
+}  // namespace
+
+void set_viewer_settings(const ViewerSettings& settings)
+{
+    viewer.settings = settings;
+}
+
+void viewer_act(ViewerAction action)
+{
+    switch (action) {
+    case ViewerAction::none: break;
+    case ViewerAction::quit:
+        viewer.quit = true;
+        stop_requested = 1;
+        break;
+    case ViewerAction::toggle_fullscreen: platform_display_toggle_fullscreen(); break;
+    case ViewerAction::pause: toggle_pause(); break;
+    case ViewerAction::screenshot: screenshot(); break;
+    case ViewerAction::volume_up:
+        viewer.volume = viewer.volume + viewer_volume_step > 100 ? 100 : viewer.volume + viewer_volume_step;
+        viewer.muted = false;
+        apply_volume();
+        break;
+    case ViewerAction::volume_down:
+        viewer.volume = viewer.volume - viewer_volume_step < 0 ? 0 : viewer.volume - viewer_volume_step;
+        apply_volume();
+        break;
+    case ViewerAction::mute:
+        viewer.muted = !viewer.muted;
+        apply_volume();
+        break;
+    }
+    if (action != ViewerAction::none)
+        viewer_status_update(true);
+}
+
+bool viewer_paused()
+{
+    return viewer.paused;
+}
+
+void viewer_hold_while_paused()
+{
+    if (!viewer.paused)
+        return;
+    clock_pause();
+    music_output_set_paused(true);
+    viewer_status_update(true);
+    bool virtual_time = clock_is_virtual();
+    while (viewer.paused && !stop_requested) {
+        // One event at a time, each followed by a redraw, so that a resize
+        // or a full-screen switch is drawn at once.
+        PlatformEvent event;
+        bool got = platform_poll_event(&event);
+        if (got)
+            window_procedure(event);
+        platform_display_redraw();
+        if (!got) {
+            if (virtual_time)
+                break;  // nobody left to resume a headless show
+            wall_clock_sleep(10);
+        }
+        viewer_status_update(false);
+    }
+    viewer.paused = false;
+    music_output_set_paused(false);
+    clock_resume();
+    viewer_status_update(true);
+}
+
+void viewer_note_frame(const uint8_t* frame, int width, int height)
+{
+    viewer.presented = frame;
+    viewer.presented_width = width;
+    viewer.presented_height = height;
+}
+
+void viewer_frame_shown()
+{
+    ++viewer.frames_since_status;
+    if (viewer.presented) {
+        size_t size = static_cast<size_t>(viewer.presented_width) * viewer.presented_height;
+        viewer.shown.assign(viewer.presented, viewer.presented + size);
+        std::memcpy(viewer.shown_colors, color_table, sizeof viewer.shown_colors);
+        viewer.shown_width = viewer.presented_width;
+        viewer.shown_height = viewer.presented_height;
+    }
+    viewer_status_update(false);
+    if (frame_shown_listener)
+        frame_shown_listener();
+}
+
+void set_frame_shown_listener(void (*listener)())
+{
+    frame_shown_listener = listener;
+}
+
+bool viewer_take_screenshot(std::string* path, std::string* error)
+{
+    if (viewer.shown.empty()) {
+        *error = "no frame has been shown yet";
+        return false;
+    }
+    std::vector<uint8_t> rgb(viewer.shown.size() * 3);
+    for (size_t i = 0; i < viewer.shown.size(); ++i) {
+        // The colour table's 0x00RRGGBB, byte by byte, as the display shows it.
+        uint32_t c = viewer.shown_colors[viewer.shown[i]];
+        rgb[3 * i] = static_cast<uint8_t>(c >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(c);
+    }
+    return write_screenshot_png(viewer.settings.screenshot_folder, rgb.data(), viewer.shown_width,
+                                viewer.shown_height, path, error);
+}
+
+int viewer_volume()
+{
+    return viewer.volume;
+}
+
+bool viewer_muted()
+{
+    return viewer.muted;
+}
+
+bool viewer_quit_requested()
+{
+    return viewer.quit;
+}
+
+void set_fast_forward(bool on)
+{
+    viewer.fast_forward = on;
+}
+
+bool fast_forward_active()
+{
+    return viewer.fast_forward;
+}
+
+void set_fast_forward_goal(const char* scene)
+{
+    viewer.fast_forward_goal = scene ? scene : "";
+}
+
+void set_show_length_ms(uint32_t ms)
+{
+    viewer.show_length_ms = ms;
+}
+
+std::string viewer_status_text()
+{
+    char now[32], total[32], text[256];
+    format_time(now, sizeof now, platform_clock_peek());
+    if (viewer.fast_forward) {
+        std::snprintf(text, sizeof text, "brovanel: fast-forwarding to %s: %s of show",
+                      viewer.fast_forward_goal.c_str(), now);
+        return text;
+    }
+    const char* scene = current_scene_name();
+    if (viewer.show_length_ms > 0)
+        format_time(total, sizeof total, viewer.show_length_ms);
+    else
+        std::snprintf(total, sizeof total, "?");
+    std::snprintf(text, sizeof text, "brovanel: %d/8 %s  %s / %s  %.1f fps  volume %d%%%s%s",
+                  current_scene_number(), scene[0] ? scene : "-", now, total, viewer.frames_per_second,
+                  viewer.volume, viewer.muted ? "  muted" : "", viewer.paused ? "  paused" : "");
+    return text;
+}
+
+void viewer_status_update(bool force)
+{
+    uint64_t now = wall_clock_ms();
+    uint64_t elapsed = now - viewer.status_last_ms;
+    if (!force && elapsed < 250)
+        return;
+    if (elapsed >= 250 || viewer.status_last_ms == 0) {
+        if (viewer.status_last_ms != 0 && elapsed > 0)
+            viewer.frames_per_second = viewer.frames_since_status * 1000.0 / static_cast<double>(elapsed);
+        viewer.frames_since_status = 0;
+        viewer.status_last_ms = now;
+    }
+    if (!status_wanted())
+        return;
+    std::fprintf(stderr, "\r%s\033[K", viewer_status_text().c_str());
+    std::fflush(stderr);
+    viewer.status_drawn = true;
+}
+
+void viewer_status_clear()
+{
+    if (!viewer.status_drawn)
+        return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    viewer.status_drawn = false;
+}
+
+void reset_viewer_state()
+{
+    viewer_status_clear();
+    viewer = Viewer();
+    music_output_set_volume(100);
+}

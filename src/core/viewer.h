@@ -1,0 +1,75 @@
+// The viewer's controls around the show: pause, screenshots, volume, the
+// full-screen toggle, the status line and fast-forward. They act between
+// frames and after them; none of them changes a frame or a cue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/viewer_keys.h"
+
+struct ViewerSettings {
+    std::string screenshot_folder;  // "" is the current folder
+    bool status_line = true;        // only ever drawn on a terminal
+    bool progress_line = true;      // the fast-forward's, likewise
+};
+
+// Called by main at start-up.
+void set_viewer_settings(const ViewerSettings& settings);
+
+// Carries out one action; called by window_procedure for each key.
+void viewer_act(ViewerAction action);
+
+// --- pause -------------------------------------------------------------------
+bool viewer_paused();
+// Called by the pump when a pause was asked for: stops the show's clock and
+// the music, keeps the window drawn and the events read, and returns when
+// the viewer resumes or asks to stop. Headless there is no viewer to
+// resume: the pause lasts while queued events remain.
+void viewer_hold_while_paused();
+
+// --- the frame on screen ------------------------------------------------------
+// Called by the presenters with the indexed frame they present.
+void viewer_note_frame(const uint8_t* frame, int width, int height);
+// Called after each flip: keeps the frame now on screen (pixels and colour
+// table) for screenshots, counts it for the status line.
+void viewer_frame_shown();
+// Called after viewer_frame_shown with nothing; nullptr removes it (tests
+// and tools that watch the show frame by frame).
+void set_frame_shown_listener(void (*listener)());
+// Writes the frame on screen as a PNG at its own size through its colour
+// table (F12). The path of the file, or false with a reason.
+bool viewer_take_screenshot(std::string* path, std::string* error);
+
+// --- volume --------------------------------------------------------------------
+constexpr int viewer_volume_step = 10;
+int viewer_volume();
+bool viewer_muted();
+
+// --- ending --------------------------------------------------------------------
+// True once the viewer pressed Escape or closed the window (not when the
+// show ended by itself): --loop stops then.
+bool viewer_quit_requested();
+
+// --- fast-forward ----------------------------------------------------------------
+// While on, presentation draws nothing: each presented frame only waits for
+// the next refresh of the virtual clock, exactly as a headless flip does,
+// so the show reaches the same state as a full run, only faster.
+void set_fast_forward(bool on);
+bool fast_forward_active();
+// What the progress line names while fast-forwarding.
+void set_fast_forward_goal(const char* scene);
+
+// --- status line -------------------------------------------------------------------
+// One line on standard error, redrawn in place: scene, show time and total,
+// frames per second, volume, paused and muted.
+void set_show_length_ms(uint32_t ms);
+// Redraws it when due (at most four times a second) or when forced.
+void viewer_status_update(bool force);
+// Clears it, so that another line can be printed (and at the end).
+void viewer_status_clear();
+// The line's text as it would be drawn now (tests).
+std::string viewer_status_text();
+
+// Back to the state of a fresh process (tests, and a show played again).
+void reset_viewer_state();

@@ -1,0 +1,36 @@
+#include "platform/viewer_keys.h"
+
+ViewerAction viewer_action_for(const PlatformEvent& event)
+{
+    if (event.kind != PlatformEventKind::key_down)
+        return ViewerAction::none;
+    switch (event.key & 0xFF) {  // the low byte, as the window procedure reads it
+    case key_escape: return ViewerAction::quit;
+    // Enter alone does nothing: only with Alt is it the usual toggle.
+    case key_return: return event.alt ? ViewerAction::toggle_fullscreen : ViewerAction::none;
+    case key_f11: return ViewerAction::toggle_fullscreen;
+    case key_p:
+    case key_pause:
+    case key_space: return ViewerAction::pause;
+    case key_f12:
+    case key_print: return ViewerAction::screenshot;
+    case key_plus:
+    case key_keypad_add:
+    case key_up: return ViewerAction::volume_up;
+    case key_minus:
+    case key_keypad_subtract:
+    case key_down: return ViewerAction::volume_down;
+    case key_m: return ViewerAction::mute;
+    default: return ViewerAction::none;
+    }
+}
+
+const char* viewer_keys_help()
+{
+    return "  Escape               end the show (so does closing the window)\n"
+           "  Alt+Enter, F11       switch between full-screen and the window\n"
+           "  P, Pause, Space      pause and resume (picture, music and show clock together)\n"
+           "  F12, Print           save the picture on screen as a PNG at its own size\n"
+           "  +, -, Up, Down       music volume up or down\n"
+           "  M                    mute or unmute the music\n";
+}
