@@ -360,7 +360,12 @@ void compose_bar(Score& s, int bar)
         for (int k = 0; k < 16; ++k) {
             if (rng.below(3) == 0) {
                 static const int scale[5] = {69, 72, 74, 76, 79};
-                s.note(row + k, ch_arp, scale[rng.below(5)] + 12 * rng.below(2), inst_pluck, 20 + rng.below(16));
+                // One draw per statement: the order of draws inside one call's
+                // arguments is the compiler's choice (GCC and Clang differ).
+                int volume = 20 + rng.below(16);
+                int octave = 12 * rng.below(2);
+                int pitch = scale[rng.below(5)] + octave;
+                s.note(row + k, ch_arp, pitch, inst_pluck, volume);
             }
         }
         if (local == 10)

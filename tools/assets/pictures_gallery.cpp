@@ -443,8 +443,11 @@ Field dragon_photo()
             float px = ox + s * (points[i - 1].first + (points[i].first - points[i - 1].first) * t);
             float py = oy + s * (points[i - 1].second + (points[i].second - points[i - 1].second) * t);
             int ix = static_cast<int>(px), iy = static_cast<int>(py);
+            // The ink brightens along the curve, so the latest segment over a
+            // pixel is its brightest: kept by max, not by the order of the
+            // writes, which GCC's -O3 loop unroll-and-jam changes.
             if (ix >= 0 && iy >= 0 && ix < photo_width && iy < photo_height)
-                ink.at(ix, iy) = 0.4f + 0.6f * static_cast<float>(i) / points.size();
+                ink.at(ix, iy) = std::max(ink.at(ix, iy), 0.4f + 0.6f * static_cast<float>(i) / points.size());
         }
     }
     Field glow = ink;
