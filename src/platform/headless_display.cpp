@@ -22,6 +22,7 @@ struct HeadlessDisplay {
     bool locked = false;
     bool fail_next_lock = false;
     uint64_t flips = 0;
+    bool stop_sent = false;  // the close asked for by the capture
 };
 
 HeadlessDisplay display;
@@ -44,12 +45,20 @@ bool headless_open(int width, int height, const char*, const DisplayOptions& opt
     display.locked = false;
     display.fail_next_lock = false;
     display.flips = 0;
+    display.stop_sent = false;
     *format = display.format;
     return true;
 }
 
 bool headless_poll_event(PlatformEvent* event)
 {
+    // A capture that failed or was interrupted ends the show, as closing
+    // the window would.
+    if (capture_should_stop() && !display.stop_sent) {
+        display.stop_sent = true;
+        *event = {PlatformEventKind::close_request, 0};
+        return true;
+    }
     if (display.events.empty())
         return false;
     *event = display.events.front();

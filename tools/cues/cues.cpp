@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     const char* path = argv[1];
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_file_bytes(path, &bytes, &error)) {
+    if (!read_file_bytes(path, s3m_max_file_bytes, &bytes, &error)) {
         std::fprintf(stderr, "brovanel-cues: %s: cannot read it: %s\n", path, error.c_str());
         return 1;
     }
