@@ -51,6 +51,7 @@ struct Capture {
     std::string video_only;     // the video before the audio is muxed in
     std::string audio_path;     // audio.wav in the folder, or a temporary one
     std::string muxed;          // the finished video before it takes its name
+    std::string ffmpeg_log;     // what ffmpeg says, for relay_ffmpeg_log
     int width = 0;
     int height = 0;
     std::vector<uint8_t> shown;  // RGB of the frame currently shown
@@ -113,6 +114,13 @@ pid_t spawn_ffmpeg(const std::vector<std::string>& args, int* pipe_out)
             if (null_fd >= 0)
                 dup2(null_fd, 0);
         }
+        // ffmpeg's own messages name our temporary files: they go to a log
+        // that relay_ffmpeg_log passes on in the user's terms.
+        if (!capture.ffmpeg_log.empty()) {
+            int log_fd = open(capture.ffmpeg_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (log_fd >= 0)
+                dup2(log_fd, 2);
+        }
         std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -146,12 +154,21 @@ void fail(const std::string& reason)
     }
 }
 
+void png_quiet_error(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void png_quiet_warning(png_structp, png_const_charp) {}
+
 bool write_png_file(const std::string& file, const uint8_t* rgb, int width, int height)
 {
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // Errors come back through setjmp and are reported by the caller, with
+    // the file's name; libpng itself prints nothing.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
@@ -304,10 +321,34 @@ void catch_stop_signals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void replace_all(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Prints what ffmpeg said, each temporary file named by the user's path.
+void relay_ffmpeg_log()
+{
+    FILE* log = std::fopen(capture.ffmpeg_log.c_str(), "r");
+    if (!log)
+        return;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, log)) {
+        std::string line = buffer;
+        for (const std::string* temporary : {&capture.muxed, &capture.video_only, &capture.audio_path})
+            replace_all(line, *temporary, capture.path);
+        std::fprintf(stderr, "brovanel: capture: ffmpeg: %s", line.c_str());
+        if (line.empty() || line.back() != '\n')
+            std::fputc('\n', stderr);
+    }
+    std::fclose(log);
+}
+
 // Every temporary file of a video capture, whatever happened.
 void remove_temporaries()
 {
-    for (const std::string* file : {&capture.video_only, &capture.audio_path, &capture.muxed}) {
+    for (const std::string* file : {&capture.video_only, &capture.audio_path, &capture.muxed, &capture.ffmpeg_log}) {
         if (!file->empty())
             std::remove(file->c_str());
     }
@@ -382,6 +423,8 @@ bool capture_start(const std::string& target, std::string* error)
         capture.video_only = target + ".video.part";
         capture.audio_path = target + ".audio.part";
         capture.muxed = target + ".part";
+        capture.ffmpeg_log = target + ".log.part";
+        std::remove(capture.ffmpeg_log.c_str());
         // A pipe whose reader died must give an error, not kill the show.
         signal(SIGPIPE, SIG_IGN);
     } else {
@@ -489,6 +532,7 @@ void finish_sound_and_video()
         if (!capture.failed && !mux_video())
             fail("ffmpeg failed to write " + capture.path);
     }
+    relay_ffmpeg_log();
     remove_temporaries();
 }
 
