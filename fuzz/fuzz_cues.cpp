@@ -13,7 +13,7 @@
 namespace {
 
 // Songs are cut here: the cues up to it must agree.
-constexpr uint64_t song_cap = 4 * uint64_t{module_sample_rate};
+constexpr uint64_t song_cap = 2 * uint64_t{module_sample_rate};
 // Reads of at most this many frames hold at most 8 chunk boundaries and
 // so at most 8 rows of 32 cues: the renderer's queue of 256 never drops one.
 constexpr size_t largest_read = 7 * cue_chunk_frames;

@@ -387,6 +387,8 @@ bool mux_video()
 void report_result()
 {
     unsigned long long frames = capture.next_frame;
+    if (stop_signal.load() != 0)
+        std::fprintf(stderr, "brovanel: capture: ended by %s\n", stop_signal.load() == SIGINT ? "SIGINT" : "SIGTERM");
     if (capture.target == Target::video) {
         if (capture.failed)
             std::fprintf(stderr, "brovanel: capture: %s not written\n", capture.path.c_str());
