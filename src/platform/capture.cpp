@@ -436,7 +436,8 @@ bool capture_start(const std::string& target, std::string* error)
                 return false;
             }
         } else if (!S_ISDIR(info.st_mode)) {
-            *error = "capture target " + target + " is neither a folder nor a .mp4 file name";
+            *error = "capture target " + target + " is neither a folder nor a video name (" + accepted_containers() +
+                     ")";
             return false;
         }
         capture.target = Target::folder;
