@@ -110,6 +110,13 @@ const NoCueCase no_cue_cases[] = {
          s.orders = {254, 254, 255};
          s.patterns[0].rows[3][0] = music_effect('W', 5);
      }},
+    // The player gives the part after the marker a length, but plays
+    // nothing from the start, even endlessly.
+    {"end_first.s3m", false, "it plays no pattern",
+     [](S3mSong& s) {
+         s.orders = {255, 0, 1};
+         s.patterns[0].rows[3][0] = music_effect('W', 5);
+     }},
 };
 
 S3mSong no_cue_song(const NoCueCase& c)

@@ -76,6 +76,23 @@ size_t render_piece(CueRenderer* r, int16_t* samples, size_t frames)
     return got;
 }
 
+// Whether the song gives any sound at all: one whose order list starts
+// with its end marker, or holds only markers, renders nothing from the
+// start, not even in the endless mode (however long the player says its
+// other parts last). Tried on a player of its own, so that the one that
+// plays starts untouched.
+bool plays_something(const std::vector<uint8_t>& blanked)
+{
+    std::string ignored;
+    ModulePlayer* probe = module_player_open(blanked.data(), blanked.size(), ModuleEnd::loop, nullptr, &ignored);
+    if (!probe)
+        return false;
+    int16_t frame[2];
+    bool plays = module_player_render(probe, frame, 1) == 1;
+    module_player_close(probe);
+    return plays;
+}
+
 }  // namespace
 
 CueRenderer* cue_renderer_open(const uint8_t* data, size_t size, ModuleEnd end, std::string* error)
@@ -91,7 +108,7 @@ CueRenderer* cue_renderer_open(const uint8_t* data, size_t size, ModuleEnd end, 
         delete r;
         return nullptr;
     }
-    if (!(module_player_seconds(r->player) > 0)) {
+    if (!plays_something(blanked)) {
         *error = "it plays no pattern (its order list names none that can be played)";
         cue_renderer_close(r);
         return nullptr;

@@ -92,8 +92,3 @@ ModulePosition module_player_position(ModulePlayer* player)
     position.tempo = openmpt_module_get_current_tempo(player->module);
     return position;
 }
-
-double module_player_seconds(ModulePlayer* player)
-{
-    return openmpt_module_get_duration_seconds(player->module);
-}

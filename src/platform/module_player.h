@@ -25,7 +25,9 @@ void module_player_close(ModulePlayer* player);
 
 // Renders up to `frames` stereo frames into `samples` (2 x frames values);
 // returns the frames rendered, fewer only at the end of a ModuleEnd::stop
-// song, or for a song of no length (see module_player_seconds).
+// song, or for a song that plays nothing from its start (its order list
+// begins with the end marker, or holds only markers): the cue renderer
+// refuses those.
 size_t module_player_render(ModulePlayer* player, int16_t* samples, size_t frames);
 
 // Where playback stands after the last render: the order, pattern and row
@@ -39,8 +41,3 @@ struct ModulePosition {
     int tempo = 0;
 };
 ModulePosition module_player_position(ModulePlayer* player);
-
-// How long one pass of the song lasts, in seconds; 0 for a song that
-// plays no pattern (an order list of only skip and end markers, say),
-// which cannot be played even in ModuleEnd::loop.
-double module_player_seconds(ModulePlayer* player);
