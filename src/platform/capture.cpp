@@ -316,6 +316,8 @@ void catch_stop_signals()
 {
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
+    // Writes under way go on: the capture is finished, not cut mid-file.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
