@@ -178,3 +178,23 @@ void BM_load_pcx_320x200(benchmark::State& state)
 BENCHMARK(BM_load_pcx_320x200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A directory of 65535 distinct names, the most a count holds: the
+// duplicate check must stay linear (brovanel-dat's open does the same
+// check on what it reads).
+void BM_encode_archive_65535_names(benchmark::State& state)
+{
+    std::vector<ArchiveMember> members(65535);
+    for (size_t i = 0; i < members.size(); ++i) {
+        members[i].name = std::to_string(i);
+        members[i].name.insert(0, 1, 'e');
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    for (auto _ : state) {
+        if (!encode_archive(members, &bytes, &error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_encode_archive_65535_names)->Unit(benchmark::kMillisecond);

@@ -75,7 +75,11 @@ int main(int argc, char** argv)
     bool ok = true;
     const struct {
         int width, height, colors;
-    } gifs[] = {{1, 1, 2}, {8, 8, 2}, {16, 16, 16}, {32, 20, 256}, {5, 90, 4}, {64, 64, 256}};
+    } gifs[] = {{1, 1, 2}, {8, 8, 2}, {16, 16, 16}, {32, 20, 256}, {5, 90, 4}, {64, 64, 256},
+                // Large enough that the code table fills to 4096 codes (and
+                // is cleared): libFuzzer never grows an input past its
+                // largest seed.
+                {160, 100, 256}, {320, 200, 256}};
     int n = 0;
     for (const auto& g : gifs) {
         ok &= write_seed(dir + "/gif/seed" + std::to_string(n) + ".gif", gif(g.width, g.height, g.colors, n));

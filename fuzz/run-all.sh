@@ -3,15 +3,19 @@
 # SECONDS each, over a copy of its seed corpus. Fails on any crash, leak,
 # sanitizer report or timeout of one input.
 #
-#   bash fuzz/run-all.sh BUILD_DIR SECONDS
+#   bash fuzz/run-all.sh BUILD_DIR SECONDS [TARGET...]
+#
+# With TARGETs (fuzz_s3m, fuzz_cues, ...), only those run.
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 BUILD_DIR SECONDS" >&2
+if [ $# -lt 2 ]; then
+    echo "usage: $0 BUILD_DIR SECONDS [TARGET...]" >&2
     exit 2
 fi
 build_dir=$1
 seconds=$2
+shift 2
+only=" $* "
 case "$seconds" in
     ''|*[!0-9]*) echo "run-all.sh: SECONDS must be a whole number, not \"$seconds\"" >&2; exit 2 ;;
 esac
@@ -28,6 +32,9 @@ cmake --build "$build_dir" -j"$jobs" --target brovanel_fuzzers
 status=0
 while read -r target seeds; do
     [ -n "$target" ] || continue
+    if [ "$only" != "  " ] && [[ "$only" != *" $target "* ]]; then
+        continue
+    fi
     binary="$fuzz_dir/$target"
     work="$fuzz_dir/work/$target"
     artifacts="$fuzz_dir/artifacts/$target"

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support_data.h"
+#include "support_pack.h"
+#include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
 #include "writers/pcx_writer.h"
 
@@ -387,6 +390,75 @@ TEST(DatTool, HelpAndUsageErrors)
     ToolRun tiny = run_tool(folder, {"check", "tiny.dat"});
     EXPECT_EQ(tiny.status, 1);
     EXPECT_NE(tiny.err.find("tiny.dat: not an asset archive"), std::string::npos) << tiny.err;
+}
+
+TEST(DatTool, AFullDirectoryOpensInLinearTimeAndMarksEachHiddenName)
+{
+    // 65535 entries, the most a count holds: before, every name was folded
+    // and compared with every earlier one (over 2 x 10^9 comparisons).
+    std::vector<ArchiveMember> members(65535);
+    for (size_t i = 0; i < members.size(); ++i) {
+        members[i].name = std::to_string(i);
+        members[i].name.insert(0, 1, 'e');
+        members[i].name += ".gif";
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(encode_archive(members, &bytes, &error)) << error;
+    // Entries 65000 and 65001 renamed to case variants of entry 3's name.
+    auto rename = [&bytes](size_t index, const char* name) {
+        size_t at = bytes.size() - 23 - 21 * index;
+        std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + 13), 0);
+        std::copy(name, name + std::strlen(name), bytes.begin() + static_cast<long>(at));
+    };
+    rename(65000, "E3.GIF");
+    rename(65001, "e3.Gif");
+    std::string folder = make_scratch_folder();
+    write_file(folder + "/big.dat", bytes);
+    // A CPU limit far above what a linear pass needs, so that a quadratic
+    // one fails here instead of running for a minute.
+    int status = 0;
+    // Built by appends (see run_tool).
+    std::string command = "ulimit -t 20; ";
+    command += shell_quoted(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
+    command += " list ";
+    command += shell_quoted(folder + "/big.dat");
+    std::string output = support_pack::run(command, &status);
+    ASSERT_EQ(status, 0) << output.substr(0, 400);
+    EXPECT_NE(output.find("65535 entries"), std::string::npos);
+    size_t hidden = 0;
+    for (size_t at = output.find("(hidden by entry "); at != std::string::npos;
+         at = output.find("(hidden by entry ", at + 1)) {
+        ++hidden;
+        EXPECT_EQ(output.compare(at, 20, "(hidden by entry 3)\n"), 0) << output.substr(at, 40);
+    }
+    EXPECT_EQ(hidden, 2u);
+    EXPECT_NE(output.find("65000  E3.GIF"), std::string::npos);
+    EXPECT_NE(output.find("65001  e3.Gif"), std::string::npos);
+}
+
+TEST(DatTool, SpecialFilesAreRefusedWithoutWaiting)
+{
+    std::string folder = make_scratch_folder();
+    ASSERT_EQ(mkfifo((folder + "/fifo.dat").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder + "/zero.gif").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"list", "fifo.dat"}, "fifo.dat: cannot open: it is a FIFO"},
+        {{"check", "fifo.dat"}, "fifo.dat: cannot open: it is a FIFO"},
+        {{"list", "."}, ".: cannot open: it is a folder"},
+        {{"create", "new.dat", "zero.gif"}, "zero.gif: cannot open: it is a device"},
+        {{"create", "new.dat", "fifo.dat"}, "fifo.dat: cannot open: it is a FIFO"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = run_tool(folder, c.args);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/new.dat"));
 }
 
 }  // namespace

@@ -141,3 +141,107 @@ TEST(S3mScan, RejectsDamageWithAReasonAndNeverReadsOutside)
 }
 
 }  // namespace
+
+namespace {
+
+// Two patterns; pattern 0's row 0 holds volumes on channels 0 to 5 and, on
+// channel 6, a volume and W 0x01, so that the W's effect byte lies 16
+// bytes into the pattern, on a paragraph boundary.
+std::vector<uint8_t> module_with_aligned_w(size_t* pattern0_at)
+{
+    S3mSong song = music_test_song(2, 8);
+    for (int channel = 0; channel < 7; ++channel)
+        song.patterns[0].rows[0][static_cast<size_t>(channel)].volume = 0x20;
+    song.patterns[0].rows[0][6].effect = s3m_effect('W');
+    song.patterns[0].rows[0][6].info = 0x01;
+    std::vector<uint8_t> bytes = music_encode(song);
+    size_t pointers = 0x60 + (bytes[0x20] | bytes[0x21] << 8) + 2 * (bytes[0x22] | bytes[0x23] << 8);
+    *pattern0_at = (bytes[pointers] | bytes[pointers + 1] << 8) * size_t{16};
+    return bytes;
+}
+
+void set_pointer(std::vector<uint8_t>& bytes, size_t at, size_t paragraph)
+{
+    bytes[at] = static_cast<uint8_t>(paragraph);
+    bytes[at + 1] = static_cast<uint8_t>(paragraph >> 8);
+}
+
+// The blanked copy of an accepted file must be read the same way as the
+// file, with no W left.
+void expect_blanking_keeps_the_layout(const std::vector<uint8_t>& bytes, const char* what)
+{
+    S3mScan scan;
+    std::vector<uint8_t> blanked;
+    std::string error;
+    if (!scan_s3m(bytes.data(), bytes.size(), &scan, &blanked, &error))
+        return;
+    S3mScan rescan;
+    ASSERT_TRUE(scan_s3m(blanked.data(), blanked.size(), &rescan, nullptr, &error)) << what << ": " << error;
+    EXPECT_TRUE(s3m_same_layout(scan, rescan)) << what;
+    EXPECT_EQ(rescan.sync_count, 0) << what;
+}
+
+TEST(S3mScan, RefusesPatternsThatShareBytesWithOtherStructures)
+{
+    size_t p0 = 0;
+    std::vector<uint8_t> good = module_with_aligned_w(&p0);
+    ASSERT_EQ(good[p0 + 16], 23) << "the W's effect byte";
+    ASSERT_EQ(good[p0 + 17], 0x01);
+    size_t orders = good[0x20] | good[0x21] << 8;
+    size_t pointers = 0x60 + orders + 2 * (good[0x22] | good[0x23] << 8);
+
+    struct Case {
+        const char* what;
+        void (*change)(std::vector<uint8_t>&, size_t p0, size_t pointers, size_t orders);
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Pattern 1 starts on the W: its length field is the W (23 + 256)
+        // and its 64 rows are pattern 0's empty ones. Blanking the W would
+        // make that length 0.
+        {"pattern on another's W",
+         [](std::vector<uint8_t>& b, size_t at, size_t ptrs, size_t) { set_pointer(b, ptrs + 2, at / 16 + 1); },
+         "damaged: patterns 0 and 1 overlap"},
+        // Instrument 2's header (not a sample, so nothing more is read of
+        // it) is pattern 0's bytes, W included.
+        {"instrument on a pattern",
+         [](std::vector<uint8_t>& b, size_t at, size_t, size_t ord) { set_pointer(b, 0x60 + ord + 2, at / 16); },
+         "damaged: pattern 0 overlaps the header's tables or an instrument's header"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.change(bytes, p0, pointers, orders);
+        S3mScan scan;
+        std::string error;
+        EXPECT_FALSE(scan_s3m(bytes.data(), bytes.size(), &scan, nullptr, &error)) << c.what;
+        EXPECT_EQ(error, c.reason) << c.what;
+    }
+
+    // Two pattern numbers for one stored pattern read the same, blanked or
+    // not, and are taken.
+    std::vector<uint8_t> shared = good;
+    set_pointer(shared, pointers + 2, p0 / 16);
+    S3mScan scan;
+    std::string error;
+    EXPECT_TRUE(scan_s3m(shared.data(), shared.size(), &scan, nullptr, &error)) << error;
+    EXPECT_EQ(scan.sync_count, 2);
+    expect_blanking_keeps_the_layout(shared, "shared pattern");
+
+    // Damage anywhere, and pointers moved anywhere: whatever is taken
+    // blanks to the same layout.
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        if (round % 2 == 0)
+            set_pointer(bytes, pointers + 2 * (next() % 2), p0 / 16 + next() % 8);
+        else
+            bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+        expect_blanking_keeps_the_layout(bytes, "mutated");
+    }
+}
+
+}  // namespace

@@ -15,6 +15,11 @@
 constexpr int archive_name_size = 13;
 constexpr int archive_entry_size = 21;
 
+// The largest archive opened: data offsets are 32 bits, so the data area
+// ends within 4 GiB, followed by at most 65535 directory entries and the
+// count.
+constexpr uint64_t archive_max_file_bytes = (uint64_t{1} << 32) + 65535 * uint64_t{archive_entry_size} + 2;
+
 struct ArchiveEntry {
     char name[archive_name_size + 1] = {};  // always zero-terminated
     uint32_t skipped = 0;

@@ -56,9 +56,10 @@ bool open_asset_in(const char* archive_path, const char* name, AssetReader* read
     reader->offset = 0;
     reader->data_end = 0;
     reader->position = 0;
-    reader->archive = std::fopen(archive_path, "rb");
+    std::string error;
+    reader->archive = open_data_file(archive_path, archive_max_file_bytes, &error);
     if (!reader->archive) {
-        asset_failure(reader, "cannot open: %s", std::strerror(errno));
+        asset_failure(reader, "cannot open: %s", error.c_str());
         return false;
     }
     reader->owns_archive = true;

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "platform/clock.h"
@@ -19,11 +21,37 @@ namespace {
 
 enum class Target { none, folder, video };
 
+// A video container ffmpeg writes, chosen by the file name's extension
+// (in any case), with codecs that suit it.
+struct Container {
+    const char* extension;
+    const char* format;  // ffmpeg's muxer
+    std::vector<std::string> video_codec;
+    std::vector<std::string> audio_codec;
+    bool faststart;  // the index at the front, for players that stream
+};
+
+const Container containers[] = {
+    {".mp4", "mp4", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"},
+     {"-c:a", "aac", "-b:a", "192k"}, true},
+    {".mov", "mov", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"},
+     {"-c:a", "aac", "-b:a", "192k"}, true},
+    {".mkv", "matroska", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"},
+     {"-c:a", "aac", "-b:a", "192k"}, false},
+    {".webm", "webm",
+     {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "24", "-b:v",
+      "0", "-pix_fmt", "yuv420p"},
+     {"-c:a", "libopus", "-b:a", "160k"}, false},
+};
+
 struct Capture {
     Target target = Target::none;
-    std::string path;           // the folder or the .mp4 file
+    std::string path;           // the folder or the video file, as the user gave it
+    const Container* container = nullptr;
     std::string video_only;     // the video before the audio is muxed in
     std::string audio_path;     // audio.wav in the folder, or a temporary one
+    std::string muxed;          // the finished video before it takes its name
+    std::string ffmpeg_log;     // what ffmpeg says, for relay_ffmpeg_log
     int width = 0;
     int height = 0;
     std::vector<uint8_t> shown;  // RGB of the frame currently shown
@@ -72,11 +100,9 @@ uint64_t first_instant_from(uint64_t samples)
 
 void capture_audio_from(const int16_t* samples, size_t frames);
 
-bool ends_with(const std::string& text, const char* suffix)
-{
-    size_t n = std::strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
+// SIGINT or SIGTERM during a capture: the show ends at the next pump and
+// the capture is finished as if it had ended by itself.
+std::atomic<int> stop_signal{0};
 
 bool find_on_path(const char* program)
 {
@@ -108,6 +134,10 @@ pid_t spawn_ffmpeg(const std::vector<std::string>& args, int* pipe_out)
     if (pid < 0)
         return -1;
     if (pid == 0) {
+        // A process group of its own: Ctrl+C at the terminal goes to the
+        // show alone, which then closes the pipe so that ffmpeg finishes
+        // the file instead of dying with it half written.
+        setpgid(0, 0);
         if (pipe_out) {
             dup2(fds[0], 0);
             close(fds[0]);
@@ -116,6 +146,13 @@ pid_t spawn_ffmpeg(const std::vector<std::string>& args, int* pipe_out)
             int null_fd = open("/dev/null", O_RDONLY);
             if (null_fd >= 0)
                 dup2(null_fd, 0);
+        }
+        // ffmpeg's own messages name our temporary files: they go to a log
+        // that relay_ffmpeg_log passes on in the user's terms.
+        if (!capture.ffmpeg_log.empty()) {
+            int log_fd = open(capture.ffmpeg_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (log_fd >= 0)
+                dup2(log_fd, 2);
         }
         std::vector<char*> argv;
         for (const std::string& arg : args)
@@ -150,12 +187,21 @@ void fail(const std::string& reason)
     }
 }
 
-bool write_png(const std::string& file, const uint8_t* rgb, int width, int height)
+void png_quiet_error(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void png_quiet_warning(png_structp, png_const_charp) {}
+
+bool write_png_file(const std::string& file, const uint8_t* rgb, int width, int height)
 {
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // Errors come back through setjmp and are reported by the caller, with
+    // the file's name; libpng itself prints nothing.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
@@ -181,6 +227,24 @@ bool write_png(const std::string& file, const uint8_t* rgb, int width, int heigh
     return std::fclose(out) == 0;
 }
 
+// A PNG is written whole or not at all: a failed one is removed. errno
+// tells why it failed.
+bool write_png(const std::string& file, const uint8_t* rgb, int width, int height)
+{
+    errno = 0;
+    if (write_png_file(file, rgb, width, height))
+        return true;
+    int why = errno;
+    std::remove(file.c_str());
+    errno = why;
+    return false;
+}
+
+std::string errno_text()
+{
+    return errno != 0 ? std::strerror(errno) : "write error";
+}
+
 void write_shown_frame()
 {
     if (capture.failed)
@@ -189,8 +253,10 @@ void write_shown_frame()
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06llu.png",
                       static_cast<unsigned long long>(capture.next_frame));
-        if (!write_png(capture.path + name, capture.shown.data(), capture.width, capture.height))
-            fail("cannot write " + capture.path + name + ": " + std::strerror(errno));
+        if (!write_png(capture.path + name, capture.shown.data(), capture.width, capture.height)) {
+            fail("cannot write " + capture.path + name + ": " + errno_text());
+            return;
+        }
     } else if (capture.target == Target::video) {
         const uint8_t* data = capture.shown.data();
         size_t left = capture.shown.size();
@@ -229,17 +295,145 @@ bool start_encoder()
     std::snprintf(size, sizeof size, "%dx%d", capture.width, capture.height);
     std::string rate = std::to_string(frame_rate);
     std::vector<std::string> args = {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", rate, "-i", "-",
-        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-        "-movflags", "+faststart", capture.video_only,
     };
+    args.insert(args.end(), capture.container->video_codec.begin(), capture.container->video_codec.end());
+    // Matroska holds every codec we use and stays readable when cut short.
+    args.insert(args.end(), {"-f", "matroska", capture.video_only});
     capture.encoder = spawn_ffmpeg(args, &capture.encoder_pipe);
     if (capture.encoder < 0) {
-        fail("cannot start ffmpeg");
+        fail("cannot start ffmpeg for " + capture.path);
         return false;
     }
     return true;
+}
+
+const Container* container_for(const std::string& target)
+{
+    for (const Container& c : containers) {
+        size_t n = std::strlen(c.extension);
+        if (target.size() > n && strcasecmp(target.c_str() + target.size() - n, c.extension) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+// The extension of the last part of the path (".png" in "a.b/c.png"), or
+// "" when it has none or the path ends in a slash.
+std::string extension_of(const std::string& target)
+{
+    size_t slash = target.find_last_of('/');
+    size_t dot = target.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == target.size() ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return "";
+    return target.substr(dot);
+}
+
+std::string accepted_containers()
+{
+    std::string list;
+    for (const Container& c : containers)
+        list += (list.empty() ? "" : ", ") + std::string(c.extension);
+    return list;
+}
+
+void on_stop_signal(int signal_number)
+{
+    stop_signal.store(signal_number);
+    // A second one ends the program at once.
+    signal(signal_number, SIG_DFL);
+}
+
+void catch_stop_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    // Writes under way go on: the capture is finished, not cut mid-file.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Prints what ffmpeg said, each temporary file named by the user's path.
+void relay_ffmpeg_log()
+{
+    FILE* log = std::fopen(capture.ffmpeg_log.c_str(), "r");
+    if (!log)
+        return;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, log)) {
+        std::string line = buffer;
+        for (const std::string* temporary : {&capture.muxed, &capture.video_only, &capture.audio_path})
+            replace_all(line, *temporary, capture.path);
+        std::fprintf(stderr, "brovanel: capture: ffmpeg: %s", line.c_str());
+        if (line.empty() || line.back() != '\n')
+            std::fputc('\n', stderr);
+    }
+    std::fclose(log);
+}
+
+// Every temporary file of a video capture, whatever happened.
+void remove_temporaries()
+{
+    for (const std::string* file : {&capture.video_only, &capture.audio_path, &capture.muxed, &capture.ffmpeg_log}) {
+        if (!file->empty())
+            std::remove(file->c_str());
+    }
+}
+
+// The folder's audio.wav after a failure: the sound that reached the disk,
+// no longer than the frames, with a header that says so; removed when even
+// that cannot be done.
+void finish_audio_after_failure()
+{
+    if (!capture.audio.finish_after_failure(refresh_boundary(capture.next_frame)))
+        std::remove(capture.audio_path.c_str());
+}
+
+// Muxes the encoded video and the sound into the user's file: written under
+// a temporary name, then renamed, so that the file is whole or absent.
+bool mux_video()
+{
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                     "-i", capture.video_only};
+    if (capture.audio_seen)
+        args.insert(args.end(), {"-f", "wav", "-i", capture.audio_path});
+    args.insert(args.end(), {"-c:v", "copy"});
+    if (capture.audio_seen)
+        args.insert(args.end(), capture.container->audio_codec.begin(), capture.container->audio_codec.end());
+    if (capture.container->faststart)
+        args.insert(args.end(), {"-movflags", "+faststart"});
+    args.insert(args.end(), {"-f", capture.container->format, capture.muxed});
+    pid_t mux = spawn_ffmpeg(args, nullptr);
+    if (mux < 0 || !wait_for(mux))
+        return false;
+    return std::rename(capture.muxed.c_str(), capture.path.c_str()) == 0;
+}
+
+// The last line of a capture: exactly what is on disk.
+void report_result()
+{
+    unsigned long long frames = capture.next_frame;
+    if (stop_signal.load() != 0)
+        std::fprintf(stderr, "brovanel: capture: ended by %s\n", stop_signal.load() == SIGINT ? "SIGINT" : "SIGTERM");
+    if (capture.target == Target::video) {
+        if (capture.failed)
+            std::fprintf(stderr, "brovanel: capture: %s not written\n", capture.path.c_str());
+        else
+            std::fprintf(stderr, "brovanel: capture: %llu frames written to %s\n", frames, capture.path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "brovanel: capture: %llu frames written to %s%s\n", frames, capture.path.c_str(),
+                 capture.failed ? " before it stopped" : "");
 }
 
 }  // namespace
@@ -247,38 +441,64 @@ bool start_encoder()
 bool capture_start(const std::string& target, std::string* error)
 {
     capture = Capture();
+    stop_signal.store(0);
     capture.path = target;
-    if (ends_with(target, ".mp4")) {
+    struct stat info;
+    bool is_folder = stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    capture.container = is_folder ? nullptr : container_for(target);
+    if (!is_folder && !capture.container && !extension_of(target).empty()) {
+        *error = "--capture " + target + ": videos are written as " + accepted_containers() +
+                 "; any other name is a folder for PNG frames, and this one is not a folder";
+        return false;
+    }
+    if (capture.container) {
         if (!find_on_path("ffmpeg")) {
             *error = "--capture " + target +
                      " needs ffmpeg, which is not on PATH (install it with: apt-get install ffmpeg)";
             return false;
         }
         capture.target = Target::video;
-        capture.video_only = target + ".video.mp4";
-        capture.audio_path = target + ".audio.wav";
+        capture.video_only = target + ".video.part";
+        capture.audio_path = target + ".audio.part";
+        capture.muxed = target + ".part";
+        capture.ffmpeg_log = target + ".log.part";
+        std::remove(capture.ffmpeg_log.c_str());
         // A pipe whose reader died must give an error, not kill the show.
         signal(SIGPIPE, SIG_IGN);
     } else {
-        struct stat info;
         if (stat(target.c_str(), &info) != 0) {
             if (mkdir(target.c_str(), 0777) != 0) {
                 *error = "cannot create capture folder " + target + ": " + std::strerror(errno);
                 return false;
             }
         } else if (!S_ISDIR(info.st_mode)) {
-            *error = "capture target " + target + " is neither a folder nor a .mp4 file name";
+            *error = "capture target " + target + " is neither a folder nor a video name (" + accepted_containers() +
+                     ")";
             return false;
         }
         capture.target = Target::folder;
         capture.audio_path = target + "/audio.wav";
     }
     if (!capture.audio.open(capture.audio_path, virtual_samples_per_second, 2)) {
-        *error = "cannot write " + capture.audio_path + ": " + std::strerror(errno);
+        *error = "cannot write " + (capture.target == Target::video ? capture.path : capture.audio_path) + ": " +
+                 std::strerror(errno);
+        if (capture.target == Target::video)
+            std::remove(capture.audio_path.c_str());
         capture.target = Target::none;
         return false;
     }
+    catch_stop_signals();
     return true;
+}
+
+bool capture_should_stop()
+{
+    return capture.target != Target::none && (capture.failed || stop_signal.load() != 0);
+}
+
+int capture_stop_signal()
+{
+    return stop_signal.load();
 }
 
 bool capture_active()
@@ -360,8 +580,10 @@ void capture_audio_from(const int16_t* samples, size_t frames)
     if (capture.failed)
         return;
     capture.audio_seen = true;
+    errno = 0;
     if (!capture.audio.write(samples, frames))
-        fail("cannot write " + capture.audio_path);
+        fail("cannot write " + (capture.target == Target::video ? capture.path : capture.audio_path) + ": " +
+             errno_text());
 }
 }  // namespace
 
@@ -389,6 +611,42 @@ uint64_t capture_frames_written()
     return capture.next_frame;
 }
 
+namespace {
+
+// The sound made exactly as long as the frames (or, after a failure, what
+// of it is whole), then the video encoded and muxed. Whatever fails, no
+// temporary file stays behind.
+void finish_sound_and_video()
+{
+    uint64_t audio_frames = capture_frame_time(capture.next_frame) - capture.origin;
+    if (capture.failed && capture.target == Target::folder) {
+        finish_audio_after_failure();
+    } else {
+        errno = 0;
+        if (!capture.audio.finish(audio_frames)) {
+            fail("cannot write " + (capture.target == Target::video ? capture.path : capture.audio_path) + ": " +
+                 errno_text());
+            if (capture.target == Target::folder)
+                std::remove(capture.audio_path.c_str());
+        }
+    }
+    if (capture.target != Target::video)
+        return;
+    if (capture.encoder <= 0)
+        fail("no frame was shown, so there is no video to write to " + capture.path);
+    if (capture.encoder > 0) {
+        close(capture.encoder_pipe);
+        if (!wait_for(capture.encoder))
+            fail("ffmpeg failed to encode " + capture.path);
+        if (!capture.failed && !mux_video())
+            fail("ffmpeg failed to write " + capture.path);
+    }
+    relay_ffmpeg_log();
+    remove_temporaries();
+}
+
+}  // namespace
+
 bool capture_finish(std::string* error)
 {
     if (capture.target == Target::none)
@@ -397,34 +655,11 @@ bool capture_finish(std::string* error)
         // Every frame instant up to now shows the last frame.
         write_frames_before(capture_end_time());
     }
-    // The music is exactly as long as the frames.
-    uint64_t audio_frames = capture_frame_time(capture.next_frame) - capture.origin;
-    bool audio_ok = capture.audio.finish(audio_frames);
-    if (!audio_ok)
-        fail("cannot write " + capture.audio_path);
-    if (capture.target == Target::video && capture.encoder > 0) {
-        close(capture.encoder_pipe);
-        if (!wait_for(capture.encoder))
-            fail("ffmpeg failed to encode " + capture.video_only);
-        if (!capture.failed) {
-            std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-                                             "-i", capture.video_only};
-            if (capture.audio_seen) {
-                args.insert(args.end(), {"-i", capture.audio_path, "-c:a", "aac", "-b:a", "192k"});
-            }
-            args.insert(args.end(), {"-c:v", "copy", "-movflags", "+faststart", capture.path});
-            pid_t mux = spawn_ffmpeg(args, nullptr);
-            if (mux < 0 || !wait_for(mux))
-                fail("ffmpeg failed to write " + capture.path);
-        }
-        std::remove(capture.video_only.c_str());
-        std::remove(capture.audio_path.c_str());
-    } else if (capture.target == Target::video) {
-        std::remove(capture.audio_path.c_str());
-    }
-    std::fprintf(stderr, "brovanel: capture: %llu frames written to %s\n",
-                 static_cast<unsigned long long>(capture.next_frame), capture.path.c_str());
+    finish_sound_and_video();
+    report_result();
     capture.target = Target::none;
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     if (capture.failed) {
         *error = capture.failure;
         return false;

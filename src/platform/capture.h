@@ -1,8 +1,9 @@
 // --capture: the frame on screen at each instant of the capture rate
 // (--fps) on the virtual clock, as PNG files in a folder, or piped to
-// ffmpeg as an H.264 video; and the music as DIR/audio.wav, or as the
-// video's AAC track. The show flips at its own refresh rate whatever the
-// capture rate: frames repeat or are skipped as the two rates meet.
+// ffmpeg as a video (H.264 in MP4, MOV and Matroska, VP9 in WebM); and the
+// music as DIR/audio.wav, or as the video's sound track. The show flips at
+// its own refresh rate whatever the capture rate: frames repeat or are
+// skipped as the two rates meet.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,11 @@
 
 #include "platform/display.h"
 
-// target: a folder, or a file name ending in ".mp4". Called once at start
-// before the display opens; false with a reason when it cannot start.
+// target: a folder, or a video file name ending in .mp4, .mkv, .webm or
+// .mov (in any case); any other name with an extension that is not an
+// existing folder is refused. Called once at start before the display
+// opens; false with a reason when it cannot start. From here until
+// capture_finish, SIGINT and SIGTERM end the show instead of the process.
 bool capture_start(const std::string& target, std::string* error);
 bool capture_active();
 
@@ -25,6 +29,14 @@ uint64_t capture_frame_time(uint64_t j);
 // the first frame instant after the current virtual time (the last frame
 // stays on screen up to it).
 uint64_t capture_end_time();
+
+// True once a write has failed or SIGINT or SIGTERM has come: the headless
+// pump then asks the show to end. Polled by the headless display.
+bool capture_should_stop();
+
+// The signal that ended the capture, or 0. Read by main after
+// capture_finish, for the exit status.
+int capture_stop_signal();
 
 // Called by the headless flip: the frame that is shown from refresh
 // boundary `boundary` on. Frame instants before it record the frame shown
@@ -41,8 +53,10 @@ void capture_audio(const int16_t* samples, size_t frames);
 void capture_begin_at_first_frame();
 
 // Writes the frames still due up to the current virtual time, makes the
-// audio exactly as long as the frames, and finishes the video. False with a
-// reason on failure.
+// audio exactly as long as the frames, and finishes the video; prints what
+// was written. After a failure, what stays on disk is whole: the PNGs
+// written, audio.wav cut to the sound that reached the disk, and no video
+// or temporary file. False with a reason on failure.
 bool capture_finish(std::string* error);
 
 // Frames written so far.

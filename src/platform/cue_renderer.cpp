@@ -49,7 +49,14 @@ void queue_row(CueRenderer* r, const RowPass& pass)
 }
 
 // Renders up to the next chunk boundary (or fewer frames when asked), and
-// looks at the position when the boundary, or the song's end, is reached.
+// looks at the position when the boundary is reached.
+//
+// Never at the song's end: by then the player stands where the jump or
+// break that ended the song leads, a row that does not sound again, and
+// whether that end falls on a boundary or inside a read depends on how
+// the reads are split. Nothing is lost: a row lasts at least one tick, 470
+// frames at the fastest tempo (255), longer than a chunk, so the song's
+// last row has been seen at a boundary before the song ends.
 size_t render_piece(CueRenderer* r, int16_t* samples, size_t frames)
 {
     uint64_t to_boundary = cue_chunk_frames - r->frames % cue_chunk_frames;
@@ -60,13 +67,30 @@ size_t render_piece(CueRenderer* r, int16_t* samples, size_t frames)
     if (got < want)
         r->ended = true;
     bool at_boundary = r->frames % cue_chunk_frames == 0;
-    if (got > 0 && (at_boundary || r->ended)) {
+    if (got > 0 && at_boundary && !r->ended) {
         RowPass pass;
         if (row_tracker_observe(r->tracker, r->frames, r->frames - chunk_start, module_player_position(r->player),
                                 r->scan, &pass))
             queue_row(r, pass);
     }
     return got;
+}
+
+// Whether the song gives any sound at all: one whose order list starts
+// with its end marker, or holds only markers, renders nothing from the
+// start, not even in the endless mode (however long the player says its
+// other parts last). Tried on a player of its own, so that the one that
+// plays starts untouched.
+bool plays_something(const std::vector<uint8_t>& blanked)
+{
+    std::string ignored;
+    ModulePlayer* probe = module_player_open(blanked.data(), blanked.size(), ModuleEnd::loop, nullptr, &ignored);
+    if (!probe)
+        return false;
+    int16_t frame[2];
+    bool plays = module_player_render(probe, frame, 1) == 1;
+    module_player_close(probe);
+    return plays;
 }
 
 }  // namespace
@@ -82,6 +106,11 @@ CueRenderer* cue_renderer_open(const uint8_t* data, size_t size, ModuleEnd end, 
     r->player = module_player_open(blanked.data(), blanked.size(), end, nullptr, error);
     if (!r->player) {
         delete r;
+        return nullptr;
+    }
+    if (!plays_something(blanked)) {
+        *error = "it plays no pattern (its order list names none that can be played)";
+        cue_renderer_close(r);
         return nullptr;
     }
     return r;
@@ -128,4 +157,9 @@ bool cue_renderer_take(CueRenderer* r, uint64_t before, CueEvent* event)
 double cue_renderer_length_seconds(CueRenderer* renderer)
 {
     return renderer ? module_player_length_seconds(renderer->player) : 0.0;
+}
+
+const S3mScan& cue_renderer_scan(const CueRenderer* renderer)
+{
+    return renderer->scan;
 }

@@ -29,7 +29,8 @@ struct CueRenderer;
 
 // The module's bytes as scanned by scan_s3m (the original file: its W
 // commands are blanked here before libopenmpt sees them). None with a
-// reason when libopenmpt cannot load it.
+// reason when the scan refuses it, libopenmpt cannot load it, or it plays
+// no pattern at all.
 CueRenderer* cue_renderer_open(const uint8_t* data, size_t size, ModuleEnd end, std::string* error);
 void cue_renderer_close(CueRenderer* renderer);
 
@@ -50,3 +51,6 @@ bool cue_renderer_take(CueRenderer* renderer, uint64_t before, CueEvent* event);
 
 // The length of one pass of the song in seconds.
 double cue_renderer_length_seconds(CueRenderer* renderer);
+
+// What the scan found in the module.
+const S3mScan& cue_renderer_scan(const CueRenderer* renderer);

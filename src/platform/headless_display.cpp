@@ -25,6 +25,7 @@ struct HeadlessDisplay {
     uint64_t flips = 0;
     uint64_t redraws = 0;
     bool fullscreen = false;
+    bool stop_sent = false;  // the close asked for by the capture
 };
 
 HeadlessDisplay display;
@@ -49,12 +50,20 @@ bool headless_open(int width, int height, const char*, const DisplayOptions& opt
     display.flips = 0;
     display.redraws = 0;
     display.fullscreen = options.fullscreen;
+    display.stop_sent = false;
     *format = display.format;
     return true;
 }
 
 bool headless_poll_event(PlatformEvent* event)
 {
+    // A capture that failed or was interrupted ends the show, as closing
+    // the window would.
+    if (capture_should_stop() && !display.stop_sent) {
+        display.stop_sent = true;
+        *event = {PlatformEventKind::close_request, 0};
+        return true;
+    }
     if (display.events.empty())
         return false;
     *event = display.events.front();

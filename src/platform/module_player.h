@@ -25,7 +25,9 @@ void module_player_close(ModulePlayer* player);
 
 // Renders up to `frames` stereo frames into `samples` (2 x frames values);
 // returns the frames rendered, fewer only at the end of a ModuleEnd::stop
-// song.
+// song, or for a song that plays nothing from its start (its order list
+// begins with the end marker, or holds only markers): the cue renderer
+// refuses those.
 size_t module_player_render(ModulePlayer* player, int16_t* samples, size_t frames);
 
 // Where playback stands after the last render: the order, pattern and row

@@ -16,6 +16,7 @@ struct MusicModule {
     std::string path;
     std::vector<uint8_t> bytes;
     CueRenderer* renderer = nullptr;  // ready to play from the start
+    bool gives_cues = false;          // a W command in a pattern it plays
 };
 
 namespace {
@@ -38,7 +39,7 @@ MusicModule* music_load_module(const char* path)
     auto* module = new MusicModule;
     module->path = path;
     std::string error;
-    if (!read_file_bytes(path, &module->bytes, &error)) {
+    if (!read_file_bytes(path, s3m_max_file_bytes, &module->bytes, &error)) {
         warn_no_cues(path, "cannot read it: " + error);
         delete module;
         return nullptr;
@@ -49,7 +50,19 @@ MusicModule* music_load_module(const char* path)
         delete module;
         return nullptr;
     }
+    module->gives_cues = cue_renderer_scan(module->renderer).played_sync_count > 0;
+    if (!module->gives_cues) {
+        std::fprintf(stderr,
+                     "brovanel: warning: %s: no W command in the patterns it plays; the music plays, but no "
+                     "cues will arrive\n",
+                     path);
+    }
     return module;
+}
+
+bool music_module_gives_cues(const MusicModule* module)
+{
+    return module && module->gives_cues;
 }
 
 uint32_t music_play_module(MusicModule* module)

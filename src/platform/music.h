@@ -22,6 +22,10 @@ void music_startup();
 // stderr that names the file and says that no cues will arrive.
 MusicModule* music_load_module(const char* path);
 
+// False for none, and for a module that loaded (and prints a warning
+// saying so) but has no W command in any pattern its order list plays.
+bool music_module_gives_cues(const MusicModule* module);
+
 // Starts playing; returns the play handle (0 when module is none).
 uint32_t music_play_module(MusicModule* module);
 

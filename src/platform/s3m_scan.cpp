@@ -69,9 +69,9 @@ void note_effect(S3mRowInfo& row, uint8_t channel, uint8_t effect, uint8_t info,
 }
 
 // Unpacks one pattern's 64 rows. The packed data must end within both its
-// declared length and the file.
+// declared length and the file; *used_end is where it did end.
 bool scan_pattern(const uint8_t* data, size_t size, size_t index, size_t at, S3mPatternInfo& rows,
-                  std::vector<size_t>& sync_offsets, std::string* error)
+                  std::vector<size_t>& sync_offsets, size_t* used_end, std::string* error)
 {
     std::string what = "pattern " + std::to_string(index);
     if (!inside(size, at, 2))
@@ -108,7 +108,87 @@ bool scan_pattern(const uint8_t* data, size_t size, size_t index, size_t at, S3m
         std::stable_sort(rows[row].sync.begin(), rows[row].sync.end(),
                          [](const S3mSyncCommand& a, const S3mSyncCommand& b) { return a.channel < b.channel; });
     }
+    *used_end = p;
     return true;
+}
+
+// Bytes [start, end) of the file that something is read from.
+struct Span {
+    size_t start = 0;
+    size_t end = 0;
+    size_t pattern = 0;  // for patterns, their number
+};
+
+bool spans_meet(const Span& a, const Span& b)
+{
+    return a.start < b.end && b.start < a.end;
+}
+
+// Blanking writes into the patterns' bytes only, so it changes nothing
+// else the scan reads as long as no pattern shares a byte with the
+// header's tables, an instrument's header or another pattern. Patterns
+// that share all their bytes (one stored pattern played under two
+// numbers) read the same whatever is blanked, and are allowed.
+bool check_pattern_overlaps(std::vector<Span> patterns, std::vector<Span> structures, std::string* error)
+{
+    auto by_start = [](const Span& a, const Span& b) { return a.start < b.start || (a.start == b.start && a.end < b.end); };
+    std::sort(patterns.begin(), patterns.end(), by_start);
+    std::sort(structures.begin(), structures.end(), by_start);
+    for (size_t i = 1; i < patterns.size(); ++i) {
+        const Span& a = patterns[i - 1];
+        const Span& b = patterns[i];
+        bool same = a.start == b.start && a.end == b.end;
+        if (!same && spans_meet(a, b)) {
+            *error = "damaged: patterns " + std::to_string(std::min(a.pattern, b.pattern)) + " and " +
+                     std::to_string(std::max(a.pattern, b.pattern)) + " overlap";
+            return false;
+        }
+        // Sorted and not overlapping: each ends before the next starts, so
+        // comparing neighbours is enough.
+    }
+    // The structures may overlap one another; what matters is whether a
+    // pattern meets any of them. Merged into disjoint runs first.
+    std::vector<Span> runs;
+    for (const Span& s : structures) {
+        if (!runs.empty() && s.start <= runs.back().end)
+            runs.back().end = std::max(runs.back().end, s.end);
+        else
+            runs.push_back(s);
+    }
+    for (const Span& p : patterns) {
+        // The last run starting before the pattern ends.
+        auto after = std::lower_bound(runs.begin(), runs.end(), p.end,
+                                      [](const Span& run, size_t end) { return run.start < end; });
+        if (after != runs.begin() && spans_meet(*(after - 1), p)) {
+            *error = "damaged: pattern " + std::to_string(p.pattern) +
+                     " overlaps the header's tables or an instrument's header";
+            return false;
+        }
+    }
+    return true;
+}
+
+// W commands in the patterns that the order list plays: every order up to
+// the first end marker (255), skip markers (254) and numbers of patterns
+// the file does not have left out. Jumps are not followed, so a command
+// counted here may still never be reached.
+int count_played_sync(const S3mScan& scan)
+{
+    std::vector<bool> played(scan.patterns.size(), false);
+    for (uint8_t order : scan.orders) {
+        if (order == 255)
+            break;
+        if (order < played.size())
+            played[order] = true;
+    }
+    int count = 0;
+    for (size_t p = 0; p < scan.patterns.size(); ++p) {
+        if (!played[p])
+            continue;
+        for (const S3mRowInfo& row : scan.patterns[p])
+            count += static_cast<int>(row.sync.size());
+    }
+    return count;
 }
 
 }  // namespace
@@ -131,29 +211,55 @@ bool scan_s3m(const uint8_t* data, size_t size, S3mScan* scan, std::vector<uint8
         return truncated(error, "the order list and pointer tables");
     scan->orders.assign(data + header_size, data + header_size + order_count);
 
+    std::vector<Span> structures = {{0, header_size + tables, 0}};
     size_t instrument_pointers = header_size + order_count;
     for (size_t i = 0; i < instrument_count; ++i) {
         size_t at = read16(data, instrument_pointers + 2 * i) * size_t{16};
         if (at != 0 && !check_instrument(data, size, i, at, error))
             return false;
+        if (at != 0)
+            structures.push_back({at, at + instrument_size, 0});
     }
 
     std::vector<size_t> sync_offsets;
+    std::vector<Span> pattern_spans;
     scan->patterns.resize(pattern_count);
     size_t pattern_pointers = instrument_pointers + 2 * instrument_count;
     for (size_t p = 0; p < pattern_count; ++p) {
         size_t at = read16(data, pattern_pointers + 2 * p) * size_t{16};
         // Pointer 0: an empty pattern with no data in the file.
-        if (at != 0 && !scan_pattern(data, size, p, at, scan->patterns[p], sync_offsets, error))
+        if (at == 0)
+            continue;
+        size_t used_end = 0;
+        if (!scan_pattern(data, size, p, at, scan->patterns[p], sync_offsets, &used_end, error))
             return false;
+        pattern_spans.push_back({at, used_end, p});
     }
+    if (!check_pattern_overlaps(std::move(pattern_spans), std::move(structures), error))
+        return false;
     scan->sync_count = static_cast<int>(sync_offsets.size());
+    scan->played_sync_count = count_played_sync(*scan);
 
     if (blanked) {
         blanked->assign(data, data + size);
         for (size_t at : sync_offsets) {
             (*blanked)[at] = 0;
             (*blanked)[at + 1] = 0;
+        }
+    }
+    return true;
+}
+
+bool s3m_same_layout(const S3mScan& a, const S3mScan& b)
+{
+    if (a.orders != b.orders || a.patterns.size() != b.patterns.size())
+        return false;
+    for (size_t p = 0; p < a.patterns.size(); ++p) {
+        for (int row = 0; row < s3m_pattern_rows; ++row) {
+            const S3mRowInfo& x = a.patterns[p][static_cast<size_t>(row)];
+            const S3mRowInfo& y = b.patterns[p][static_cast<size_t>(row)];
+            if (x.may_repeat != y.may_repeat || x.pattern_delay != y.pattern_delay)
+                return false;
         }
     }
     return true;

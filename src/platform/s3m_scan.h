@@ -12,6 +12,11 @@
 
 constexpr uint8_t s3m_sync_effect = 23;  // 'W'
 
+// The largest module file read. The format's own pointers reach further
+// (sample data at 24-bit paragraph addresses), but Scream Tracker holds at
+// most 99 samples of 64000 bytes and 100 patterns, some 7 MiB in all.
+constexpr uint64_t s3m_max_file_bytes = uint64_t{64} << 20;
+
 struct S3mSyncCommand {
     uint8_t channel = 0;  // 0-based
     uint8_t value = 0;    // the command's info byte
@@ -34,10 +39,21 @@ struct S3mScan {
     std::vector<uint8_t> orders;           // as stored, markers included
     std::vector<S3mPatternInfo> patterns;  // every pattern of the file
     int sync_count = 0;                    // W commands in all patterns
+    // W commands in the patterns the order list names before its end
+    // marker: 0 means the module can give no cue.
+    int played_sync_count = 0;
 };
 
 // Scans `size` bytes. On success fills *scan and, when given, *blanked
 // with a copy of the file whose W commands have effect and info 0. False
-// with a reason ("not an S3M module", "truncated: ...") otherwise.
+// with a reason ("not an S3M module", "truncated: ...", "damaged: ...")
+// otherwise; a file whose patterns share bytes with one another or with
+// the header's tables or an instrument's header is refused, so that the
+// blanked copy holds the same structure as the file.
 bool scan_s3m(const uint8_t* data, size_t size, S3mScan* scan, std::vector<uint8_t>* blanked,
               std::string* error);
+
+// Whether two scans found the same layout: the same order list and the
+// same patterns, row by row the same jumps, breaks, loops and delays. The
+// W commands are not compared (a blanked copy has none).
+bool s3m_same_layout(const S3mScan& a, const S3mScan& b);

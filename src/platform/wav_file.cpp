@@ -1,7 +1,9 @@
 #include "platform/wav_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -109,6 +111,28 @@ bool WavWriter::finish(uint64_t frames)
     make_header(header, rate_, channels_, frames_);
     ok = std::fseek(file_, 0, SEEK_SET) == 0 && ok;
     ok = std::fwrite(header, 1, sizeof header, file_) == sizeof header && ok;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    return ok;
+}
+
+bool WavWriter::finish_after_failure(uint64_t frames)
+{
+    if (!file_)
+        return false;
+    // What could not be flushed is lost; what is in the file counts.
+    std::fflush(file_);
+    struct stat info;
+    bool ok = fstat(fileno(file_), &info) == 0 && info.st_size >= 44;
+    uint64_t block = channels_ * 2u;
+    uint64_t on_disk = ok ? (static_cast<uint64_t>(info.st_size) - 44) / block : 0;
+    frames_ = std::min(on_disk, frames);
+    // Cutting and rewriting the header need no new space on the disk.
+    ok = ok && ftruncate(fileno(file_), static_cast<off_t>(44 + frames_ * block)) == 0;
+    uint8_t header[44];
+    make_header(header, rate_, channels_, frames_);
+    ok = ok && std::fseek(file_, 0, SEEK_SET) == 0;
+    ok = ok && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     return ok;

@@ -19,6 +19,10 @@ public:
     bool write(const int16_t* samples, size_t frames);
     // Cuts or pads with silence to exactly `frames`, fixes the header, closes.
     bool finish(uint64_t frames);
+    // After a failed write (a full disk): keeps the whole frames that reached
+    // the file, at most `frames` of them, fixes the header to match and
+    // closes. False when even that fails; the caller removes the file.
+    bool finish_after_failure(uint64_t frames);
     uint64_t frames_written() const { return frames_; }
 
 private:

@@ -120,6 +120,10 @@ int main(int argc, char** argv)
 
     if (!capture_finish(&error) && status == 0)
         status = 1;
+    // Ended by Ctrl+C or SIGTERM: the capture is finished, the status says
+    // why it ended (128 + the signal, as a shell would).
+    if (status == 0 && capture_stop_signal() != 0)
+        status = 128 + capture_stop_signal();
     platform_display_close();
     return status;
 }

@@ -221,10 +221,11 @@ int run_show(const ShowSettings& settings)
     set_show_length_ms(music_module_length_ms(music_module));
 
     bool completed = false;
-    bool headless_without_music = settings.headless && !music_module && settings.seconds_ms == 0;
+    bool headless_without_music =
+        settings.headless && !music_module_gives_cues(music_module) && settings.seconds_ms == 0;
     if (title_loaded && headless_without_music) {
         std::fprintf(stderr,
-                     "brovanel: a headless run without music would wait for its cues forever; "
+                     "brovanel: a headless run without music cues would wait for them forever; "
                      "give --seconds to run it anyway\n");
         stop_music();
         return 1;

@@ -1,9 +1,10 @@
 // Reads the cue sheet: "scene value time" per line, '#' comments.
 #include <cctype>
-#include <fstream>
+#include <cstdint>
 #include <sstream>
 
 #include "assets/music.h"
+#include "platform/file_bytes.h"
 
 namespace {
 
@@ -54,11 +55,14 @@ bool parse_time(const std::string& text, long* ms)
 
 bool read_cue_sheet(const std::string& path, std::vector<Cue>* cues, std::string* error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *error = path + ": cannot read the cue sheet";
+    // A text of a few hundred lines: a megabyte is plenty.
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!read_file_bytes(path, uint64_t{1} << 20, &bytes, &reason)) {
+        *error = path + ": cannot read the cue sheet: " + reason;
         return false;
     }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     cues->clear();
     std::string line;
     long last_ms = -1;

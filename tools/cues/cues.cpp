@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     const char* path = argv[1];
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_file_bytes(path, &bytes, &error)) {
+    if (!read_file_bytes(path, s3m_max_file_bytes, &bytes, &error)) {
         std::fprintf(stderr, "brovanel-cues: %s: cannot read it: %s\n", path, error.c_str());
         return 1;
     }
@@ -61,7 +61,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("order pattern row channel value    time (ms)\n");
-    std::vector<int16_t> samples(2 * cue_chunk_frames * 100);
+    // Eight chunks a read: a row lasts at least 470 frames, so a read sees
+    // at most five rows start, of at most 32 cues each, and the renderer's
+    // queue of 256 never has to drop one before they are printed.
+    std::vector<int16_t> samples(2 * cue_chunk_frames * 8);
     while (!cue_renderer_ended(renderer) && cue_renderer_frames(renderer) < longest_song_frames) {
         cue_renderer_render(renderer, samples.data(), samples.size() / 2);
         print_cues(renderer, UINT64_MAX);

@@ -2,12 +2,14 @@
 #include "dat_archive.h"
 
 #include "dat_lint.h"
+#include "platform/file_bytes.h"
 #include "writers/archive_writer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -41,9 +43,10 @@ void dat_error(const char* format, ...)
 bool open_dat_archive(const std::string& path, DatArchive* archive)
 {
     archive->path = path;
-    archive->file = std::fopen(path.c_str(), "rb");
+    std::string error;
+    archive->file = open_regular_file(path, archive_max_file_bytes, &error);
     if (!archive->file) {
-        dat_error("%s: cannot open: %s", path.c_str(), std::strerror(errno));
+        dat_error("%s: cannot open: %s", path.c_str(), error.c_str());
         return false;
     }
     long long size = archive_file_size(archive->file);
@@ -60,6 +63,7 @@ bool open_dat_archive(const std::string& path, DatArchive* archive)
     for (const ArchiveEntry& e : raw)
         offsets.push_back(e.offset);
     std::sort(offsets.begin(), offsets.end());
+    std::unordered_map<std::string, int> first_of_name;
     for (size_t i = 0; i < raw.size(); ++i) {
         DatEntry entry;
         entry.index = static_cast<int>(i);
@@ -71,12 +75,10 @@ bool open_dat_archive(const std::string& path, DatArchive* archive)
         long long end = next != offsets.end() ? std::min<long long>(*next, archive->data_end) : archive->data_end;
         entry.length = end > raw[i].offset ? static_cast<uint64_t>(end - raw[i].offset) : 0;
         entry.kind = kind_of(archive->file, entry.offset, entry.length);
-        for (size_t j = 0; j < i; ++j) {
-            if (fold_archive_name(archive->entries[j].name) == fold_archive_name(entry.name)) {
-                entry.shadowed_by = static_cast<int>(j);
-                break;
-            }
-        }
+        // The first entry of each folded name is the one the lookup finds.
+        auto first = first_of_name.emplace(fold_archive_name(entry.name), entry.index);
+        if (!first.second)
+            entry.shadowed_by = first.first->second;
         archive->entries.push_back(entry);
     }
     return true;

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Entries start at 32-bit offsets, so a member larger than that could not
+// be followed by another.
+constexpr uint64_t archive_member_max_bytes = 0xFFFFFFFFu;
+
 std::string base_name(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -21,7 +25,7 @@ std::string base_name(const std::string& path)
 bool read_whole_file(const std::string& path, std::vector<uint8_t>* bytes)
 {
     std::string error;
-    if (read_file_bytes(path, bytes, &error))
+    if (read_file_bytes(path, archive_member_max_bytes, bytes, &error))
         return true;
     if (error == "read error")
         dat_error("%s: cannot read", path.c_str());

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -53,14 +54,14 @@ bool encode_archive(const std::vector<ArchiveMember>& members, std::vector<uint8
     out->clear();
     if (members.size() > 65535)
         return fail(error, "too many entries (" + std::to_string(members.size()) + ", at most 65535)");
+    std::unordered_map<std::string, size_t> first_of_name;
     for (size_t i = 0; i < members.size(); ++i) {
         if (!check_name(members[i].name, error))
             return false;
-        for (size_t j = 0; j < i; ++j) {
-            if (fold_archive_name(members[j].name) == fold_archive_name(members[i].name))
-                return fail(error, "entry name \"" + members[i].name + "\" is already used by \"" +
-                                       members[j].name + "\" (names match without regard to case)");
-        }
+        auto first = first_of_name.emplace(fold_archive_name(members[i].name), i);
+        if (!first.second)
+            return fail(error, "entry name \"" + members[i].name + "\" is already used by \"" +
+                                   members[first.first->second].name + "\" (names match without regard to case)");
     }
 
     std::vector<uint32_t> offsets;
