@@ -395,7 +395,7 @@ void remove_temporaries()
 // that cannot be done.
 void finish_audio_after_failure()
 {
-    if (!capture.audio.finish_after_failure(refresh_boundary(capture.next_frame)))
+    if (!capture.audio.finish_after_failure(capture_frame_time(capture.next_frame) - capture.origin))
         std::remove(capture.audio_path.c_str());
 }
 
