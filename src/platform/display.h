@@ -71,6 +71,10 @@ void platform_display_flip();
 int platform_ask_yes_no(const char* caption, const char* text);
 bool platform_message_box(const char* caption, const char* text);
 void platform_display_close();
+// False when nothing will ever read what is drawn into the back buffer (a
+// plain headless run): presentation may then leave the buffer as it is.
+// Locking, flipping and the clock go on exactly as before.
+bool platform_display_frame_seen();
 
 // --- headless backend --------------------------------------------------------
 // Queues an event for the next pump (tests).
@@ -81,3 +85,8 @@ const uint8_t* headless_front_buffer(int* pitch);
 uint64_t headless_flip_count();
 // Makes the next lock fail (tests of a dropped frame).
 void headless_fail_next_lock();
+// With true, the back buffer counts as unseen unless a capture runs, so
+// that presentation need not fill it (main, for a headless run that only
+// plays; the tests keep the default, false, and read every frame).
+void headless_skip_unseen_frames(bool skip);
+bool headless_frames_seen();

@@ -24,6 +24,8 @@ struct HeadlessDisplay {
     uint64_t flips = 0;
 };
 
+bool skip_unseen = false;
+
 HeadlessDisplay display;
 
 bool headless_open(int width, int height, const char*, const DisplayOptions& options,
@@ -81,7 +83,10 @@ void headless_flip()
     uint64_t boundary = 0;
     if (clock_is_virtual())
         boundary = virtual_clock_wait_refresh();
-    display.front = display.back;
+    // The back buffer becomes the front; the old front is the next back
+    // buffer, whose every row presentation writes again (as after a real
+    // page flip, its contents are stale until then).
+    display.front.swap(display.back);
     ++display.flips;
     if (capture_active())
         capture_frame(boundary, display.front.data(), display.pitch, display.format, display.width,
@@ -136,4 +141,14 @@ uint64_t headless_flip_count()
 void headless_fail_next_lock()
 {
     display.fail_next_lock = true;
+}
+
+void headless_skip_unseen_frames(bool skip)
+{
+    skip_unseen = skip;
+}
+
+bool headless_frames_seen()
+{
+    return !skip_unseen || capture_active();
 }

@@ -34,6 +34,10 @@ int main(int argc, char** argv)
 
     if (options.show.headless) {
         clock_use_virtual(options.fps);
+        // Without a capture nothing looks at the frames: leave the back
+        // buffer unfilled. Anything new that reads the shown frames must
+        // count here as a viewer (the capture does by itself).
+        headless_skip_unseen_frames(options.capture.empty());
         if (!options.capture.empty() && !capture_start(options.capture, &error)) {
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
