@@ -8,6 +8,7 @@
 // GCC 12's AVX-512 permute intrinsics start from an undefined register that
 // its flow analysis reports as uninitialised; the permutes overwrite it.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 void lookup_pixels_plain(const uint8_t* in, uint32_t* out, int count, const uint32_t* table)
