@@ -34,10 +34,28 @@ uint32_t real_ms()
 
 }  // namespace
 
+// Real time: the scenes poll the tick count in busy waits. When it has not
+// moved since the last reading, give the processor away for a moment
+// before reading again, so that a wait does not spin a core; the value
+// returned is still the clock's own reading.
+namespace {
+uint32_t idle_ticks()
+{
+    static uint32_t last_reading = 0;
+    uint32_t now = real_ms();
+    if (now == last_reading) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        now = real_ms();
+    }
+    last_reading = now;
+    return now;
+}
+}  // namespace
+
 uint32_t platform_ticks()
 {
     if (!virtual_mode)
-        return real_ms();
+        return idle_ticks();
     uint32_t ms = static_cast<uint32_t>(now_samples / samples_per_ms);
     advance_to(now_samples + samples_per_ms);
     return ms;
