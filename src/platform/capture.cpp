@@ -7,9 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -135,8 +140,11 @@ bool write_png(const std::string& file, const uint8_t* rgb, int width, int heigh
         return false;
     }
     png_init_io(png, out);
-    // Fast compression: a capture writes thousands of frames.
+    // Fast compression without row filters: a capture writes thousands of
+    // frames, and on the show's flat-coloured, dithered frames the filters
+    // cost more than twice the time and give larger files (bench/README.md).
     png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -148,6 +156,87 @@ bool write_png(const std::string& file, const uint8_t* rgb, int width, int heigh
     return std::fclose(out) == 0;
 }
 
+// PNG files are compressed on worker threads while the show renders the
+// next frames. At most a few frames wait; beyond that the show waits for
+// room. The first failure is kept and reported by the show's thread.
+struct PngWriters {
+    std::mutex mutex;
+    std::condition_variable changed;
+    struct Job {
+        std::string file;
+        std::vector<uint8_t> rgb;
+    };
+    std::deque<Job> jobs;
+    std::vector<std::thread> threads;
+    size_t queue_limit = 0;
+    bool closing = false;
+    std::string failure;
+};
+
+// Never destroyed: the threads are joined by capture_finish.
+PngWriters& png_writers = *new PngWriters;
+
+void run_png_writer(int width, int height)
+{
+    std::unique_lock<std::mutex> lock(png_writers.mutex);
+    for (;;) {
+        png_writers.changed.wait(lock, [] { return png_writers.closing || !png_writers.jobs.empty(); });
+        if (png_writers.jobs.empty())
+            return;  // closing, and nothing left to write
+        PngWriters::Job job = std::move(png_writers.jobs.front());
+        png_writers.jobs.pop_front();
+        png_writers.changed.notify_all();  // room in the queue
+        lock.unlock();
+        bool written = write_png(job.file, job.rgb.data(), width, height);
+        std::string reason = written ? "" : "cannot write " + job.file + ": " + std::strerror(errno);
+        lock.lock();
+        if (!written && png_writers.failure.empty())
+            png_writers.failure = reason;
+    }
+}
+
+void start_png_writers(int width, int height)
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    unsigned count = std::clamp(cores, 1u, 4u);
+    png_writers.closing = false;
+    png_writers.failure.clear();
+    png_writers.queue_limit = 2 * count;
+    for (unsigned i = 0; i < count; ++i)
+        png_writers.threads.emplace_back(run_png_writer, width, height);
+}
+
+// Waits for every queued file, ends the threads; false with the first
+// failure's reason.
+bool stop_png_writers(std::string* failure)
+{
+    {
+        std::lock_guard<std::mutex> lock(png_writers.mutex);
+        png_writers.closing = true;
+    }
+    png_writers.changed.notify_all();
+    for (std::thread& thread : png_writers.threads)
+        thread.join();
+    png_writers.threads.clear();
+    *failure = png_writers.failure;
+    return failure->empty();
+}
+
+// Queues one file; false with the reason when an earlier one failed.
+bool queue_png(const std::string& file, const std::vector<uint8_t>& rgb, std::string* failure)
+{
+    std::unique_lock<std::mutex> lock(png_writers.mutex);
+    png_writers.changed.wait(lock, [] { return png_writers.jobs.size() < png_writers.queue_limit; });
+    if (!png_writers.failure.empty()) {
+        *failure = png_writers.failure;
+        return false;
+    }
+    png_writers.jobs.push_back({file, rgb});
+    lock.unlock();
+    png_writers.changed.notify_all();
+    return true;
+}
+
 void write_shown_frame()
 {
     if (capture.failed)
@@ -156,8 +245,9 @@ void write_shown_frame()
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06llu.png",
                       static_cast<unsigned long long>(capture.next_frame));
-        if (!write_png(capture.path + name, capture.shown.data(), capture.width, capture.height))
-            fail("cannot write " + capture.path + name + ": " + std::strerror(errno));
+        std::string failure;
+        if (!queue_png(capture.path + name, capture.shown, &failure))
+            fail(failure);
     } else if (capture.target == Target::video) {
         const uint8_t* data = capture.shown.data();
         size_t left = capture.shown.size();
@@ -263,6 +353,8 @@ void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const Pi
         capture.shown.assign(static_cast<size_t>(width) * height * 3, 0);
         if (capture.target == Target::video && !start_encoder())
             return;
+        if (capture.target == Target::folder)
+            start_png_writers(width, height);
     }
     write_frames_before(boundary);
     for (int y = 0; y < height; ++y)
@@ -297,6 +389,9 @@ bool capture_finish(std::string* error)
             ++k;
         write_frames_before(k);
     }
+    std::string png_failure;
+    if (!png_writers.threads.empty() && !stop_png_writers(&png_failure))
+        fail(png_failure);
     // The music is exactly as long as the frames.
     uint64_t audio_frames = refresh_boundary(capture.next_frame);
     bool audio_ok = capture.audio.finish(audio_frames);
