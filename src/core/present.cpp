@@ -42,14 +42,19 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
     lookup_pixels(frame, true_color, screen_width * screen_height, color_table);
 }
 
+// true_color_frame is read only by show_true_color_frame's row conversion:
+// when nothing will see the back buffer (a headless run that only plays),
+// the look-ups are skipped as well.
 void present_frame(const uint8_t* frame, uint32_t* true_color)
 {
-    expand_frame(frame, true_color);
+    if (platform_display_frame_seen())
+        expand_frame(frame, true_color);
     show_true_color_frame(true_color);
 }
 
 void present_hires_frame(const uint8_t* frame, uint32_t* true_color)
 {
-    expand_hires_frame(frame, true_color);
+    if (platform_display_frame_seen())
+        expand_hires_frame(frame, true_color);
     show_true_color_frame(true_color);
 }
