@@ -7,10 +7,12 @@ set -eu
 PACKAGES="
 build-essential cmake pkg-config
 libsdl2-dev libopenmpt-dev libgif-dev libpng-dev libfreetype-dev
+libxxhash-dev
 fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev
 ffmpeg xvfb xauth
+openbox xdotool x11-apps x11-utils
 "
 
 missing=""

@@ -1,5 +1,6 @@
 #include "core/display.h"
 
+#include "core/frame_digest.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "platform/clock.h"
@@ -80,6 +81,7 @@ void show_true_color_frame(const uint32_t* frame)
                       pixels + static_cast<ptrdiff_t>(r) * pitch, display_width);
     platform_display_unlock();
     platform_display_flip();
+    frame_digest_record(frame, display_width, display_height);
     platform_yield();
 }
 

@@ -6,10 +6,13 @@
 #include "core/failure.h"
 #include "core/state.h"
 #include "platform/clock.h"
+#include "platform/refresh_pacer.h"
 
 namespace {
 bool log_enabled = false;
 char end_note[256];
+RefreshCounts counts_at_start;
+const char* scene_name = "-";
 
 void log_line(const char* text)
 {
@@ -31,6 +34,8 @@ bool scene_log_enabled()
 void scene_log_start(const char* scene)
 {
     end_note[0] = '\0';
+    counts_at_start = refresh_counts();
+    scene_name = scene;
     if (!log_enabled)
         return;
     char text[300];
@@ -54,6 +59,13 @@ void scene_log_end(const char* scene, bool result)
     char text[900];
     std::snprintf(text, sizeof text, "end %s: %s", scene, why);
     log_line(text);
+    // Frames that took longer than a refresh to make: the frame-counting
+    // parts of a scene fall that far behind its music. None headless.
+    RefreshCounts now = refresh_counts();
+    std::snprintf(text, sizeof text, "%s: %llu frames, %llu late (took longer than a refresh of %d Hz)", scene,
+                  static_cast<unsigned long long>(now.flips - counts_at_start.flips),
+                  static_cast<unsigned long long>(now.late - counts_at_start.late), clock_refresh_rate());
+    log_line(text);
 }
 
 void note_scene_end(const char* format, ...)
@@ -74,4 +86,9 @@ void verbose_log(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     log_line(text);
+}
+
+const char* current_scene_name()
+{
+    return scene_name;
 }

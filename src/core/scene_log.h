@@ -13,6 +13,9 @@ bool scene_log_enabled();
 void scene_log_start(const char* scene);
 void scene_log_end(const char* scene, bool result);
 
+// The scene last started ("-" before the first), for the frame digest.
+const char* current_scene_name();
+
 // Called by a scene just before it returns, to say why it ended
 // ("cue 4", "camera track ended", ...). Cleared at each scene start.
 void note_scene_end(const char* format, ...) __attribute__((format(printf, 1, 2)));

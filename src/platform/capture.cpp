@@ -32,7 +32,7 @@ struct Capture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> shown;  // RGB of the frame currently shown
-    uint64_t next_frame = 0;     // boundary number of the next frame to write
+    uint64_t next_frame = 0;     // number of the next frame to write
     pid_t encoder = -1;
     int encoder_pipe = -1;
     WavWriter audio;
@@ -43,6 +43,7 @@ struct Capture {
 };
 
 Capture capture;
+int frame_rate = 60;
 
 bool ends_with(const std::string& text, const char* suffix)
 {
@@ -266,10 +267,11 @@ void write_shown_frame()
     ++capture.next_frame;
 }
 
-// Writes the frame shown so far for every boundary before `boundary`.
-void write_frames_before(uint64_t boundary)
+// Writes the frame shown so far for every frame instant before sample
+// position `samples`.
+void write_frames_before(uint64_t samples)
 {
-    while (capture.next_frame < boundary && !capture.failed)
+    while (capture_frame_time(capture.next_frame) < samples && !capture.failed)
         write_shown_frame();
     uint32_t ms = platform_clock_peek();
     if (ms - capture.last_progress_ms >= 5000) {
@@ -283,7 +285,7 @@ bool start_encoder()
 {
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", capture.width, capture.height);
-    std::string rate = std::to_string(clock_frames_per_second());
+    std::string rate = std::to_string(frame_rate);
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", rate, "-i", "-",
@@ -356,11 +358,12 @@ void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const Pi
         if (capture.target == Target::folder)
             start_png_writers(width, height);
     }
-    write_frames_before(boundary);
+    uint64_t shown_from = refresh_boundary(boundary);
+    write_frames_before(shown_from);
     for (int y = 0; y < height; ++y)
         decode_row_to_rgb(pixels + static_cast<size_t>(y) * pitch, format, width,
                           capture.shown.data() + static_cast<size_t>(y) * width * 3);
-    write_frames_before(boundary + 1);
+    write_frames_before(shown_from + 1);
 }
 
 void capture_audio(const int16_t* samples, size_t frames)
@@ -370,6 +373,26 @@ void capture_audio(const int16_t* samples, size_t frames)
     capture.audio_seen = true;
     if (!capture.audio.write(samples, frames))
         fail("cannot write " + capture.audio_path);
+}
+
+void capture_set_frame_rate(int fps)
+{
+    frame_rate = fps > 0 ? fps : 60;
+}
+
+uint64_t capture_frame_time(uint64_t j)
+{
+    uint64_t rate = static_cast<uint64_t>(frame_rate);
+    return (j * virtual_samples_per_second + rate - 1) / rate;
+}
+
+uint64_t capture_end_time()
+{
+    uint64_t now = virtual_clock_samples();
+    uint64_t j = now * static_cast<uint64_t>(frame_rate) / virtual_samples_per_second;
+    while (capture_frame_time(j) <= now)
+        ++j;
+    return capture_frame_time(j);
 }
 
 uint64_t capture_frames_written()
@@ -382,18 +405,14 @@ bool capture_finish(std::string* error)
     if (capture.target == Target::none)
         return true;
     if (capture.width > 0) {
-        // Every boundary up to now shows the last frame.
-        uint64_t now = virtual_clock_samples();
-        uint64_t k = capture.next_frame;
-        while (refresh_boundary(k) <= now)
-            ++k;
-        write_frames_before(k);
+        // Every frame instant up to now shows the last frame.
+        write_frames_before(capture_end_time());
     }
     std::string png_failure;
     if (!png_writers.threads.empty() && !stop_png_writers(&png_failure))
         fail(png_failure);
     // The music is exactly as long as the frames.
-    uint64_t audio_frames = refresh_boundary(capture.next_frame);
+    uint64_t audio_frames = capture_frame_time(capture.next_frame);
     bool audio_ok = capture.audio.finish(audio_frames);
     if (!audio_ok)
         fail("cannot write " + capture.audio_path);

@@ -1,6 +1,8 @@
-// --capture: the frames shown at each refresh boundary of the virtual clock
-// as PNG files in a folder, or piped to ffmpeg as an H.264 video; and the
-// music as DIR/audio.wav, or as the video's AAC track.
+// --capture: the frame on screen at each instant of the capture rate
+// (--fps) on the virtual clock, as PNG files in a folder, or piped to
+// ffmpeg as an H.264 video; and the music as DIR/audio.wav, or as the
+// video's AAC track. The show flips at its own refresh rate whatever the
+// capture rate: frames repeat or are skipped as the two rates meet.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +16,19 @@
 bool capture_start(const std::string& target, std::string* error);
 bool capture_active();
 
+// Frames per second of the recording (1 to 240; default 60). Called once
+// by main before the show starts.
+void capture_set_frame_rate(int fps);
+// Sample position of captured frame j: ceil(j x 48000 / fps).
+uint64_t capture_frame_time(uint64_t j);
+// The sample position at which the recording ends if the show ends now:
+// the first frame instant after the current virtual time (the last frame
+// stays on screen up to it).
+uint64_t capture_end_time();
+
 // Called by the headless flip: the frame that is shown from refresh
-// boundary `boundary` on. Boundaries skipped since the last flip repeat the
-// frame shown before.
+// boundary `boundary` on. Frame instants before it record the frame shown
+// before.
 void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
                    int width, int height);
 

@@ -8,10 +8,32 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 bool virtual_mode = false;
-int fps = 60;
+int refresh_rate = default_refresh_rate;
 uint64_t now_samples = 0;
-steady::time_point real_start = steady::now();
 VirtualClockListener listeners[static_cast<int>(ClockListenerSlot::count)] = {};
+
+uint64_t system_now_ns()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(steady::now().time_since_epoch()).count());
+}
+
+void system_sleep_ns(uint64_t ns)
+{
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
+const RealTimeSource system_time = {system_now_ns, system_sleep_ns};
+const RealTimeSource* time_source = &system_time;
+uint64_t real_start_ns = system_now_ns();
+
+// Two readings of the tick count closer than this are a busy poll: the
+// time between them is waiting, not work.
+constexpr uint64_t poll_gap_ns = 200000;
+uint64_t last_reading_ns = 0;
+uint64_t waiting_ns = 0;
+// How long a poll that finds the tick count unmoved sleeps.
+constexpr uint64_t idle_sleep_ns = 500000;
 
 constexpr uint64_t samples_per_ms = virtual_samples_per_second / 1000;
 
@@ -28,34 +50,30 @@ void advance_to(uint64_t samples)
 
 uint32_t real_ms()
 {
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - real_start);
-    return static_cast<uint32_t>(elapsed.count());
+    return static_cast<uint32_t>(real_clock_ns() / 1000000);
 }
 
-}  // namespace
-
-// Real time: the scenes poll the tick count in busy waits. When it has not
-// moved since the last reading, give the processor away for a moment
-// before reading again, so that a wait does not spin a core; the value
-// returned is still the clock's own reading.
-namespace {
-uint32_t idle_ticks()
-{
-    static uint32_t last_reading = 0;
-    uint32_t now = real_ms();
-    if (now == last_reading) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        now = real_ms();
-    }
-    last_reading = now;
-    return now;
-}
 }  // namespace
 
 uint32_t platform_ticks()
 {
-    if (!virtual_mode)
-        return idle_ticks();
+    if (!virtual_mode) {
+        uint64_t now = real_clock_ns();
+        if (now - last_reading_ns < poll_gap_ns)
+            waiting_ns += now - last_reading_ns;
+        // A busy poll that finds the tick count unmoved since the last
+        // reading gives the processor away for a moment and reads again, so
+        // that a wait does not spin a core; the value returned is still the
+        // clock's own reading.
+        if (now / 1000000 == last_reading_ns / 1000000) {
+            time_source->sleep_ns(idle_sleep_ns);
+            uint64_t after = real_clock_ns();
+            waiting_ns += after - now;
+            now = after;
+        }
+        last_reading_ns = now;
+        return static_cast<uint32_t>(now / 1000000);
+    }
     uint32_t ms = static_cast<uint32_t>(now_samples / samples_per_ms);
     advance_to(now_samples + samples_per_ms);
     return ms;
@@ -67,7 +85,9 @@ void platform_sleep(uint32_t ms)
         advance_to(now_samples + ms * samples_per_ms);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    uint64_t start = real_clock_ns();
+    time_source->sleep_ns(static_cast<uint64_t>(ms) * 1000000);
+    waiting_ns += real_clock_ns() - start;
 }
 
 void platform_yield()
@@ -83,17 +103,42 @@ uint32_t platform_clock_peek()
     return static_cast<uint32_t>(now_samples / samples_per_ms);
 }
 
-void clock_use_virtual(int frames_per_second)
+void clock_use_virtual(int rate)
 {
     virtual_mode = true;
-    fps = frames_per_second > 0 ? frames_per_second : 60;
+    refresh_rate = rate > 0 ? rate : default_refresh_rate;
     now_samples = 0;
 }
 
-void clock_use_real()
+void clock_use_real(int rate)
 {
     virtual_mode = false;
-    real_start = steady::now();
+    refresh_rate = rate > 0 ? rate : default_refresh_rate;
+    real_start_ns = time_source->now_ns();
+    last_reading_ns = 0;
+    waiting_ns = 0;
+}
+
+void clock_use_real_time_source(const RealTimeSource* source)
+{
+    time_source = source ? source : &system_time;
+}
+
+uint64_t real_clock_ns()
+{
+    return time_source->now_ns() - real_start_ns;
+}
+
+void real_clock_sleep_until(uint64_t ns)
+{
+    uint64_t now = real_clock_ns();
+    if (now < ns)
+        time_source->sleep_ns(ns - now);
+}
+
+uint64_t real_clock_waiting_ns()
+{
+    return waiting_ns;
 }
 
 bool clock_is_virtual()
@@ -101,9 +146,9 @@ bool clock_is_virtual()
     return virtual_mode;
 }
 
-int clock_frames_per_second()
+int clock_refresh_rate()
 {
-    return fps;
+    return refresh_rate;
 }
 
 uint64_t virtual_clock_samples()
@@ -113,14 +158,14 @@ uint64_t virtual_clock_samples()
 
 uint64_t refresh_boundary(uint64_t k)
 {
-    uint64_t rate = static_cast<uint64_t>(fps);
+    uint64_t rate = static_cast<uint64_t>(refresh_rate);
     return (k * virtual_samples_per_second + rate - 1) / rate;
 }
 
 uint64_t virtual_clock_wait_refresh()
 {
     // The boundary strictly after now: a flip always waits for the next blank.
-    uint64_t rate = static_cast<uint64_t>(fps);
+    uint64_t rate = static_cast<uint64_t>(refresh_rate);
     uint64_t k = now_samples * rate / virtual_samples_per_second + 1;
     while (refresh_boundary(k) <= now_samples)
         ++k;

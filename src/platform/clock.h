@@ -1,6 +1,8 @@
-// Milliseconds and waits. In a window the clock is real time since start;
-// headless it is virtual time that advances only when it is read, slept on
-// or flipped, so that every run gives the same show.
+// Milliseconds, waits and the refresh. In a window the clock is real time
+// since start; headless it is virtual time that advances only when it is
+// read, slept on or flipped, so that every run gives the same show. In both
+// the display flips at the same fixed refresh rate (--refresh), so the show
+// keeps one pace whatever the monitor or the capture rate.
 #pragma once
 
 #include <cstdint>
@@ -19,21 +21,29 @@ void platform_yield();
 // The current time in ms without side effects (timer, logs, time limit).
 uint32_t platform_clock_peek();
 
+// --- the refresh -------------------------------------------------------------
+// The rate at which the display flips, in Hz: the port's own, 60 unless
+// --refresh says otherwise.
+constexpr int default_refresh_rate = 60;
+constexpr int min_refresh_rate = 50;
+constexpr int max_refresh_rate = 120;
+int clock_refresh_rate();
+
 // --- virtual clock -----------------------------------------------------------
 // Virtual time is counted in samples of 48 kHz: 48 per ms, and a whole
-// number per refresh at the usual frame rates.
+// number per refresh at the usual refresh rates.
 constexpr uint32_t virtual_samples_per_second = 48000;
 
 // Called once at start-up by the shell for --headless and --capture.
-void clock_use_virtual(int frames_per_second);
-// Back to real time (the default); also resets the start of real time.
-void clock_use_real();
+void clock_use_virtual(int refresh_rate);
+// Back to real time (the default) at the given refresh rate; also resets
+// the start of real time.
+void clock_use_real(int refresh_rate = default_refresh_rate);
 bool clock_is_virtual();
-int clock_frames_per_second();
 
 uint64_t virtual_clock_samples();
 
-// Sample position of refresh boundary k: ceil(k x 48000 / fps).
+// Sample position of refresh boundary k: ceil(k x 48000 / refresh rate).
 uint64_t refresh_boundary(uint64_t k);
 
 // Advances virtual time to the next refresh boundary after now (a flip that
@@ -48,3 +58,23 @@ void virtual_clock_advance(uint64_t samples);
 using VirtualClockListener = void (*)(uint64_t now_samples);
 enum class ClockListenerSlot { music, capture, count };
 void set_virtual_clock_listener(ClockListenerSlot slot, VirtualClockListener listener);
+
+// --- real time ---------------------------------------------------------------
+// Where real time comes from: a monotonic clock in ns and a sleep that may
+// oversleep a little. The system's by default; the tests of the real-time
+// pacing give a simulated machine and monitor instead.
+struct RealTimeSource {
+    uint64_t (*now_ns)();
+    void (*sleep_ns)(uint64_t ns);
+};
+// nullptr goes back to the system's clock. Called before clock_use_real.
+void clock_use_real_time_source(const RealTimeSource* source);
+// Real time since start in ns, through the source (the refresh pacer).
+uint64_t real_clock_ns();
+// Sleeps until real time `ns` since start, through the source; returns at
+// once when that time has passed.
+void real_clock_sleep_until(uint64_t ns);
+// Time the show spent in its own waits (busy polls of the tick count and
+// sleeps) since start, in ns; the pacer leaves it out when it judges
+// whether a frame took longer than a refresh.
+uint64_t real_clock_waiting_ns();

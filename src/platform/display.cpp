@@ -1,5 +1,8 @@
 #include "platform/display.h"
 
+#include "platform/clock.h"
+#include "platform/refresh_pacer.h"
+
 namespace {
 const DisplayBackend* backend = nullptr;
 bool display_open = false;
@@ -67,8 +70,16 @@ void platform_display_unlock()
 
 void platform_display_flip()
 {
-    if (display_open)
+    if (!display_open)
+        return;
+    // Headless, the flip itself lands on the virtual clock's next boundary.
+    if (clock_is_virtual()) {
         current()->flip();
+        return;
+    }
+    pace_refresh_before_present();
+    current()->flip();
+    pace_refresh_after_present();
 }
 
 int platform_ask_yes_no(const char* caption, const char* text)

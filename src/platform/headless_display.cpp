@@ -8,6 +8,7 @@
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/refresh_pacer.h"
 
 namespace {
 
@@ -81,8 +82,10 @@ void headless_unlock()
 void headless_flip()
 {
     uint64_t boundary = 0;
-    if (clock_is_virtual())
+    if (clock_is_virtual()) {
         boundary = virtual_clock_wait_refresh();
+        count_virtual_flip(boundary);
+    }
     // The back buffer becomes the front; the old front is the next back
     // buffer, whose every row presentation writes again (as after a real
     // page flip, its contents are stale until then).

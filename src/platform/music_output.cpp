@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/audio_digest.h"
 #include "platform/audio_device.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
@@ -86,13 +87,16 @@ void silent_thread(CueRenderer* renderer)
 }
 
 // --- virtual clock -------------------------------------------------------
-// Renders the song up to virtual time `now_samples`, into the capture.
-void render_virtual(uint64_t now_samples)
+// Renders the song up to virtual time `now_samples`, into the capture and,
+// while the show runs, into the audio digest.
+void render_virtual(uint64_t now_samples, bool into_digest = true)
 {
     uint64_t now = now_samples - playback.virtual_start;
-    render_through(playback.renderer, &playback.song_frames, now, [](const int16_t* samples, size_t frames) {
+    render_through(playback.renderer, &playback.song_frames, now, [into_digest](const int16_t* samples, size_t frames) {
         if (capture_active())
             capture_audio(samples, frames);
+        if (into_digest)
+            audio_digest_add(samples, frames);
     });
 }
 
@@ -117,18 +121,16 @@ void capture_silence(uint64_t frames)
     }
 }
 
-// The last captured frame stays on screen up to the next refresh
-// boundary, and the capture's sound is cut there: the song goes on until
+// The last captured frame stays on screen up to the next frame instant of
+// the capture, and the capture's sound is cut there: the song goes on until
 // then rather than leave a gap of silence.
 void finish_capture_sound()
 {
     if (!capture_active())
         return;
-    uint64_t now = virtual_clock_samples();
-    uint64_t k = now * static_cast<uint64_t>(clock_frames_per_second()) / virtual_samples_per_second;
-    while (refresh_boundary(k) <= now)
-        ++k;
-    render_virtual(refresh_boundary(k) - 1);
+    // Past the end of the show: the capture's alone, so a run gives the same
+    // audio digest with or without a capture.
+    render_virtual(capture_end_time() - 1, false);
 }
 
 void start_virtual()

@@ -1,9 +1,11 @@
 // Program entry: options, the platform backend, then the show.
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 
 #include "core/data_folder.h"
 #include "core/display.h"
+#include "core/frame_digest.h"
 #include "core/scene_log.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
@@ -33,21 +35,41 @@ int main(int argc, char** argv)
     set_display_options(options.display);
 
     if (options.show.headless) {
-        clock_use_virtual(options.fps);
-        // Without a capture nothing looks at the frames: leave the back
-        // buffer unfilled. Anything new that reads the shown frames must
-        // count here as a viewer (the capture does by itself).
-        headless_skip_unseen_frames(options.capture.empty());
+        clock_use_virtual(options.refresh);
+        capture_set_frame_rate(options.fps);
+        // Without a capture or a digest nothing looks at the frames: leave
+        // true_color_frame and the back buffer unfilled. Anything new that
+        // reads the shown frames must count here as a viewer.
+        headless_skip_unseen_frames(options.capture.empty() && options.digest.empty());
         if (!options.capture.empty() && !capture_start(options.capture, &error)) {
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
         }
+        if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
+            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+            return 2;
+        }
+        if (options.digest_pngs)
+            frame_digest_write_pngs(options.digest_png_first, options.digest_png_last);
     } else {
-        clock_use_real();
+        clock_use_real(options.refresh);
         platform_use_sdl();
     }
 
     int status = run_show(options.show);
+
+    if (frame_digest_active()) {
+        ShowDigest digest;
+        if (frame_digest_finish(&digest, &error)) {
+            std::printf("brovanel: show digest %016" PRIx64 " (%" PRIu64 " frames, %dx%d), audio digest %016" PRIx64
+                        " (%" PRIu64 " sample frames)\n",
+                        digest.show, digest.frames, digest.width, digest.height, digest.audio, digest.audio_frames);
+        } else {
+            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+            if (status == 0)
+                status = 1;
+        }
+    }
 
     if (!capture_finish(&error) && status == 0)
         status = 1;

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace {
 
@@ -101,7 +104,8 @@ const std::vector<OptionSpec>& option_specs()
              o->show.headless = true;
              return true;
          }},
-        {"--fps", "N", "headless refresh rate and captured frames per second (1 to 240, default 60)",
+        {"--fps", "N", "frames per second of a --capture recording (1 to 240, default 60); the show runs at "
+                       "its refresh whatever N is, and each frame is the one on screen at its instant",
          [](Options* o, const char* v, std::string* e) {
              long n = 0;
              if (!parse_int(v, 1, 240, &n)) {
@@ -109,6 +113,17 @@ const std::vector<OptionSpec>& option_specs()
                  return false;
              }
              o->fps = static_cast<int>(n);
+             return true;
+         }},
+        {"--refresh", "HZ", "the display's refresh rate, in a window, full-screen and headless alike (50 to 120, "
+                            "default 60): the show flips and its 10 ms timer ticks at most once per refresh",
+         [](Options* o, const char* v, std::string* e) {
+             long n = 0;
+             if (!parse_int(v, min_refresh_rate, max_refresh_rate, &n)) {
+                 *e = std::string("--refresh takes a whole number of Hz from 50 to 120, not \"") + v + "\"";
+                 return false;
+             }
+             o->refresh = static_cast<int>(n);
              return true;
          }},
         {"--seconds", "S", "end the show after S seconds of show time (exit status 0)",
@@ -126,6 +141,31 @@ const std::vector<OptionSpec>& option_specs()
         {"--verbose", nullptr, "log each scene's start and end (show time, and why it ended) on stderr",
          [](Options* o, const char*, std::string*) {
              o->verbose = true;
+             return true;
+         }},
+        {"--digest", "FILE", "headless, and write FILE: one line per frame shown (frame, show time in ms, "
+                             "scene, hash of the 32-bit frame), then digests of the whole show and of its music",
+         [](Options* o, const char* v, std::string* e) {
+             if (!*v) {
+                 *e = "--digest needs a file name";
+                 return false;
+             }
+             o->digest = v;
+             o->show.headless = true;
+             return true;
+         }},
+        {"--digest-png", "A-B", "with --digest: also write frames A to B as FILE.frame-NNNNNN.png",
+         [](Options* o, const char* v, std::string* e) {
+             unsigned long long first = 0, last = 0;
+             int used = 0;
+             if (std::sscanf(v, "%llu-%llu%n", &first, &last, &used) != 2 || v[used] != '\0' || last < first ||
+                 last - first > 10000) {
+                 *e = std::string("--digest-png takes a range of at most 10001 frames A-B, not \"") + v + "\"";
+                 return false;
+             }
+             o->digest_pngs = true;
+             o->digest_png_first = first;
+             o->digest_png_last = last;
              return true;
          }},
         {"--version", nullptr, "print the version and exit",

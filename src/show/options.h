@@ -12,7 +12,12 @@ struct Options {
     DisplayOptions display;
     std::string data_folder;  // "" is the current directory
     std::string capture;      // folder, or FILE.mp4; implies headless
-    int fps = 60;
+    int fps = 60;             // captured frames per second
+    int refresh = 60;         // the display's refresh rate, in every mode
+    std::string digest;       // --digest FILE; implies headless
+    bool digest_pngs = false; // --digest-png FIRST-LAST
+    uint64_t digest_png_first = 0;
+    uint64_t digest_png_last = 0;
     bool verbose = false;
     bool help = false;
     bool version = false;

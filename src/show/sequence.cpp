@@ -11,7 +11,9 @@
 #include "core/scene_log.h"
 #include "core/state.h"
 #include "core/timer.h"
+#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/refresh_pacer.h"
 #include "render3d/object_scene.h"
 #include "scenes/closing_scroller.h"
 #include "scenes/gallery.h"
@@ -135,6 +137,9 @@ int run_show(const ShowSettings& settings)
                      "try --headless, or --capture FILE.mp4 to record the show\n");
         return 2;
     }
+    if (!settings.headless)
+        verbose_log("refresh %d Hz: each flip waits for %s", clock_refresh_rate(),
+                    present_pacing_text(present_pacing()));
 
     clear_load_failure();
     bool title_loaded = load_title_pictures();

@@ -1,11 +1,14 @@
-// The display in an SDL2 window: a renderer with vsync and a streaming
-// texture in one of the six back-buffer formats, scaled to the window with
-// its aspect kept and nearest-neighbour sampling.
+// The display in an SDL2 window: a renderer and a streaming texture in one
+// of the six back-buffer formats, scaled to the window with its aspect kept
+// and nearest-neighbour sampling. The present waits for the monitor's blank
+// where that suits the show's refresh (see refresh_pacer.h).
 #include <SDL.h>
 
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/refresh_pacer.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace {
@@ -19,6 +22,7 @@ struct SdlDisplay {
     int height = 0;
     bool texture_lost = false;
     bool video_started = false;
+    bool can_vsync = false;  // the renderer's present can wait for the blank
 };
 
 SdlDisplay sdl;
@@ -45,6 +49,31 @@ bool create_texture()
     sdl.texture = SDL_CreateTexture(sdl.renderer, sdl.texture_format, SDL_TEXTUREACCESS_STREAMING,
                                     sdl.width, sdl.height);
     return sdl.texture != nullptr;
+}
+
+// The monitor's refresh decides whether the present waits for its blank:
+// only when that blank comes at the show's refresh rate or faster.
+// Called when the window opens and when it moves to another monitor.
+void choose_pacing()
+{
+    int monitor_hz = 0;
+    SDL_DisplayMode mode;
+    if (sdl.can_vsync && SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(sdl.window), &mode) == 0)
+        monitor_hz = mode.refresh_rate;
+    PresentPacing pacing = choose_present_pacing(monitor_hz, clock_refresh_rate());
+    // A renderer that cannot turn its vsync off keeps waiting for the blank.
+    if (sdl.can_vsync && SDL_RenderSetVSync(sdl.renderer, pacing == PresentPacing::wait ? 0 : 1) != 0 &&
+        pacing == PresentPacing::wait)
+        pacing = PresentPacing::wait_then_vsync;
+    set_present_pacing(pacing);
+}
+
+// Whether the show can be seen: a window that merely lost the focus still
+// can; a minimised or hidden one, or a full-screen one without the focus,
+// cannot.
+bool fullscreen_now()
+{
+    return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 int window_scale(int width, int height, int asked)
@@ -103,6 +132,9 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
         std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
         return false;
     }
+    SDL_RendererInfo info;
+    sdl.can_vsync = SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    choose_pacing();
     // Letterboxed to the picture's aspect, whole pixels where they fit.
     SDL_RenderSetLogicalSize(sdl.renderer, width, height);
     sdl.texture_format = sdl_format(options.format);
@@ -142,11 +174,13 @@ bool sdl_poll_event(PlatformEvent* event)
             event->key = e.key.keysym.sym == SDLK_ESCAPE ? key_escape : 0x100;
             return true;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                e.window.event == SDL_WINDOWEVENT_SHOWN) {
                 event->kind = PlatformEventKind::activate;
                 return true;
             }
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fullscreen_now())) {
                 event->kind = PlatformEventKind::deactivate;
                 return true;
             }
@@ -154,6 +188,8 @@ bool sdl_poll_event(PlatformEvent* event)
                 event->kind = PlatformEventKind::close_request;
                 return true;
             }
+            if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                choose_pacing();
             if (e.window.event == SDL_WINDOWEVENT_ENTER) {
                 event->kind = PlatformEventKind::set_cursor;
                 SDL_ShowCursor(SDL_DISABLE);
