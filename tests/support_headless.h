@@ -20,6 +20,7 @@ inline void start_headless(int width, int height, DisplayPixelFormat format = Di
     clock_use_virtual(60);
     set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
     platform_use_display_backend(headless_display_backend());
+    headless_skip_unseen_frames(false);  // every test sees its frames
     DisplayOptions options;
     options.format = format;
     set_display_options(options);

@@ -467,3 +467,72 @@ TEST_F(ClosingFrame, WaveFieldEntryCombinesBothTables)
 }
 
 }  // namespace
+
+// The vector loops against the plain ones, over whole frames of random
+// displacements (every byte value, so the sign and wrap-around cases all
+// occur) and spotlight offsets up to the ends of the 16-bit range.
+TEST_F(ClosingFrame, VectorFrameEqualsPlainFrame)
+{
+    if (!closing_vector_available())
+        GTEST_SKIP() << "this processor has no AVX-512 VBMI";
+    Lcg random{7};
+    for (int32_t i = 0; i < 33 * 256; ++i)
+        shade_table[i] = static_cast<uint8_t>(random.next());
+    const int16_t offsets[][2] = {{0, 0}, {-80, 60}, {80, -60}, {300, -300}, {32767, -32768}, {-32768, 32767}};
+    for (int round = 0; round < 3; ++round) {
+        for (uint16_t& d : displacement_field)
+            d = static_cast<uint16_t>(random.next() << 1 ^ random.next());
+        if (round == 2) {
+            // Small displacements, as the show makes them: most light
+            // lookups fall inside the table.
+            for (uint16_t& d : displacement_field)
+                d &= 0x0F0F;
+        }
+        for (const auto& offset : offsets) {
+            std::vector<uint8_t> expected(64000, 0xEE), actual(64000, 0xEE);
+            render_closing_frame_plain(expected.data(), offset[0], offset[1]);
+            render_closing_frame_vector(actual.data(), offset[0], offset[1]);
+            ASSERT_EQ(actual, expected) << "round " << round << " offsets " << offset[0] << ", " << offset[1];
+        }
+    }
+}
+
+TEST_F(ClosingFrame, VectorRipplePiecesEqualPlainOnEveryWidth)
+{
+    if (!closing_vector_available())
+        GTEST_SKIP() << "this processor has no AVX-512 VBMI";
+    Lcg random{11};
+    int8_t height[128] = {};
+    for (int32_t i = 0; i <= 120; ++i)
+        height[i] = static_cast<int8_t>(static_cast<int32_t>(random.next() % 13) - 6);
+    struct Piece {
+        int32_t sx, sy, tx, ty, w, h;
+    };
+    // Widths around the 32-cell step, and pieces ending at the last column
+    // and the last row of both tables.
+    const Piece pieces[] = {
+        {0, 0, 0, 0, 1, 1},     {5, 3, 9, 2, 31, 4},   {0, 0, 0, 0, 32, 2},    {1, 1, 1, 1, 33, 3},
+        {0, 0, 0, 0, 255, 199}, {128, 100, 0, 0, 128, 100}, {1, 1, 0, 0, 255, 199},
+        {224, 190, 224, 190, 32, 10}, {200, 150, 17, 3, 56, 50}, {0, 199, 255, 199, 1, 1},
+    };
+    int changed = 0;
+    for (const Piece& piece : pieces) {
+        std::vector<uint16_t> start(field_height * field_width);
+        for (uint16_t& d : start)
+            d = static_cast<uint16_t>(random.next() << 1 ^ random.next());
+        int32_t source = piece.sy * 256 + piece.sx, target = piece.ty * 256 + piece.tx;
+        int32_t size = piece.h * 256 + piece.w;
+        std::memcpy(displacement_field, start.data(), sizeof displacement_field);
+        add_ripple_piece_plain(source, target, size, height);
+        std::vector<uint16_t> expected(displacement_field, displacement_field + field_height * field_width);
+        std::memcpy(displacement_field, start.data(), sizeof displacement_field);
+        add_ripple_piece_vector(source, target, size, height);
+        std::vector<uint16_t> actual(displacement_field, displacement_field + field_height * field_width);
+        ASSERT_EQ(actual, expected) << "piece " << piece.w << "x" << piece.h << " at " << piece.tx << ", "
+                                    << piece.ty;
+        changed += actual != start;
+    }
+    // Cells far from the centre have no direction and add nothing; the
+    // pieces that reach the ring must have changed the field.
+    EXPECT_GE(changed, 4);
+}

@@ -133,4 +133,28 @@ TEST(CopyBelowThreshold, PassesOnlyPixelsStrictlyBelowThresholdMinusBias)
     EXPECT_EQ(destination[4], 7);  // source 0, threshold 0: not below
 }
 
+// The whole range of bias, against the comparison on 32-bit integers:
+// the ends where all or none pass, negative biases, and the ends of int32.
+TEST(CopyBelowThreshold, EveryBiasAgreesWithTheSignedComparison)
+{
+    std::vector<uint8_t> source(640 * 480), threshold(640 * 480), start(640 * 480);
+    uint32_t seed = 3;
+    for (size_t i = 0; i < source.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        source[i] = static_cast<uint8_t>(seed >> 8);
+        threshold[i] = static_cast<uint8_t>(seed >> 16);
+        start[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    const int32_t biases[] = {INT32_MIN, -1000, -256, -255, -254, -1, 0, 1, 7, 128, 254, 255, 256, 1000, INT32_MAX};
+    for (int32_t bias : biases) {
+        std::vector<uint8_t> expected = start, actual = start;
+        for (size_t i = 0; i < source.size(); ++i) {
+            if (static_cast<int64_t>(source[i]) < static_cast<int64_t>(threshold[i]) - bias)
+                expected[i] = source[i];
+        }
+        copy_below_threshold(actual.data(), source.data(), threshold.data(), bias);
+        ASSERT_EQ(actual, expected) << "bias " << bias;
+    }
+}
+
 }  // namespace

@@ -121,4 +121,30 @@ TEST_F(Presentation, EveryFormatShowsTheSameColours)
     }
 }
 
+// A headless run that only plays: the frames go unseen, so neither the
+// colour look-ups nor the row conversion run, while the flips and the
+// clock go on as before. Asking to see them again brings both back.
+TEST_F(Presentation, UnseenFramesAreNeitherLookedUpNorConvertedButStillFlipped)
+{
+    start_headless(640, 480);
+    color_table[1] = 0x00112233;
+    std::vector<uint8_t> low(64000, 1), high(640 * 480, 1);
+    headless_skip_unseen_frames(true);
+    ASSERT_FALSE(platform_display_frame_seen());
+    uint32_t before = platform_clock_peek();
+    present_frame(low.data(), true_color.data());
+    present_hires_frame(high.data(), true_color.data());
+    EXPECT_EQ(headless_flip_count(), 2u);
+    EXPECT_GT(platform_clock_peek(), before);  // each flip waited for a refresh
+    EXPECT_EQ(true_color, std::vector<uint32_t>(640 * 480, 0));
+    EXPECT_EQ(shown_pixel(320, 240), 0u);
+
+    headless_skip_unseen_frames(false);
+    ASSERT_TRUE(platform_display_frame_seen());
+    present_hires_frame(high.data(), true_color.data());
+    EXPECT_EQ(true_color[0], 0x00112233u);
+    EXPECT_EQ(shown_pixel(320, 240), 0x00112233u);
+    EXPECT_EQ(shown_pixel(639, 479), 0x00112233u);
+}
+
 }  // namespace

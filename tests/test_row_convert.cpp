@@ -69,4 +69,46 @@ TEST(RowConverters, EachWritesPackedPixelsAndStopsAtCount)
     }
 }
 
+// The vector converters against the plain ones on every width up to a few
+// vector steps and the display widths, from unaligned sources, with the
+// unused top byte set in some pixels; nothing may be written past the row.
+TEST(RowConverters, VectorEqualsPlainOnEveryWidth)
+{
+    if (!row_convert_vector_available())
+        GTEST_SKIP() << "this processor has no AVX2";
+    struct Pair {
+        const char* name;
+        int bytes;
+        RowConverter plain, vector;
+    };
+    const Pair pairs[] = {
+        {"32-swapped", 4, convert_row_32_swapped_plain, convert_row_32_swapped_vector},
+        {"24", 3, convert_row_24_plain, convert_row_24_vector},
+        {"24-swapped", 3, convert_row_24_swapped_plain, convert_row_24_swapped_vector},
+        {"565", 2, convert_row_565_plain, convert_row_565_vector},
+        {"565-swapped", 2, convert_row_565_swapped_plain, convert_row_565_swapped_vector},
+    };
+    std::vector<uint32_t> source(700);
+    uint32_t seed = 5;
+    for (uint32_t& p : source) {
+        seed = seed * 1103515245u + 12345u;
+        p = seed;  // all 32 bits: the top byte must be ignored
+    }
+    std::vector<int> widths;
+    for (int w = 0; w <= 70; ++w)
+        widths.push_back(w);
+    widths.insert(widths.end(), {320, 639, 640});
+    for (const Pair& pair : pairs) {
+        for (int width : widths) {
+            size_t row = static_cast<size_t>(width * pair.bytes);
+            std::vector<uint8_t> expected(row + 40, 0xEE), actual(row + 40, 0xEE);
+            pair.plain(source.data() + 1, expected.data() + 1, width);
+            pair.vector(source.data() + 1, actual.data() + 1, width);
+            ASSERT_EQ(actual, expected) << pair.name << " width " << width;
+            for (size_t i = row + 1; i < actual.size(); ++i)
+                ASSERT_EQ(actual[i], 0xEE) << pair.name << " width " << width << " wrote byte " << i;
+        }
+    }
+}
+
 }  // namespace

@@ -87,7 +87,9 @@ void show_true_color_frame(const uint32_t* frame)
     int pitch = 0;
     if (!platform_display_lock(&pixels, &pitch))
         return;  // this frame is dropped
-    for (int32_t r = 0; r < display_height; ++r)
+    // Nothing reads the back buffer of a headless run that only plays.
+    int32_t rows = platform_display_frame_seen() ? display_height : 0;
+    for (int32_t r = 0; r < rows; ++r)
         row_converter(frame + static_cast<ptrdiff_t>(r) * display_width,
                       pixels + static_cast<ptrdiff_t>(r) * pitch, display_width);
     platform_display_unlock();

@@ -86,8 +86,22 @@ void blit_clipped(int32_t x, int32_t y, int32_t width, int32_t height, const uin
 void copy_below_threshold(uint8_t* destination, const uint8_t* source, const uint8_t* threshold,
                           int32_t bias)
 {
-    for (int i = 0; i < 640 * 480; ++i) {
-        if (static_cast<int32_t>(source[i]) < static_cast<int32_t>(threshold[i]) - bias)
-            destination[i] = source[i];
+    constexpr int count = 640 * 480;
+    // Bytes are 0..255: from a bias of 256 up no pixel passes, from -256
+    // down every pixel does.
+    if (bias >= 256)
+        return;
+    if (bias <= -256) {
+        std::memcpy(destination, source, count);
+        return;
+    }
+    // source < threshold - bias, as source + bias < threshold: both sides
+    // are -255..510, exact in 16 bits. Written as a select that stores every
+    // byte (a pixel that does not pass gets its own value back), so that the
+    // loop runs on whole vectors instead of a branch per pixel.
+    const int16_t b = static_cast<int16_t>(bias);
+    for (int i = 0; i < count; ++i) {
+        int16_t moved = static_cast<int16_t>(source[i] + b);
+        destination[i] = moved < static_cast<int16_t>(threshold[i]) ? source[i] : destination[i];
     }
 }

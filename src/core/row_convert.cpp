@@ -97,7 +97,7 @@ void copy_row_32(const uint32_t* source, uint8_t* destination, int count)
         std::memcpy(destination, source, static_cast<size_t>(count) * 4);
 }
 
-void convert_row_32_swapped(const uint32_t* source, uint8_t* destination, int count)
+void convert_row_32_swapped_plain(const uint32_t* source, uint8_t* destination, int count)
 {
     // Bytes R, G, B, 0 in memory: the value B << 16 | G << 8 | R.
     uint32_t out[chunk];
@@ -113,24 +113,64 @@ void convert_row_32_swapped(const uint32_t* source, uint8_t* destination, int co
     }
 }
 
-void convert_row_24(const uint32_t* source, uint8_t* destination, int count)
+void convert_row_24_plain(const uint32_t* source, uint8_t* destination, int count)
 {
     convert_24<false>(source, destination, count);
 }
 
-void convert_row_24_swapped(const uint32_t* source, uint8_t* destination, int count)
+void convert_row_24_swapped_plain(const uint32_t* source, uint8_t* destination, int count)
 {
     convert_24<true>(source, destination, count);
 }
 
-void convert_row_565(const uint32_t* source, uint8_t* destination, int count)
+void convert_row_565_plain(const uint32_t* source, uint8_t* destination, int count)
 {
     convert_565<false>(source, destination, count);
 }
 
-void convert_row_565_swapped(const uint32_t* source, uint8_t* destination, int count)
+void convert_row_565_swapped_plain(const uint32_t* source, uint8_t* destination, int count)
 {
     convert_565<true>(source, destination, count);
+}
+
+void convert_row_32_swapped(const uint32_t* source, uint8_t* destination, int count)
+{
+    if (row_convert_vector_available())
+        convert_row_32_swapped_vector(source, destination, count);
+    else
+        convert_row_32_swapped_plain(source, destination, count);
+}
+
+void convert_row_24(const uint32_t* source, uint8_t* destination, int count)
+{
+    if (row_convert_vector_available())
+        convert_row_24_vector(source, destination, count);
+    else
+        convert_row_24_plain(source, destination, count);
+}
+
+void convert_row_24_swapped(const uint32_t* source, uint8_t* destination, int count)
+{
+    if (row_convert_vector_available())
+        convert_row_24_swapped_vector(source, destination, count);
+    else
+        convert_row_24_swapped_plain(source, destination, count);
+}
+
+void convert_row_565(const uint32_t* source, uint8_t* destination, int count)
+{
+    if (row_convert_vector_available())
+        convert_row_565_vector(source, destination, count);
+    else
+        convert_row_565_plain(source, destination, count);
+}
+
+void convert_row_565_swapped(const uint32_t* source, uint8_t* destination, int count)
+{
+    if (row_convert_vector_available())
+        convert_row_565_swapped_vector(source, destination, count);
+    else
+        convert_row_565_swapped_plain(source, destination, count);
 }
 
 RowConverter choose_row_converter(int bit_count, uint32_t red_mask, uint32_t green_mask,

@@ -155,7 +155,8 @@ void viewer_note_frame(const uint8_t* frame, int width, int height)
 void viewer_frame_shown()
 {
     ++viewer.frames_since_status;
-    if (viewer.presented) {
+    // Kept for F12; a headless run that only plays shows nothing to shoot.
+    if (viewer.presented && platform_display_frame_seen()) {
         size_t size = static_cast<size_t>(viewer.presented_width) * viewer.presented_height;
         viewer.shown.assign(viewer.presented, viewer.presented + size);
         std::memcpy(viewer.shown_colors, color_table, sizeof viewer.shown_colors);

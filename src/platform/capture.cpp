@@ -214,8 +214,11 @@ bool write_png_file(const std::string& file, const uint8_t* rgb, int width, int 
         return false;
     }
     png_init_io(png, out);
-    // Fast compression: a capture writes thousands of frames.
+    // Fast compression without row filters: a capture writes thousands of
+    // frames, and on the show's flat-coloured, dithered frames the filters
+    // cost more than twice the time and give larger files (bench/README.md).
     png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

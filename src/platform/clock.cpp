@@ -34,6 +34,8 @@ uint64_t real_start_ns = system_now_ns();
 constexpr uint64_t poll_gap_ns = 200000;
 uint64_t last_reading_ns = 0;
 uint64_t waiting_ns = 0;
+// How long a poll that finds the tick count unmoved sleeps.
+constexpr uint64_t idle_sleep_ns = 500000;
 
 constexpr uint64_t samples_per_ms = virtual_samples_per_second / 1000;
 
@@ -61,6 +63,16 @@ uint32_t platform_ticks()
         uint64_t now = real_clock_ns();
         if (now - last_reading_ns < poll_gap_ns)
             waiting_ns += now - last_reading_ns;
+        // A busy poll that finds the tick count unmoved since the last
+        // reading gives the processor away for a moment and reads again, so
+        // that a wait does not spin a core; the value returned is still the
+        // clock's own reading.
+        if (now / 1000000 == last_reading_ns / 1000000) {
+            time_source->sleep_ns(idle_sleep_ns);
+            uint64_t after = real_clock_ns();
+            waiting_ns += after - now;
+            now = after;
+        }
         last_reading_ns = now;
         return static_cast<uint32_t>(now / 1000000);
     }

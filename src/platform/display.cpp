@@ -109,3 +109,8 @@ void platform_display_close()
         current()->close();
     display_open = false;
 }
+
+bool platform_display_frame_seen()
+{
+    return current() != headless_display_backend() || headless_frames_seen();
+}

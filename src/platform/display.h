@@ -104,6 +104,10 @@ bool platform_message_box(const char* caption, const char* text);
 void platform_display_close();
 void platform_display_redraw();
 bool platform_display_toggle_fullscreen();
+// False when nothing will ever read what is drawn into the back buffer (a
+// plain headless run): presentation may then leave the buffer as it is.
+// Locking, flipping and the clock go on exactly as before.
+bool platform_display_frame_seen();
 
 // --- headless backend --------------------------------------------------------
 // Queues an event for the next pump (tests).
@@ -118,3 +122,8 @@ void headless_fail_next_lock();
 // (tests of pause and of the full-screen toggle).
 uint64_t headless_redraw_count();
 bool headless_fullscreen();
+// With true, the back buffer counts as unseen unless a capture runs, so
+// that presentation need not fill it (main, for a headless run that only
+// plays; the tests keep the default, false, and read every frame).
+void headless_skip_unseen_frames(bool skip);
+bool headless_frames_seen();

@@ -28,6 +28,8 @@ struct HeadlessDisplay {
     bool stop_sent = false;  // the close asked for by the capture
 };
 
+bool skip_unseen = false;
+
 HeadlessDisplay display;
 
 bool headless_open(int width, int height, const char*, const DisplayOptions& options,
@@ -97,7 +99,10 @@ void headless_flip()
         boundary = virtual_clock_wait_refresh();
         count_virtual_flip(boundary);
     }
-    display.front = display.back;
+    // The back buffer becomes the front; the old front is the next back
+    // buffer, whose every row presentation writes again (as after a real
+    // page flip, its contents are stale until then).
+    display.front.swap(display.back);
     ++display.flips;
     if (capture_active())
         capture_frame(boundary, display.front.data(), display.pitch, display.format, display.width,
@@ -175,4 +180,14 @@ uint64_t headless_redraw_count()
 bool headless_fullscreen()
 {
     return display.fullscreen;
+}
+
+void headless_skip_unseen_frames(bool skip)
+{
+    skip_unseen = skip;
+}
+
+bool headless_frames_seen()
+{
+    return !skip_unseen || capture_active();
 }

@@ -285,11 +285,22 @@ void add_ripple_piece(int32_t source_start, int32_t target_start, int32_t size, 
         return;
     // The ring's height at each distance, p - 6 (0 where the amplitude is
     // 0, so that such cells add 0), once per piece rather than per cell.
-    int8_t height[121];
+    // Distances are 0..120; the rest of the 128 entries stay 0.
+    int8_t height[128] = {};
     for (int32_t dist = 0; dist <= 120; ++dist) {
         int32_t k = ripple.amplitudes[dist];
         height[dist] = static_cast<int8_t>(k == 0 ? 0 : ripple_profile[((dist & 15) + ripple.phase) * 64 + k] - 6);
     }
+    if (closing_vector_available())
+        add_ripple_piece_vector(source_start, target_start, size, height);
+    else
+        add_ripple_piece_plain(source_start, target_start, size, height);
+}
+
+void add_ripple_piece_plain(int32_t source_start, int32_t target_start, int32_t size, const int8_t* height)
+{
+    int32_t w = size & 255;
+    int32_t h = size >> 8;
     for (int32_t i = 0; i < h; ++i) {
         const DistanceEntry* source = distance_table + source_start + i * field_width;
         uint16_t* target = displacement_field + target_start + i * field_width;
@@ -359,6 +370,14 @@ void clear_side_bars(uint8_t* frame)
 }
 
 void render_closing_frame(uint8_t* frame, int16_t x_offset, int16_t y_offset)
+{
+    if (closing_vector_available())
+        render_closing_frame_vector(frame, x_offset, y_offset);
+    else
+        render_closing_frame_plain(frame, x_offset, y_offset);
+}
+
+void render_closing_frame_plain(uint8_t* frame, int16_t x_offset, int16_t y_offset)
 {
     for (int32_t y = 0; y < field_height; ++y) {
         const uint16_t* field_row = displacement_field + y * field_width;

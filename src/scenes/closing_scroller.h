@@ -117,3 +117,13 @@ void clear_side_bars(uint8_t* frame);
 // Columns 32..287 of every row: displaced sample, lit by the spotlight at
 // the given offsets (128 - spot_x, 100 - spot_y).
 void render_closing_frame(uint8_t* frame, int16_t x_offset, int16_t y_offset);
+
+// The two per-cell loops above come in a plain form, the reference, and a
+// vector form (AVX-512 with VBMI) that gives the same bytes; the routines
+// above take the vector one when the processor has it. The ripple piece
+// must already lie inside both tables (add_ripple_piece checks that).
+bool closing_vector_available();
+void add_ripple_piece_plain(int32_t source_start, int32_t target_start, int32_t size, const int8_t* height);
+void add_ripple_piece_vector(int32_t source_start, int32_t target_start, int32_t size, const int8_t* height);
+void render_closing_frame_plain(uint8_t* frame, int16_t x_offset, int16_t y_offset);
+void render_closing_frame_vector(uint8_t* frame, int16_t x_offset, int16_t y_offset);

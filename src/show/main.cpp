@@ -72,6 +72,10 @@ int main(int argc, char** argv)
     if (options.show.headless) {
         clock_use_virtual(options.refresh);
         capture_set_frame_rate(options.fps);
+        // Without a capture or a digest nothing looks at the frames: leave
+        // true_color_frame and the back buffer unfilled. Anything new that
+        // reads the shown frames must count here as a viewer.
+        headless_skip_unseen_frames(options.capture.empty() && options.digest.empty());
         if (!options.capture.empty() && !capture_start(options.capture, &error)) {
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
