@@ -35,6 +35,12 @@ bool find_archive_entry_checked(const char* name, FILE* archive, uint32_t* offse
 // or an entry lies outside the file.
 bool read_archive_directory(FILE* archive, std::vector<ArchiveEntry>* entries);
 
+// Whether the file can be an asset archive at all: its count and its
+// directory fit in the file, and every entry's offset lies inside the data
+// area. False with what is wrong in *what ("not an asset archive: its
+// directory does not fit the file of 100 bytes"). Moves the file position.
+bool check_archive_directory(FILE* archive, std::string* what);
+
 // Size of an open file in bytes, or -1.
 long long archive_file_size(FILE* archive);
 

@@ -4,11 +4,13 @@
 
 #include "core/data_folder.h"
 #include "core/display.h"
+#include "core/fatal_error.h"
 #include "core/scene_log.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/platform_sdl.h"
+#include "show/data_check.h"
 #include "show/options.h"
 #include "show/sequence.h"
 
@@ -28,9 +30,29 @@ int main(int argc, char** argv)
         std::printf("brovanel %s\n", BROVANEL_VERSION);
         return 0;
     }
-    set_data_folder(options.data_folder);
     set_scene_log_enabled(options.verbose);
     set_display_options(options.display);
+    choose_data_folder(options.data_folder);
+    if (searched_data_folders().empty())
+        verbose_log("data folder %s (--data)", data_folder().c_str());
+    else
+        verbose_log("data folder %s (searched %s)", data_folder().c_str(), searched_data_folders_text().c_str());
+
+    if (!options.show.headless) {
+        clock_use_real();
+        platform_use_sdl();
+        // From here a fatal error is also shown in a message box.
+        set_fatal_error_box(true);
+    }
+    // Everything the show reads, before anything is shown (and before the
+    // display is opened, so that a run without a display server that is
+    // told to go headless does not meet a damaged file next).
+    if (!check_show_data(options.show.seconds_ms == 0, &error)) {
+        report_fatal_error(error.c_str());
+        return 1;
+    }
+    verbose_log("data checked: the archive and the %zu entries the show reads%s", show_entries().size(),
+                options.show.seconds_ms == 0 ? ", and the module" : "");
 
     if (options.show.headless) {
         clock_use_virtual(options.fps);
@@ -38,9 +60,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
         }
-    } else {
-        clock_use_real();
-        platform_use_sdl();
     }
 
     int status = run_show(options.show);

@@ -13,6 +13,7 @@ struct Options {
     std::string data_folder;  // "" is the current directory
     std::string capture;      // folder, or FILE.mp4; implies headless
     int fps = 60;
+    bool fps_given = false;
     bool verbose = false;
     bool help = false;
     bool version = false;

@@ -59,6 +59,14 @@ bool read_cue_sheet(const std::string& path, std::vector<Cue>* cues, std::string
         *error = path + ": cannot read the cue sheet";
         return false;
     }
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse_cue_sheet(text.str(), path, cues, error);
+}
+
+bool parse_cue_sheet(const std::string& text, const std::string& path, std::vector<Cue>* cues, std::string* error)
+{
+    std::istringstream in(text);
     cues->clear();
     std::string line;
     long last_ms = -1;
