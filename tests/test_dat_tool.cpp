@@ -202,10 +202,19 @@ TEST(DatTool, CreateListExtractRoundTrip)
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("\"nothere.gif\": not in the archive"), std::string::npos) << missing.err;
 
+    // scroll.pcx and Vorn.Y3D bear names the show reads, so check holds
+    // them to what the show needs: the closing scene's width, and a whole
+    // object file (this one ends after its texture count).
     ToolRun checked = run_tool(folder, {"check", "pack.dat"});
-    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_EQ(checked.status, 1) << checked.out << checked.err;
     EXPECT_NE(checked.out.find("ok    AGLYPH.GIF     GIF 13x7"), std::string::npos) << checked.out;
-    EXPECT_NE(checked.out.find("ok    scroll.pcx     PCX 32x20"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("FAIL  scroll.pcx     pack.dat: \"scroll.pcx\": the picture is 32x20; the closing "
+                               "scene needs it 256 pixels wide"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("FAIL  Vorn.Y3D       pack.dat: \"Vorn.Y3D\": the object file ends before"),
+              std::string::npos)
+        << checked.out;
 }
 
 TEST(DatTool, ExtractNeverWritesOutsideTheFolder)

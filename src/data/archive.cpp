@@ -135,6 +135,19 @@ bool check_archive_directory(FILE* archive, std::string* what)
     return true;
 }
 
+long long archive_entry_end(FILE* archive, uint32_t offset)
+{
+    long long end = archive_data_end(archive);
+    std::vector<ArchiveEntry> entries;
+    if (!read_archive_directory(archive, &entries))
+        return end;
+    for (const ArchiveEntry& entry : entries) {
+        if (entry.offset > offset && entry.offset < end)
+            end = entry.offset;
+    }
+    return end;
+}
+
 long long archive_data_end(FILE* archive)
 {
     long long size = archive_file_size(archive);

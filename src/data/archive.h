@@ -41,6 +41,11 @@ bool read_archive_directory(FILE* archive, std::vector<ArchiveEntry>* entries);
 // directory does not fit the file of 100 bytes"). Moves the file position.
 bool check_archive_directory(FILE* archive, std::string* what);
 
+// Where the data of the entry at `offset` ends: the next larger offset of
+// any entry, or the start of the directory. Entries carry no length the
+// loaders use, so this is the only bound on an entry's own bytes.
+long long archive_entry_end(FILE* archive, uint32_t offset);
+
 // Size of an open file in bytes, or -1.
 long long archive_file_size(FILE* archive);
 

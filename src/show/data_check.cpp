@@ -190,6 +190,49 @@ bool archive_has_entries(const std::string& path)
     return any;
 }
 
+// A GIF decoded as the show decodes it, which must also end inside its own
+// entry: a picture cut short goes on reading the next entry's bytes as if
+// they were its own and may still come out whole.
+Picture* load_whole_gif(const std::string& archive_path, const char* name)
+{
+    AssetReader reader;
+    if (!open_asset_in(archive_path.c_str(), name, &reader))
+        return nullptr;
+    Picture* picture = decode_gif_asset(&reader);
+    long long end = archive_entry_end(reader.archive, reader.offset);
+    if (picture && reader.position > end) {
+        asset_failure(&reader, "the picture is cut short: it needs %lld bytes, its entry holds %lld",
+                      reader.position - reader.offset, end - reader.offset);
+        delete_picture(picture);
+        picture = nullptr;
+    }
+    close_asset(&reader);
+    return picture;
+}
+
+// The object's textures (the names after its 5-byte header), each whole.
+bool textures_whole(const std::string& archive_path, const char* object_name)
+{
+    AssetReader reader;
+    if (!open_asset_in(archive_path.c_str(), object_name, &reader))
+        return false;
+    uint8_t header[5];
+    bool ok = read_asset_bytes(&reader, header, sizeof header);
+    std::vector<std::string> names;
+    for (int i = 0; ok && i < header[4]; ++i) {
+        char name[texture_name_capacity];
+        ok = read_name(name, sizeof name, &reader);
+        names.push_back(name);
+    }
+    close_asset(&reader);
+    for (const std::string& name : names) {
+        Picture* picture = ok ? load_whole_gif(archive_path, name.c_str()) : nullptr;
+        ok = picture != nullptr;
+        delete_picture(picture);
+    }
+    return ok;
+}
+
 }  // namespace
 
 const std::vector<ShowEntry>& show_entries()
@@ -214,7 +257,7 @@ bool check_show_entry(const std::string& archive_path, const ShowEntry& entry, s
     std::string fault;
     switch (entry.format) {
     case ShowEntryFormat::gif: {
-        Picture* picture = load_gif_from(archive_path.c_str(), entry.name.c_str());
+        Picture* picture = load_whole_gif(archive_path, entry.name.c_str());
         if (!picture) {
             *error = load_failure();
             return false;
@@ -244,6 +287,10 @@ bool check_show_entry(const std::string& archive_path, const ShowEntry& entry, s
         *summary = format_text("Y3D, %u textures, %u meshes, %u camera keys", object->texture_count,
                                object->mesh_count, object->camera_key_count + 1u);
         free_object(object.get());
+        if (!textures_whole(archive_path, entry.name.c_str())) {
+            *error = load_failure();
+            return false;
+        }
         break;
     }
     }
