@@ -103,7 +103,7 @@ bool read_archive_directory(FILE* archive, std::vector<ArchiveEntry>* entries)
     return true;
 }
 
-bool check_archive_directory(FILE* archive, std::string* what)
+bool archive_directory_fits(FILE* archive, std::string* what)
 {
     long long size = archive_file_size(archive);
     if (size < 0) {
@@ -119,7 +119,16 @@ bool check_archive_directory(FILE* archive, std::string* what)
         *what = text;
         return false;
     }
-    long long data_end = size - directory;
+    return true;
+}
+
+bool check_archive_directory(FILE* archive, std::string* what)
+{
+    if (!archive_directory_fits(archive, what))
+        return false;
+    long long size = archive_file_size(archive);
+    uint16_t count = read_entry_count(archive);
+    long long data_end = size - 2 - static_cast<long long>(archive_entry_size) * count;
     for (uint16_t i = 0; i < count; ++i) {
         ArchiveEntry entry;
         if (!read_entry(archive, i, &entry) || entry.offset > data_end) {

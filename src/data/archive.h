@@ -41,6 +41,9 @@ bool read_archive_directory(FILE* archive, std::vector<ArchiveEntry>* entries);
 // directory does not fit the file of 100 bytes"). Moves the file position.
 bool check_archive_directory(FILE* archive, std::string* what);
 
+// Only the first part of that: the count and the directory fit the file.
+bool archive_directory_fits(FILE* archive, std::string* what);
+
 // Where the data of the entry at `offset` ends: the next larger offset of
 // any entry, or the start of the directory. Entries carry no length the
 // loaders use, so this is the only bound on an entry's own bytes.

@@ -20,7 +20,7 @@ bool position_at_entry(AssetReader* reader)
         // A file that is no archive at all is reported as that, not as a
         // missing entry.
         std::string what;
-        if (!check_archive_directory(reader->archive, &what))
+        if (!archive_directory_fits(reader->archive, &what))
             set_load_failure("%s: %s", reader->archive_path.c_str(), what.c_str());
         else
             asset_failure(reader, "not in the archive");
