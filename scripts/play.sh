@@ -1,12 +1,19 @@
 #!/bin/sh
-# Installs what is missing, builds (with the default asset pack) and plays
-# the show. On a machine without a display it says so and records the show
-# to brovanel.mp4 beside the README instead.
+# Installs what is missing, builds the program and the default asset pack,
+# and plays the show; arguments go to the program (`--seconds 20`,
+# `--window`, ...). On a machine without a display it says so and records
+# the show to brovanel.mp4 beside the README instead.
+#
+# build/ is this script's own build folder (scripts/test.sh uses
+# build-test/), and every cache setting it relies on is given here, so that
+# neither script's configuration leaks into the other's.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBROVANEL_WERROR=OFF -DBROVANEL_SANITIZE=OFF \
+    -DBROVANEL_PACK=ON >/dev/null
+# Only what playing needs: the program, and the pack with its generator.
+cmake --build build -j"$(nproc)" --target brovanel brovanel_pack
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec build/brovanel --data build/pack "$@"

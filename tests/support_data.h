@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/data_folder.h"
+#include "data/archive.h"
 #include "writers/archive_writer.h"
 
 namespace support_data {
@@ -92,6 +93,41 @@ inline std::vector<uint8_t> raw_archive(const std::vector<uint8_t>& data, const 
     out.push_back(static_cast<uint8_t>(n & 0xFF));
     out.push_back(static_cast<uint8_t>(n >> 8));
     return out;
+}
+
+// The entries of an archive file, each with its bytes (up to the next
+// entry or the directory); none when it cannot be read.
+inline std::vector<ArchiveMember> pack_members(const std::string& archive_path)
+{
+    std::vector<ArchiveMember> members;
+    std::vector<uint8_t> bytes = read_file(archive_path);
+    FILE* file = std::fopen(archive_path.c_str(), "rb");
+    if (!file)
+        return members;
+    std::vector<ArchiveEntry> entries;
+    bool read = read_archive_directory(file, &entries);
+    long long data_end = archive_data_end(file);
+    std::fclose(file);
+    if (!read)
+        return members;
+    for (const ArchiveEntry& entry : entries) {
+        // An entry runs to the next larger offset, or to the directory.
+        long long end = data_end;
+        for (const ArchiveEntry& other : entries) {
+            if (other.offset > entry.offset && other.offset < end)
+                end = other.offset;
+        }
+        members.push_back({entry.name, std::vector<uint8_t>(bytes.begin() + entry.offset, bytes.begin() + end)});
+    }
+    return members;
+}
+
+inline std::vector<uint8_t> archive_bytes(const std::vector<ArchiveMember>& members)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(encode_archive(members, &bytes, &error)) << error;
+    return bytes;
 }
 
 // Writes BROVANEL.DAT with the members into a fresh folder and makes it the

@@ -10,11 +10,13 @@
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support_data.h"
 #include "support_pack.h"
+#include "show/data_check.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
 #include "writers/pcx_writer.h"
@@ -202,10 +204,19 @@ TEST(DatTool, CreateListExtractRoundTrip)
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("\"nothere.gif\": not in the archive"), std::string::npos) << missing.err;
 
+    // scroll.pcx and Vorn.Y3D bear names the show reads, so check holds
+    // them to what the show needs: the closing scene's width, and a whole
+    // object file (this one ends after its texture count).
     ToolRun checked = run_tool(folder, {"check", "pack.dat"});
-    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_EQ(checked.status, 1) << checked.out << checked.err;
     EXPECT_NE(checked.out.find("ok    AGLYPH.GIF     GIF 13x7"), std::string::npos) << checked.out;
-    EXPECT_NE(checked.out.find("ok    scroll.pcx     PCX 32x20"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("FAIL  scroll.pcx     pack.dat: \"scroll.pcx\": the picture is 32x20; the closing "
+                               "scene needs it 256 pixels wide"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("FAIL  Vorn.Y3D       pack.dat: \"Vorn.Y3D\": the object file ends before"),
+              std::string::npos)
+        << checked.out;
 }
 
 TEST(DatTool, ExtractNeverWritesOutsideTheFolder)
@@ -295,6 +306,66 @@ TEST(DatTool, CheckReportsEveryFailure)
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("3 pictures checked, 2 failed"), std::string::npos) << run.out;
+}
+
+// The default pack, and copies of it damaged one way each: check decodes
+// every entry the show reads with its own decoder and the sizes the show
+// needs, the object file included.
+TEST(DatTool, CheckChecksEveryEntryTheShowReadsAsTheShowDoes)
+{
+    std::string pack = support_pack::built_pack();
+    if (pack.empty())
+        GTEST_SKIP() << "the build made no pack";
+    std::vector<ArchiveMember> members = support_data::pack_members(pack + "/BROVANEL.DAT");
+    ASSERT_FALSE(members.empty());
+    auto with = [&members](const std::string& name, const std::function<void(std::vector<uint8_t>*)>& change) {
+        std::vector<ArchiveMember> changed;
+        for (ArchiveMember member : members) {
+            if (fold_archive_name(member.name) == fold_archive_name(name)) {
+                if (!change)
+                    continue;
+                change(&member.data);
+            }
+            changed.push_back(member);
+        }
+        return support_data::archive_bytes(changed);
+    };
+    auto zeroed = [](std::vector<uint8_t>* bytes) { std::fill(bytes->begin() + 3, bytes->end(), 0); };
+    std::vector<uint8_t> small_photo = gif_file(8, 8, 3);
+    auto small = [&small_photo](std::vector<uint8_t>* bytes) { *bytes = small_photo; };
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> archive;
+        int status;
+        std::vector<std::string> says;
+    };
+    const std::vector<Case> cases = {
+        {"the pack as built", support_data::read_file(pack + "/BROVANEL.DAT"), 0,
+         {"ok    Vorn.Y3D       Y3D, ", "ok    fot1.gif       GIF 320x200", "1 object files checked, 0 failed"}},
+        {"the object file damaged", with("Vorn.Y3D", zeroed), 1,
+         {"FAIL  Vorn.Y3D       pack.dat: \"Vorn.Y3D\": ", "1 object files checked, 1 failed"}},
+        {"a photo of the wrong size", with("fot1.gif", small), 1,
+         {"FAIL  fot1.gif       pack.dat: \"fot1.gif\": the picture is 8x8; the gallery needs exactly 320x200"}},
+        {"an entry the show reads left out", with("scroll.pcx", nullptr), 1,
+         {"FAIL  scroll.pcx     not in the archive, and the show reads it",
+          "1 of the show's " + std::to_string(show_entries().size()) + " entries are not in the archive"}},
+        {"one byte", {7}, 1, {"pack.dat: not an asset archive: its directory does not fit the file of 1 bytes"}},
+    };
+    for (const Case& c : cases) {
+        std::string folder = make_scratch_folder();
+        write_file(folder + "/pack.dat", c.archive);
+        ToolRun run = run_tool(folder, {"check", "pack.dat"});
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.out << run.err;
+        for (const std::string& text : c.says)
+            EXPECT_NE((run.out + run.err).find(text), std::string::npos)
+                << c.what << ": wanted \"" << text << "\"\n" << run.out << run.err;
+    }
+    std::string folder = make_scratch_folder();
+    std::filesystem::create_directory(folder + "/pack.dat");
+    ToolRun run = run_tool(folder, {"check", "pack.dat"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("pack.dat: is a folder, not an asset archive"), std::string::npos) << run.err;
 }
 
 TEST(DatTool, ExportWritesTheDecodedIndicesAndThePaletteTimesFour)
@@ -449,7 +520,7 @@ TEST(DatTool, SpecialFilesAreRefusedWithoutWaiting)
     const Case cases[] = {
         {{"list", "fifo.dat"}, "fifo.dat: cannot open: it is a FIFO"},
         {{"check", "fifo.dat"}, "fifo.dat: cannot open: it is a FIFO"},
-        {{"list", "."}, ".: cannot open: it is a folder"},
+        {{"list", "."}, ".: is a folder"},
         {{"create", "new.dat", "zero.gif"}, "zero.gif: cannot open: it is a device"},
         {{"create", "new.dat", "fifo.dat"}, "fifo.dat: cannot open: it is a FIFO"},
     };

@@ -267,11 +267,16 @@ TEST(FrameDigest, BadDigestOptionsAreRefused)
         {"--digest d.txt --digest-png 3", "--digest-png takes"},
         {"--digest d.txt --digest-png 1-2x", "--digest-png takes"},
     };
+    // A real pack, so that the data check passes and the digest's own
+    // refusal is what is seen.
+    std::string pack = support_pack::built_pack();
+    if (pack.empty())
+        GTEST_SKIP() << "no asset pack built";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         int status = 0;
         std::string output =
-            support_pack::run(std::string(BROVANEL_BINARY) + " --data /nonexistent " + c.arguments, &status);
+            support_pack::run(std::string(BROVANEL_BINARY) + " --data " + pack + " " + c.arguments, &status);
         EXPECT_EQ(status, 2) << output;
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }

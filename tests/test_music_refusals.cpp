@@ -184,7 +184,8 @@ TEST(MusicNoCues, AHeadlessShowWithoutCuesStopsAtOnceUnlessGivenSeconds)
         std::string output =
             support_pack::run("timeout 60 " BROVANEL_BINARY " --headless --data " + folder, &status);
         EXPECT_EQ(status, 1) << c.name << "\n" << output;
-        EXPECT_NE(output.find("would wait for them forever; give --seconds"), std::string::npos) << output;
+        EXPECT_NE(output.find("BROVANEL.S3M"), std::string::npos) << output;
+        EXPECT_NE(output.find("--seconds"), std::string::npos) << output;
         output = support_pack::run("timeout 60 " BROVANEL_BINARY " --headless --seconds 0.5 --data " + folder,
                                    &status);
         EXPECT_EQ(status, 0) << c.name << "\n" << output;
@@ -263,10 +264,19 @@ TEST(MusicFiles, TheShowNamesAFifoInPlaceOfEitherFileAndEndsAtOnce)
     ASSERT_EQ(mkfifo((folder + "/BROVANEL.DAT").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((folder + "/BROVANEL.S3M").c_str(), 0600), 0);
     int status = 0;
+    // The data is checked before the show: the archive is named first.
     std::string output = support_pack::run("timeout 60 " BROVANEL_BINARY " --headless --data " + folder, &status);
     EXPECT_EQ(status, 1) << output;
-    EXPECT_NE(output.find("BROVANEL.DAT: \"logo1.GIF\": cannot open: it is a FIFO"), std::string::npos) << output;
-    EXPECT_NE(output.find("BROVANEL.S3M: cannot read it: it is a FIFO"), std::string::npos) << output;
+    EXPECT_NE(output.find("BROVANEL.DAT: cannot open: it is a FIFO"), std::string::npos) << output;
+    // With a real archive, the module is the one named.
+    std::string pack = support_pack::built_pack();
+    if (!pack.empty()) {
+        std::filesystem::remove(folder + "/BROVANEL.DAT");
+        std::filesystem::copy_file(pack + "/BROVANEL.DAT", folder + "/BROVANEL.DAT");
+        output = support_pack::run("timeout 60 " BROVANEL_BINARY " --headless --data " + folder, &status);
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_NE(output.find("BROVANEL.S3M: cannot read it: it is a FIFO"), std::string::npos) << output;
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -103,6 +103,60 @@ bool read_archive_directory(FILE* archive, std::vector<ArchiveEntry>* entries)
     return true;
 }
 
+bool archive_directory_fits(FILE* archive, std::string* what)
+{
+    long long size = archive_file_size(archive);
+    if (size < 0) {
+        *what = "cannot be read as a file";
+        return false;
+    }
+    uint16_t count = size >= 2 ? read_entry_count(archive) : 0;
+    long long directory = 2 + static_cast<long long>(archive_entry_size) * count;
+    if (size < 2 || directory > size) {
+        char text[160];
+        std::snprintf(text, sizeof text, "not an asset archive: its directory does not fit the file of %lld bytes",
+                      size);
+        *what = text;
+        return false;
+    }
+    return true;
+}
+
+bool check_archive_directory(FILE* archive, std::string* what)
+{
+    if (!archive_directory_fits(archive, what))
+        return false;
+    long long size = archive_file_size(archive);
+    uint16_t count = read_entry_count(archive);
+    long long data_end = size - 2 - static_cast<long long>(archive_entry_size) * count;
+    for (uint16_t i = 0; i < count; ++i) {
+        ArchiveEntry entry;
+        if (!read_entry(archive, i, &entry) || entry.offset > data_end) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "not an asset archive: entry %u of its directory points past the data area of the file of "
+                          "%lld bytes",
+                          static_cast<unsigned>(i), size);
+            *what = text;
+            return false;
+        }
+    }
+    return true;
+}
+
+long long archive_entry_end(FILE* archive, uint32_t offset)
+{
+    long long end = archive_data_end(archive);
+    std::vector<ArchiveEntry> entries;
+    if (!read_archive_directory(archive, &entries))
+        return end;
+    for (const ArchiveEntry& entry : entries) {
+        if (entry.offset > offset && entry.offset < end)
+            end = entry.offset;
+    }
+    return end;
+}
+
 long long archive_data_end(FILE* archive)
 {
     long long size = archive_file_size(archive);

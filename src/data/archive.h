@@ -40,6 +40,20 @@ bool find_archive_entry_checked(const char* name, FILE* archive, uint32_t* offse
 // or an entry lies outside the file.
 bool read_archive_directory(FILE* archive, std::vector<ArchiveEntry>* entries);
 
+// Whether the file can be an asset archive at all: its count and its
+// directory fit in the file, and every entry's offset lies inside the data
+// area. False with what is wrong in *what ("not an asset archive: its
+// directory does not fit the file of 100 bytes"). Moves the file position.
+bool check_archive_directory(FILE* archive, std::string* what);
+
+// Only the first part of that: the count and the directory fit the file.
+bool archive_directory_fits(FILE* archive, std::string* what);
+
+// Where the data of the entry at `offset` ends: the next larger offset of
+// any entry, or the start of the directory. Entries carry no length the
+// loaders use, so this is the only bound on an entry's own bytes.
+long long archive_entry_end(FILE* archive, uint32_t offset);
+
 // Size of an open file in bytes, or -1.
 long long archive_file_size(FILE* archive);
 

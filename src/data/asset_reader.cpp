@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/data_folder.h"
 #include "core/failure.h"
@@ -15,7 +17,13 @@ bool position_at_entry(AssetReader* reader)
 {
     uint32_t offset = 0;
     if (!find_archive_entry_checked(reader->name.c_str(), reader->archive, &offset)) {
-        asset_failure(reader, "not in the archive");
+        // A file that is no archive at all is reported as that, not as a
+        // missing entry.
+        std::string what;
+        if (!archive_directory_fits(reader->archive, &what))
+            set_load_failure("%s: %s", reader->archive_path.c_str(), what.c_str());
+        else
+            asset_failure(reader, "not in the archive");
         return false;
     }
     reader->data_end = archive_data_end(reader->archive);
@@ -56,6 +64,11 @@ bool open_asset_in(const char* archive_path, const char* name, AssetReader* read
     reader->offset = 0;
     reader->data_end = 0;
     reader->position = 0;
+    std::error_code fs_error;
+    if (std::filesystem::is_directory(archive_path, fs_error)) {
+        set_load_failure("%s: is a folder, not an asset archive", archive_path);
+        return false;
+    }
     std::string error;
     reader->archive = open_data_file(archive_path, archive_max_file_bytes, &error);
     if (!reader->archive) {

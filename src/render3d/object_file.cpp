@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/data_folder.h"
 #include "data/archive.h"
 #include "data/gif.h"
 
@@ -84,7 +85,9 @@ bool read_u16(AssetReader* reader, const char* what, uint16_t* value)
     return true;
 }
 
-bool read_textures(AssetReader* reader, Object3D* object)
+// The textures come from `texture_archive`, normally the archive that
+// holds the object file.
+bool read_textures(AssetReader* reader, const char* texture_archive, Object3D* object)
 {
     uint8_t count;
     if (!read_asset_bytes(reader, &count, 1)) {
@@ -99,9 +102,9 @@ bool read_textures(AssetReader* reader, Object3D* object)
                           texture_name_capacity - 1);
             return false;
         }
-        Picture* picture = load_gif(name);
+        Picture* picture = load_gif_from(texture_archive, name);
         if (!picture)
-            return false;  // load_gif named the texture and what was wrong
+            return false;  // load_gif_from named the texture and what was wrong
         if (picture->width != texture_size || picture->height != texture_size) {
             asset_failure(reader, "texture \"%s\" is %dx%d, not %dx%d", name, picture->width, picture->height,
                           texture_size, texture_size);
@@ -340,7 +343,9 @@ bool read_name(char* buffer, int capacity, AssetReader* reader)
     return false;
 }
 
-bool decode_object(AssetReader* reader, Object3D* object)
+namespace {
+
+bool decode_object_with(AssetReader* reader, const char* texture_archive, Object3D* object)
 {
     free_object(object);
     char magic[4] = {};
@@ -352,23 +357,35 @@ bool decode_object(AssetReader* reader, Object3D* object)
         asset_failure(reader, "Y3D version %d, only version 3 is read", static_cast<uint8_t>(magic[3]));
         return false;
     }
-    bool loaded = read_textures(reader, object) && read_materials(reader, object) && read_meshes(reader, object) &&
-                  read_camera(reader, object) && read_points(reader, object);
+    bool loaded = read_textures(reader, texture_archive, object) && read_materials(reader, object) &&
+                  read_meshes(reader, object) && read_camera(reader, object) && read_points(reader, object);
     if (!loaded)
         free_object(object);
     return loaded;
 }
 
-bool load_object(const char* name, Object3D* object)
+}  // namespace
+
+bool decode_object(AssetReader* reader, Object3D* object)
+{
+    return decode_object_with(reader, data_file_path("BROVANEL.DAT").c_str(), object);
+}
+
+bool load_object_from(const char* archive_path, const char* name, Object3D* object)
 {
     AssetReader reader;
-    if (!open_asset(name, &reader)) {
+    if (!open_asset_in(archive_path, name, &reader)) {
         free_object(object);
         return false;
     }
-    bool loaded = decode_object(&reader, object);
+    bool loaded = decode_object_with(&reader, archive_path, object);
     close_asset(&reader);
     return loaded;
+}
+
+bool load_object(const char* name, Object3D* object)
+{
+    return load_object_from(data_file_path("BROVANEL.DAT").c_str(), name, object);
 }
 
 void free_object(Object3D* object)

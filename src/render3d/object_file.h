@@ -122,12 +122,16 @@ struct Object3D {
 // capacities above; whatever was loaded before the failure is released.
 bool load_object(const char* name, Object3D* object);
 
+// The same from an archive at any path, with the textures from that
+// archive too (the tools, the data check).
+bool load_object_from(const char* archive_path, const char* name, Object3D* object);
+
 // Releases what load_object allocated (textures and owned arrays) and sets
 // the counts to 0. Harmless on an empty object.
 void free_object(Object3D* object);
 
-// The same from an entry the reader is positioned at (tests, fuzzers);
-// leaves the reader open.
+// The same from an entry the reader is positioned at (tests, fuzzers), with
+// the textures from data_file_path("BROVANEL.DAT"); leaves the reader open.
 bool decode_object(AssetReader* reader, Object3D* object);
 
 // Reads bytes one at a time up to and including the first zero byte, at

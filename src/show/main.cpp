@@ -5,14 +5,16 @@
 
 #include "core/data_folder.h"
 #include "core/display.h"
-#include "core/state.h"
+#include "core/fatal_error.h"
 #include "core/frame_digest.h"
+#include "core/state.h"
 #include "core/scene_log.h"
 #include "core/viewer.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/platform_sdl.h"
+#include "show/data_check.h"
 #include "show/options.h"
 #include "show/sequence.h"
 
@@ -32,7 +34,6 @@ int main(int argc, char** argv)
         std::printf("brovanel %s\n", BROVANEL_VERSION);
         return 0;
     }
-    set_data_folder(options.data_folder);
     set_scene_log_enabled(options.verbose);
     set_display_options(options.display);
     ViewerSettings viewer;
@@ -41,9 +42,27 @@ int main(int argc, char** argv)
     viewer.progress_line = !options.quiet;
     set_viewer_settings(viewer);
 
+    choose_data_folder(options.data_folder);
+    if (searched_data_folders().empty())
+        verbose_log("data folder %s (--data)", data_folder().c_str());
+    else
+        verbose_log("data folder %s (searched %s)", data_folder().c_str(), searched_data_folders_text().c_str());
+
+    if (options.loop && !options.capture.empty()) {
+        std::fprintf(stderr, "brovanel: --loop cannot be combined with --capture\n");
+        return 2;
+    }
+    if (options.loop && options.show.headless) {
+        std::fprintf(stderr, "brovanel: --loop plays in a window; it cannot be combined with --headless\n");
+        return 2;
+    }
     if (options.list_scenes) {
         // The whole show on the virtual clock without presentation; the
         // scene starts are what it prints.
+        if (!check_show_data(options.show.seconds_ms == 0, &error)) {
+            report_fatal_error(error.c_str());
+            return 1;
+        }
         clock_use_virtual(options.refresh);
         ShowSettings quick = options.show;
         quick.headless = true;
@@ -60,17 +79,32 @@ int main(int argc, char** argv)
                         start.ms / 1000 % 60, start.ms % 1000);
         return 0;
     }
-    if (options.loop && !options.capture.empty()) {
-        std::fprintf(stderr, "brovanel: --loop cannot be combined with --capture\n");
-        return 2;
+    if (!options.show.headless) {
+        // --start runs the scenes before its own on the virtual clock and
+        // then hands over to real time.
+        if (options.show.start_scene.empty())
+            clock_use_real(options.refresh);
+        else
+            clock_use_virtual(options.refresh);
+        platform_use_sdl();
+        // From here a fatal error is also shown in a message box.
+        set_fatal_error_box(true);
     }
-    if (options.loop && options.show.headless) {
-        std::fprintf(stderr, "brovanel: --loop plays in a window; it cannot be combined with --headless\n");
-        return 2;
+    // Headless, the show's time is virtual from the start, so that what the
+    // log says of the check is the same on every run.
+    if (options.show.headless)
+        clock_use_virtual(options.refresh);
+    // Everything the show reads, before anything is shown (and before the
+    // display is opened, so that a run without a display server that is
+    // told to go headless does not meet a damaged file next).
+    if (!check_show_data(options.show.seconds_ms == 0, &error)) {
+        report_fatal_error(error.c_str());
+        return 1;
     }
+    verbose_log("data checked: the archive and the %zu entries the show reads%s", show_entries().size(),
+                options.show.seconds_ms == 0 ? ", and the module" : "");
 
     if (options.show.headless) {
-        clock_use_virtual(options.refresh);
         capture_set_frame_rate(options.fps);
         // Without a capture or a digest nothing looks at the frames: leave
         // true_color_frame and the back buffer unfilled. Anything new that
@@ -89,14 +123,6 @@ int main(int argc, char** argv)
         }
         if (options.digest_pngs)
             frame_digest_write_pngs(options.digest_png_first, options.digest_png_last);
-    } else {
-        // --start runs the scenes before its own on the virtual clock and
-        // then hands over to real time.
-        if (options.show.start_scene.empty())
-            clock_use_real(options.refresh);
-        else
-            clock_use_virtual(options.refresh);
-        platform_use_sdl();
     }
 
     int status = run_show(options.show);
@@ -105,7 +131,7 @@ int main(int argc, char** argv)
         options.show.size = screen_width;
         options.show.start_scene.clear();
         prepare_show_again();
-        clock_use_real();
+        clock_use_real(options.refresh);
         status = run_show(options.show);
     }
 

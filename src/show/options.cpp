@@ -114,6 +114,7 @@ const std::vector<OptionSpec>& option_specs()
                  return false;
              }
              o->fps = static_cast<int>(n);
+             o->fps_given = true;
              return true;
          }},
         {"--refresh", "HZ", "the display's refresh rate, in a window, full-screen and headless alike (50 to 120, "
@@ -239,6 +240,24 @@ const std::vector<OptionSpec>& option_specs()
     return specs;
 }
 
+// Options that would otherwise be ignored in the company they are in.
+bool check_option_combinations(const Options& o, std::string* error)
+{
+    if (o.display.scale != 0 && o.display.fullscreen) {
+        *error = "--scale needs --window (full-screen fits the picture to the screen)";
+        return false;
+    }
+    if (o.show.headless && !o.display.fullscreen) {
+        *error = std::string(o.capture.empty() ? "--headless" : "--capture") + " opens no window: drop --window";
+        return false;
+    }
+    if (o.fps_given && !o.show.headless) {
+        *error = "--fps sets the headless and captured frame rate: it needs --headless or --capture";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parse_options(int argc, char** argv, Options* options, std::string* error)
@@ -281,7 +300,7 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error)
         if (!spec->apply(options, value ? value : "", error))
             return false;
     }
-    return true;
+    return check_option_combinations(*options, error);
 }
 
 std::string usage_text()
@@ -302,7 +321,13 @@ std::string usage_text()
     text += "\nKeys:\n";
     text += viewer_keys_help();
     text +=
-        "\nExit status: 0 when the show ends or is ended; 1 when a file it needs is missing or\n"
-        "damaged (the message names it); 2 when no window can be opened.\n";
+        "\nWithout --data, BROVANEL.DAT and BROVANEL.S3M are looked for in the current folder,\n"
+        "then in the pack folder the build made beside the program, then in the installed\n"
+        "data folder (--verbose says which folder was used).\n"
+        "\nExit status:\n"
+        "  0  the show ended by itself, or the viewer ended it (Escape, closing the window)\n"
+        "  1  a file it needs is missing or damaged (the message names the file and the fault),\n"
+        "     or the capture failed while recording\n"
+        "  2  a bad option, no display to open a window on, or a capture target that cannot be used\n";
     return text;
 }

@@ -18,6 +18,7 @@ struct Options {
     bool digest_pngs = false; // --digest-png FIRST-LAST
     uint64_t digest_png_first = 0;
     uint64_t digest_png_last = 0;
+    bool fps_given = false;
     bool verbose = false;
     std::string screenshot_dir;  // "" is the current folder
     bool list_scenes = false;

@@ -7,6 +7,7 @@
 #include "core/display.h"
 #include "core/error_box.h"
 #include "core/failure.h"
+#include "core/fatal_error.h"
 #include "core/present.h"
 #include "core/scene_log.h"
 #include "core/state.h"
@@ -40,8 +41,12 @@ void choose_size(const ShowSettings& settings)
     int answer = 0;
     if (settings.size != 0)
         answer = settings.size == 320 ? answer_no : 6;
-    else if (!settings.headless)
+    else if (!settings.headless) {
         answer = platform_ask_yes_no(size_caption, size_question);
+        if (answer == 0)
+            std::fprintf(stderr, "brovanel: the size question could not be shown in a message box; "
+                                 "playing at 640x480 (--size 320x200 chooses the other size)\n");
+    }
     if (answer == answer_no) {
         screen_width = 320;
         screen_height = 200;
@@ -221,12 +226,14 @@ int run_show(const ShowSettings& settings)
     set_show_length_ms(music_module_length_ms(music_module));
 
     bool completed = false;
-    bool headless_without_music =
-        settings.headless && !music_module_gives_cues(music_module) && settings.seconds_ms == 0;
-    if (title_loaded && headless_without_music) {
-        std::fprintf(stderr,
-                     "brovanel: a headless run without music cues would wait for them forever; "
-                     "give --seconds to run it anyway\n");
+    // The scenes change on the module's cues: without them the first
+    // scene would wait for ever, in a window as headless.
+    bool without_cues = !music_module_gives_cues(music_module) && settings.seconds_ms == 0;
+    if (title_loaded && without_cues) {
+        report_fatal_error(settings.headless ? "a headless run without music cues would wait for them forever; "
+                                               "give --seconds to run it anyway"
+                                             : "the show cannot play without its music: the scenes wait for its "
+                                               "cues; give --seconds to play without it");
         stop_music();
         return 1;
     }
@@ -238,7 +245,7 @@ int run_show(const ShowSettings& settings)
     viewer_status_clear();
     if (!completed && !stop_requested) {
         const char* why = load_failure();
-        std::fprintf(stderr, "brovanel: %s\n", why[0] ? why : "a scene failed to start");
+        report_fatal_error(why[0] ? why : "a scene failed to start");
         return 1;
     }
     return 0;

@@ -25,7 +25,7 @@ const char* usage =
     "usage: brovanel-assets [--cues FILE] [--png DIR] [--wav FILE] OUTDIR\n"
     "Generates the default asset pack: OUTDIR/BROVANEL.DAT and OUTDIR/BROVANEL.S3M.\n"
     "  --cues FILE  the cue sheet that places the music's synchronisation commands\n"
-    "               (default: " BROVANEL_CUE_SHEET ")\n"
+    "               (default: assets/cues.txt of the sources, built into the tool)\n"
     "  --png DIR    also write every picture as DIR/NAME.png, to look at them\n"
     "  --wav FILE   also render the music to a WAV file, to listen to it\n";
 
@@ -79,7 +79,7 @@ bool make_pictures(std::vector<PackPicture>* pictures, std::string* error)
 
 int main(int argc, char** argv)
 {
-    std::string out_dir, cue_path = BROVANEL_CUE_SHEET, png_dir, wav_path;
+    std::string out_dir, cue_path, png_dir, wav_path;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -104,7 +104,9 @@ int main(int argc, char** argv)
     std::vector<Cue> cues;
     S3mSong song;
     std::vector<uint8_t> module;
-    if (!read_cue_sheet(cue_path, &cues, &error) || !compose_music(cues, &song, &error) ||
+    bool sheet_read = cue_path.empty() ? parse_cue_sheet(built_in_cue_sheet, "assets/cues.txt", &cues, &error)
+                                       : read_cue_sheet(cue_path, &cues, &error);
+    if (!sheet_read || !compose_music(cues, &song, &error) ||
         !encode_s3m(song, &module, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
         return 1;

@@ -62,7 +62,12 @@ bool read_cue_sheet(const std::string& path, std::vector<Cue>* cues, std::string
         *error = path + ": cannot read the cue sheet: " + reason;
         return false;
     }
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    return parse_cue_sheet(std::string(bytes.begin(), bytes.end()), path, cues, error);
+}
+
+bool parse_cue_sheet(const std::string& text, const std::string& path, std::vector<Cue>* cues, std::string* error)
+{
+    std::istringstream in(text);
     cues->clear();
     std::string line;
     long last_ms = -1;

@@ -25,6 +25,12 @@ constexpr int row_milliseconds = 2500 * music_speed / music_tempo;
 // (decimal) or minutes:seconds, and must fall on a row (a multiple of 120 ms).
 bool read_cue_sheet(const std::string& path, std::vector<Cue>* cues, std::string* error);
 
+// The same from the sheet's text; `path` names it in messages.
+bool parse_cue_sheet(const std::string& text, const std::string& path, std::vector<Cue>* cues, std::string* error);
+
+// assets/cues.txt as it was when the tool was built (the default sheet).
+extern const char* const built_in_cue_sheet;
+
 // The instruments, synthesised (1-based numbers as the patterns use them).
 std::vector<S3mSample> make_instruments();
 

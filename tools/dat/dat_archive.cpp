@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -43,6 +45,11 @@ void dat_error(const char* format, ...)
 bool open_dat_archive(const std::string& path, DatArchive* archive)
 {
     archive->path = path;
+    std::error_code status_error;
+    if (std::filesystem::is_directory(path, status_error)) {
+        dat_error("%s: is a folder, not an asset archive", path.c_str());
+        return false;
+    }
     std::string error;
     archive->file = open_regular_file(path, archive_max_file_bytes, &error);
     if (!archive->file) {
@@ -52,7 +59,7 @@ bool open_dat_archive(const std::string& path, DatArchive* archive)
     long long size = archive_file_size(archive->file);
     std::vector<ArchiveEntry> raw;
     if (size < 2 || !read_archive_directory(archive->file, &raw)) {
-        dat_error("%s: not an asset archive (its entry count does not fit the file of %lld bytes)", path.c_str(),
+        dat_error("%s: not an asset archive: its directory does not fit the file of %lld bytes", path.c_str(),
                   size);
         close_dat_archive(archive);
         return false;
