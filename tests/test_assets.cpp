@@ -227,6 +227,77 @@ TEST_F(AssetPack, LogoThresholdsRevealEveryLogoPixel)
     delete_picture(threshold);
 }
 
+// Regions of pixels for which `in` holds, joined through their eight
+// neighbours: the bounding box and size of each.
+struct Region {
+    int left, top, right, bottom, size;
+};
+
+std::vector<Region> regions(int width, int height, const std::function<bool(int, int)>& in)
+{
+    std::vector<int> label(static_cast<size_t>(width) * height, -1);
+    std::vector<Region> found;
+    std::vector<int> stack;
+    for (int start = 0; start < width * height; ++start) {
+        if (label[start] >= 0 || !in(start % width, start / width))
+            continue;
+        Region r{width, height, -1, -1, 0};
+        label[start] = static_cast<int>(found.size());
+        stack.push_back(start);
+        while (!stack.empty()) {
+            int k = stack.back();
+            stack.pop_back();
+            int x = k % width, y = k / width;
+            r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x), std::max(r.bottom, y), r.size + 1};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    int n = ny * width + nx;
+                    if (label[n] < 0 && in(nx, ny)) {
+                        label[n] = label[start];
+                        stack.push_back(n);
+                    }
+                }
+        }
+        found.push_back(r);
+    }
+    return found;
+}
+
+// The logo's metal (entries 2 and up) is the ring and the eight letters of
+// the word, each standing free: a letter cut or touched by the ring would
+// merge with it, and a letter cut by the picture's edge would touch it.
+TEST_F(AssetPack, LogoLettersStandFreeInsideTheRing)
+{
+    Picture* logo = load_gif("logo1.GIF");
+    ASSERT_NE(logo, nullptr);
+    const int w = logo->width, h = logo->height;
+    std::vector<Region> parts =
+        regions(w, h, [&](int x, int y) { return logo->pixels[static_cast<size_t>(y) * w + x] >= 2; });
+    // Specks of a few pixels are dithering at the rim, not parts.
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const Region& r) { return r.size < 40; }), parts.end());
+    ASSERT_EQ(parts.size(), 9u) << "the ring and the eight letters of BROVANEL";
+    auto ring = std::max_element(parts.begin(), parts.end(),
+                                 [](const Region& a, const Region& b) { return a.right - a.left < b.right - b.left; });
+    for (const Region& r : parts) {
+        EXPECT_GT(r.left, 0);
+        EXPECT_GT(r.top, 0);
+        EXPECT_LT(r.right, w - 1);
+        EXPECT_LT(r.bottom, h - 1);
+        if (&r == &*ring)
+            continue;
+        // Each letter lies within the ring's box and is a letter's size.
+        EXPECT_GT(r.left, ring->left);
+        EXPECT_LT(r.right, ring->right);
+        EXPECT_GT(r.top, ring->top);
+        EXPECT_LT(r.bottom, ring->bottom);
+        EXPECT_GE(r.bottom - r.top, 24) << "letter at column " << r.left;
+    }
+    delete_picture(logo);
+}
+
 TEST_F(AssetPack, WindowIsDrawnInTheLandscapePalette)
 {
     Picture* land = load_gif("pas2.gif");
