@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "core/data_folder.h"
+#include "core/state.h"
 #include "data/gif.h"
 #include "data/pcx.h"
+#include "scenes/window_scene.h"
+#include "show/sequence.h"
 #include "support_data.h"
 #include "support_pack.h"
 
@@ -296,6 +299,62 @@ TEST_F(AssetPack, LogoLettersStandFreeInsideTheRing)
         EXPECT_GE(r.bottom - r.top, 24) << "letter at column " << r.left;
     }
     delete_picture(logo);
+}
+
+// The window scene played for `steps` steps with its own routines; for
+// the last step, among the glass pixels of the warped rows that lie under
+// a drop's trail, the share whose brightness the trail's displacement
+// changes by at least `contrast` (of 63): how much of the rain a viewer
+// can see.
+double visible_rain_share(int steps, double contrast)
+{
+    if (!palette_a) {
+        EXPECT_EQ(build_tables(), 0);
+    }
+    scenery_offset = 80;
+    scenery_step = 2;
+    active_drops = 50;
+    random_state = 1;
+    if (!load_window_scene()) {
+        ADD_FAILURE() << "the window scene does not load";
+        return 0.0;
+    }
+    build_warp_table(warp_table, 30);
+    for (int i = 1; i < steps; ++i)
+        window_scene_step();
+    // The last step by its passes, keeping the undisplaced view.
+    relax_displacement_map(displacement_map);
+    for (int32_t i = 0; i < active_drops; ++i) {
+        raise_drop_trail(displacement_map, drops[i].position);
+        move_drop(&drops[i]);
+    }
+    copy_scenery_view();
+    warp_scenery();
+    std::vector<uint8_t> plain(window_frame, window_frame + window_frame_size);
+    displace_view();
+    int glass = 0, changed = 0;
+    for (int j = 0; j < 57600; ++j) {
+        if (window_picture->pixels[j] != 255)
+            continue;
+        if (displacement_map[j] == 0)
+            continue;
+        ++glass;
+        changed += std::fabs(luminance(palette_a, scenery_view[j]) - luminance(palette_a, plain[j])) >= contrast;
+    }
+    free_window_scene();
+    return glass ? static_cast<double>(changed) / glass : 0.0;
+}
+
+// The drops' trails shift the view sideways; the scenery behind the glass
+// must change under that shift for the rain to be seen. Steps come about
+// one per refresh, so 600 steps are the scene's tenth second.
+TEST_F(AssetPack, WindowRainIsVisibleOnTheScenery)
+{
+    for (int steps : {300, 600, 1200}) {
+        double share = visible_rain_share(steps, 4.0);
+        EXPECT_GT(share, 0.5) << "after " << steps << " steps";
+        std::printf("after %d steps: %.1f%% of the trails show\n", steps, 100.0 * share);
+    }
 }
 
 TEST_F(AssetPack, WindowIsDrawnInTheLandscapePalette)
