@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "data/gif.h"
 #include "data/pcx.h"
+#include "scenes/rotating_texture.h"
 #include "scenes/window_scene.h"
 #include "show/sequence.h"
 #include "support_data.h"
@@ -357,6 +358,75 @@ TEST_F(AssetPack, WindowRainIsVisibleOnTheScenery)
     }
 }
 
+// The spread (standard deviation, 0..255) of the brightness of a frame's
+// inner pixels as color_table shows them.
+double brightness_spread(const uint8_t* frame)
+{
+    double sum = 0, squares = 0;
+    int count = 0;
+    for (int y = 1; y < 199; ++y)
+        for (int x = 1; x < 319; ++x) {
+            uint32_t c = color_table[frame[y * 320 + x]];
+            double v = 0.30 * ((c >> 16) & 255) + 0.59 * ((c >> 8) & 255) + 0.11 * (c & 255);
+            sum += v;
+            squares += v * v;
+            ++count;
+        }
+    double mean = sum / count;
+    return std::sqrt(std::max(0.0, squares / count - mean * mean));
+}
+
+// The rotating texture played from the cue sheet with the scene's own
+// routines, a frame every 15 ms (the fastest the scene draws, so its light
+// drifts away soonest): no frame may go flat before cue 4 ends the scene.
+TEST_F(AssetPack, RotatingTextureNeverGoesFlatBeforeItEnds)
+{
+    std::map<std::string, std::vector<double>> times;
+    for (const auto& c : support_pack::read_cue_sheet(support_pack::cue_sheet_path()))
+        times[c.scene].push_back(c.seconds);
+    ASSERT_EQ(times["tunnel"].size(), 6u);
+    ASSERT_EQ(times["rotating-texture"].size(), 4u);
+    const double start = times["tunnel"][5];
+    const std::vector<double>& cue = times["rotating-texture"];
+    ASSERT_TRUE(load_rotating_texture());
+    std::vector<uint8_t> frame(64000, 0);
+    RotatingTextureCounters counters;
+    int32_t phase = 1, offset = 0, drift = 160;
+    const uint8_t* texture = rotating_texture_pictures[0]->pixels;
+    double lowest[3] = {1e9, 1e9, 1e9};  // before cue 2, before cue 3, after it
+    for (double t = start + 0.015; t < cue[3]; t += 0.015) {
+        if (phase == 1 && t >= cue[0])
+            offset = 1;
+        if (phase == 1 && t >= cue[1] && texture == rotating_texture_pictures[0]->pixels) {
+            texture = rotating_texture_pictures[1]->pixels;
+            set_color_ramp(2);
+        }
+        if (phase == 1 && t >= cue[2]) {
+            phase = 2;
+            offset = 2;
+            texture = rotating_texture_pictures[0]->pixels;
+            set_color_ramp(3);
+        }
+        RotatingTextureFrame f = next_rotating_texture_frame(&counters, phase);
+        draw_rotozoom(f.step_x, f.step_y, offset, texture, height_frame);
+        if (phase == 1) {
+            shade_height_frame(f.light_dx + 160, f.light_dy + 100, height_frame, frame.data());
+        } else {
+            ++drift;
+            shade_height_frame(drift + f.light_dx, drift + f.light_dy - 60, height_frame, frame.data());
+        }
+        double spread = brightness_spread(frame.data());
+        int part = phase == 2 ? 2 : texture == rotating_texture_pictures[1]->pixels ? 1 : 0;
+        lowest[part] = std::min(lowest[part], spread);
+    }
+    release_rotating_texture();
+    std::printf("lowest brightness spread: first texture %.1f, second %.1f, drifting light %.1f\n", lowest[0],
+                lowest[1], lowest[2]);
+    EXPECT_GT(lowest[0], 12.0) << "the first texture";
+    EXPECT_GT(lowest[1], 12.0) << "the second texture";
+    EXPECT_GT(lowest[2], 3.0) << "the light drifting away";
+}
+
 TEST_F(AssetPack, WindowIsDrawnInTheLandscapePalette)
 {
     Picture* land = load_gif("pas2.gif");
@@ -450,8 +520,11 @@ TEST(CueSheet, DrivesEveryScenesLogic)
     // The object's 5 comes before its camera track (20 s or more) can end.
     EXPECT_LT(times["object"][0] - times["glyph-tunnel"][0], 19.0);
     EXPECT_GE(times["window"][0] - times["object"][0], 2.0);
-    // After 3 the rotating texture's light drifts away for a few seconds.
-    EXPECT_GE(times["rotating-texture"][3] - times["rotating-texture"][2], 3.0);
+    // After 3 the rotating texture's light drifts away: it is seen leaving
+    // for a second or more, and the picture is dark about 2.5 s after 3,
+    // so 4 ends the scene before that.
+    EXPECT_GE(times["rotating-texture"][3] - times["rotating-texture"][2], 1.0);
+    EXPECT_LE(times["rotating-texture"][3] - times["rotating-texture"][2], 2.2);
 }
 
 TEST_F(AssetPack, ModuleCuesAreTheCueSheets)
