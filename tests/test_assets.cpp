@@ -9,6 +9,7 @@
 #include <sstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "core/state.h"
 #include "data/gif.h"
 #include "data/pcx.h"
+#include "platform/module_player.h"
+#include "platform/s3m_scan.h"
 #include "scenes/rotating_texture.h"
 #include "scenes/window_scene.h"
 #include "show/sequence.h"
@@ -551,6 +554,49 @@ TEST_F(AssetPack, ModuleCuesAreTheCueSheets)
         ++i;
     }
     EXPECT_EQ(i, sheet.size()) << listing;
+}
+
+// The music as the show plays it (its W commands blanked), rendered to
+// its end: when it last sounds above about -60 dB, and how long it lasts.
+void music_ending(const std::string& module_path, double* last_sound, double* length)
+{
+    std::vector<uint8_t> file = support_data::read_file(module_path);
+    S3mScan scan;
+    std::vector<uint8_t> blanked;
+    std::string error;
+    ASSERT_TRUE(scan_s3m(file.data(), file.size(), &scan, &blanked, &error)) << error;
+    ModulePlayer* player = module_player_open(blanked.data(), blanked.size(), ModuleEnd::stop, nullptr, &error);
+    ASSERT_NE(player, nullptr) << error;
+    std::vector<int16_t> buffer(2 * 4800);
+    size_t frames, total = 0, last_loud = 0;
+    while ((frames = module_player_render(player, buffer.data(), 4800)) > 0) {
+        for (size_t i = 0; i < 2 * frames; ++i)
+            if (std::abs(buffer[i]) > 32)
+                last_loud = total + i / 2 + 1;
+        total += frames;
+    }
+    module_player_close(player);
+    *last_sound = static_cast<double>(last_loud) / module_sample_rate;
+    *length = static_cast<double>(total) / module_sample_rate;
+}
+
+// The show ends when the end text has passed; the music must have sounded
+// its last note and died away by then, and must not run out (and start
+// again) before it.
+TEST_F(AssetPack, ShowEndsAsTheMusicHasDiedAway)
+{
+    double last_sound = 0, length = 0;
+    music_ending(folder_ + "/BROVANEL.S3M", &last_sound, &length);
+    int status = 0;
+    std::string log = run(std::string(BROVANEL_BINARY) + " --headless --verbose --seconds 420 --data " + folder_, &status);
+    ASSERT_EQ(status, 0) << log;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(\[\s*(\d+\.\d+) s\] end closing: text passed)"))) << log;
+    double show_end = std::stod(m[1].str());
+    std::printf("music silent from %.3f s, module ends at %.3f s, show ends at %.3f s\n", last_sound, length, show_end);
+    EXPECT_LE(last_sound + 0.5, show_end) << "the show cuts the music";
+    EXPECT_GE(last_sound + 4.0, show_end) << "the show goes on long after the music";
+    EXPECT_LE(show_end, length) << "the music runs out before the show ends";
 }
 
 }  // namespace
