@@ -450,15 +450,16 @@ void compose_bar(Score& s, int bar)
         // full strength, falling home to A.
         bool breakdown = local >= 24 && local < 28;
         bool driving = local >= 16 && local < 24;
-        pads(s, row, chord, breakdown ? 30 : 24);
-        bass_line(s, row, chord, breakdown ? 0 : driving ? 3 : 2, 52);
+        pads(s, row, chord, breakdown ? 20 : 24);
+        bass_line(s, row, chord, breakdown ? 0 : driving ? 3 : 2, breakdown ? 40 : 52);
         if (breakdown)
-            drums(s, row, false, false, local >= 26 ? 2 : 1, 50 + (local - 24) * 4);
+            drums(s, row, false, false, local >= 26 ? 2 : 1, 46 + (local - 24) * 5);
         else
             drums(s, row, true, true, 2, local >= 28 ? 64 : 60);
-        arpeggio(s, row, chord, breakdown ? inst_bell : inst_pluck, driving ? 1 : 2, breakdown ? 72 : 64, 30);
+        arpeggio(s, row, chord, breakdown ? inst_bell : inst_pluck, driving ? 1 : 2, breakdown ? 72 : 64,
+                 breakdown ? 24 : 30);
         if (local >= 8)
-            s.note(row, ch_choir, place(chord.root, 60), inst_choir, breakdown ? 34 : 28);
+            s.note(row, ch_choir, place(chord.root, 60), inst_choir, breakdown ? 24 : 28);
         if (local % 4 == 0) {
             const Variation plan[9] = {Variation::plain,  Variation::ornament, Variation::leaps,
                                        Variation::cadence, Variation::plain,   Variation::ornament,
@@ -466,7 +467,7 @@ void compose_bar(Score& s, int bar)
             const Note* theme = driving ? theme_b : theme_a;
             size_t count = driving ? std::size(theme_b) : std::size(theme_a);
             int transpose = local >= 8 && !driving ? 12 : 0;
-            int volume = breakdown ? 36 : local >= 28 ? 50 : 44;
+            int volume = breakdown ? 32 : local >= 28 ? 50 : 44;
             melody(s, row, theme, count, plan[local / 4], transpose, volume);
         }
         if (local % 8 == 0 || local == 28)
