@@ -60,7 +60,7 @@ void set_text_ramps(Canvas* c)
 {
     set_ramp(c, text_first, text_count, {{0.0f, rgb8(255, 180, 60)}, {0.6f, rgb8(255, 235, 150)}, {1.0f, rgb8(255, 255, 255)}});
     c->set_color(outline_entry, rgb8(0, 2, 10));
-    c->set_color(heading_entry, rgb8(150, 240, 255));
+    c->set_color(heading_entry, rgb8(190, 245, 255));
 }
 
 PackPicture pool_picture(Canvas* palette_out, std::string* error, bool* ok)
@@ -133,7 +133,7 @@ struct LineStyle {
 
 const LineStyle line_styles[] = {
     {"DejaVuSans-Bold.ttf", 21, 1, 28},    // body
-    {"DejaVuSerif-Bold.ttf", 24, 3, 35},   // heading
+    {"DejaVuSans-Bold.ttf", 25, 2, 35},    // heading
     {"DejaVuSerif-Bold.ttf", 34, 1, 50},   // title
 };
 constexpr int blank_advance = 18;
