@@ -9,12 +9,19 @@
 #include <sstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/data_folder.h"
+#include "core/state.h"
 #include "data/gif.h"
 #include "data/pcx.h"
+#include "platform/module_player.h"
+#include "platform/s3m_scan.h"
+#include "scenes/rotating_texture.h"
+#include "scenes/window_scene.h"
+#include "show/sequence.h"
 #include "support_data.h"
 #include "support_pack.h"
 
@@ -227,6 +234,202 @@ TEST_F(AssetPack, LogoThresholdsRevealEveryLogoPixel)
     delete_picture(threshold);
 }
 
+// Regions of pixels for which `in` holds, joined through their eight
+// neighbours: the bounding box and size of each.
+struct Region {
+    int left, top, right, bottom, size;
+};
+
+std::vector<Region> regions(int width, int height, const std::function<bool(int, int)>& in)
+{
+    std::vector<int> label(static_cast<size_t>(width) * height, -1);
+    std::vector<Region> found;
+    std::vector<int> stack;
+    for (int start = 0; start < width * height; ++start) {
+        if (label[start] >= 0 || !in(start % width, start / width))
+            continue;
+        Region r{width, height, -1, -1, 0};
+        label[start] = static_cast<int>(found.size());
+        stack.push_back(start);
+        while (!stack.empty()) {
+            int k = stack.back();
+            stack.pop_back();
+            int x = k % width, y = k / width;
+            r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x), std::max(r.bottom, y), r.size + 1};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    int n = ny * width + nx;
+                    if (label[n] < 0 && in(nx, ny)) {
+                        label[n] = label[start];
+                        stack.push_back(n);
+                    }
+                }
+        }
+        found.push_back(r);
+    }
+    return found;
+}
+
+// The logo's metal (entries 2 and up) is the ring and the eight letters of
+// the word, each standing free: a letter cut or touched by the ring would
+// merge with it, and a letter cut by the picture's edge would touch it.
+TEST_F(AssetPack, LogoLettersStandFreeInsideTheRing)
+{
+    Picture* logo = load_gif("logo1.GIF");
+    ASSERT_NE(logo, nullptr);
+    const int w = logo->width, h = logo->height;
+    std::vector<Region> parts =
+        regions(w, h, [&](int x, int y) { return logo->pixels[static_cast<size_t>(y) * w + x] >= 2; });
+    // Specks of a few pixels are dithering at the rim, not parts.
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const Region& r) { return r.size < 40; }), parts.end());
+    ASSERT_EQ(parts.size(), 9u) << "the ring and the eight letters of BROVANEL";
+    auto ring = std::max_element(parts.begin(), parts.end(),
+                                 [](const Region& a, const Region& b) { return a.right - a.left < b.right - b.left; });
+    for (const Region& r : parts) {
+        EXPECT_GT(r.left, 0);
+        EXPECT_GT(r.top, 0);
+        EXPECT_LT(r.right, w - 1);
+        EXPECT_LT(r.bottom, h - 1);
+        if (&r == &*ring)
+            continue;
+        // Each letter lies within the ring's box and is a letter's size.
+        EXPECT_GT(r.left, ring->left);
+        EXPECT_LT(r.right, ring->right);
+        EXPECT_GT(r.top, ring->top);
+        EXPECT_LT(r.bottom, ring->bottom);
+        EXPECT_GE(r.bottom - r.top, 24) << "letter at column " << r.left;
+    }
+    delete_picture(logo);
+}
+
+// The window scene played for `steps` steps with its own routines; for
+// the last step, among the glass pixels of the warped rows that lie under
+// a drop's trail, the share whose brightness the trail's displacement
+// changes by at least `contrast` (of 63): how much of the rain a viewer
+// can see.
+double visible_rain_share(int steps, double contrast)
+{
+    if (!palette_a) {
+        EXPECT_EQ(build_tables(), 0);
+    }
+    scenery_offset = 80;
+    scenery_step = 2;
+    active_drops = 50;
+    random_state = 1;
+    if (!load_window_scene()) {
+        ADD_FAILURE() << "the window scene does not load";
+        return 0.0;
+    }
+    build_warp_table(warp_table, 30);
+    for (int i = 1; i < steps; ++i)
+        window_scene_step();
+    // The last step by its passes, keeping the undisplaced view.
+    relax_displacement_map(displacement_map);
+    for (int32_t i = 0; i < active_drops; ++i) {
+        raise_drop_trail(displacement_map, drops[i].position);
+        move_drop(&drops[i]);
+    }
+    copy_scenery_view();
+    warp_scenery();
+    std::vector<uint8_t> plain(window_frame, window_frame + window_frame_size);
+    displace_view();
+    int glass = 0, changed = 0;
+    for (int j = 0; j < 57600; ++j) {
+        if (window_picture->pixels[j] != 255)
+            continue;
+        if (displacement_map[j] == 0)
+            continue;
+        ++glass;
+        changed += std::fabs(luminance(palette_a, scenery_view[j]) - luminance(palette_a, plain[j])) >= contrast;
+    }
+    free_window_scene();
+    return glass ? static_cast<double>(changed) / glass : 0.0;
+}
+
+// The drops' trails shift the view sideways; the scenery behind the glass
+// must change under that shift for the rain to be seen. Steps come about
+// one per refresh, so 600 steps are the scene's tenth second.
+TEST_F(AssetPack, WindowRainIsVisibleOnTheScenery)
+{
+    for (int steps : {300, 600, 1200}) {
+        double share = visible_rain_share(steps, 4.0);
+        EXPECT_GT(share, 0.5) << "after " << steps << " steps";
+        std::printf("after %d steps: %.1f%% of the trails show\n", steps, 100.0 * share);
+    }
+}
+
+// The spread (standard deviation, 0..255) of the brightness of a frame's
+// inner pixels as color_table shows them.
+double brightness_spread(const uint8_t* frame)
+{
+    double sum = 0, squares = 0;
+    int count = 0;
+    for (int y = 1; y < 199; ++y)
+        for (int x = 1; x < 319; ++x) {
+            uint32_t c = color_table[frame[y * 320 + x]];
+            double v = 0.30 * ((c >> 16) & 255) + 0.59 * ((c >> 8) & 255) + 0.11 * (c & 255);
+            sum += v;
+            squares += v * v;
+            ++count;
+        }
+    double mean = sum / count;
+    return std::sqrt(std::max(0.0, squares / count - mean * mean));
+}
+
+// The rotating texture played from the cue sheet with the scene's own
+// routines, a frame every 15 ms (the fastest the scene draws, so its light
+// drifts away soonest): no frame may go flat before cue 4 ends the scene.
+TEST_F(AssetPack, RotatingTextureNeverGoesFlatBeforeItEnds)
+{
+    std::map<std::string, std::vector<double>> times;
+    for (const auto& c : support_pack::read_cue_sheet(support_pack::cue_sheet_path()))
+        times[c.scene].push_back(c.seconds);
+    ASSERT_EQ(times["tunnel"].size(), 6u);
+    ASSERT_EQ(times["rotating-texture"].size(), 4u);
+    const double start = times["tunnel"][5];
+    const std::vector<double>& cue = times["rotating-texture"];
+    ASSERT_TRUE(load_rotating_texture());
+    std::vector<uint8_t> frame(64000, 0);
+    RotatingTextureCounters counters;
+    int32_t phase = 1, offset = 0, drift = 160;
+    const uint8_t* texture = rotating_texture_pictures[0]->pixels;
+    double lowest[3] = {1e9, 1e9, 1e9};  // before cue 2, before cue 3, after it
+    for (double t = start + 0.015; t < cue[3]; t += 0.015) {
+        if (phase == 1 && t >= cue[0])
+            offset = 1;
+        if (phase == 1 && t >= cue[1] && texture == rotating_texture_pictures[0]->pixels) {
+            texture = rotating_texture_pictures[1]->pixels;
+            set_color_ramp(2);
+        }
+        if (phase == 1 && t >= cue[2]) {
+            phase = 2;
+            offset = 2;
+            texture = rotating_texture_pictures[0]->pixels;
+            set_color_ramp(3);
+        }
+        RotatingTextureFrame f = next_rotating_texture_frame(&counters, phase);
+        draw_rotozoom(f.step_x, f.step_y, offset, texture, height_frame);
+        if (phase == 1) {
+            shade_height_frame(f.light_dx + 160, f.light_dy + 100, height_frame, frame.data());
+        } else {
+            ++drift;
+            shade_height_frame(drift + f.light_dx, drift + f.light_dy - 60, height_frame, frame.data());
+        }
+        double spread = brightness_spread(frame.data());
+        int part = phase == 2 ? 2 : texture == rotating_texture_pictures[1]->pixels ? 1 : 0;
+        lowest[part] = std::min(lowest[part], spread);
+    }
+    release_rotating_texture();
+    std::printf("lowest brightness spread: first texture %.1f, second %.1f, drifting light %.1f\n", lowest[0],
+                lowest[1], lowest[2]);
+    EXPECT_GT(lowest[0], 12.0) << "the first texture";
+    EXPECT_GT(lowest[1], 12.0) << "the second texture";
+    EXPECT_GT(lowest[2], 3.0) << "the light drifting away";
+}
+
 TEST_F(AssetPack, WindowIsDrawnInTheLandscapePalette)
 {
     Picture* land = load_gif("pas2.gif");
@@ -320,8 +523,11 @@ TEST(CueSheet, DrivesEveryScenesLogic)
     // The object's 5 comes before its camera track (20 s or more) can end.
     EXPECT_LT(times["object"][0] - times["glyph-tunnel"][0], 19.0);
     EXPECT_GE(times["window"][0] - times["object"][0], 2.0);
-    // After 3 the rotating texture's light drifts away for a few seconds.
-    EXPECT_GE(times["rotating-texture"][3] - times["rotating-texture"][2], 3.0);
+    // After 3 the rotating texture's light drifts away: it is seen leaving
+    // for a second or more, and the picture is dark about 2.5 s after 3,
+    // so 4 ends the scene before that.
+    EXPECT_GE(times["rotating-texture"][3] - times["rotating-texture"][2], 1.0);
+    EXPECT_LE(times["rotating-texture"][3] - times["rotating-texture"][2], 2.2);
 }
 
 TEST_F(AssetPack, ModuleCuesAreTheCueSheets)
@@ -348,6 +554,49 @@ TEST_F(AssetPack, ModuleCuesAreTheCueSheets)
         ++i;
     }
     EXPECT_EQ(i, sheet.size()) << listing;
+}
+
+// The music as the show plays it (its W commands blanked), rendered to
+// its end: when it last sounds above about -60 dB, and how long it lasts.
+void music_ending(const std::string& module_path, double* last_sound, double* length)
+{
+    std::vector<uint8_t> file = support_data::read_file(module_path);
+    S3mScan scan;
+    std::vector<uint8_t> blanked;
+    std::string error;
+    ASSERT_TRUE(scan_s3m(file.data(), file.size(), &scan, &blanked, &error)) << error;
+    ModulePlayer* player = module_player_open(blanked.data(), blanked.size(), ModuleEnd::stop, nullptr, &error);
+    ASSERT_NE(player, nullptr) << error;
+    std::vector<int16_t> buffer(2 * 4800);
+    size_t frames, total = 0, last_loud = 0;
+    while ((frames = module_player_render(player, buffer.data(), 4800)) > 0) {
+        for (size_t i = 0; i < 2 * frames; ++i)
+            if (std::abs(buffer[i]) > 32)
+                last_loud = total + i / 2 + 1;
+        total += frames;
+    }
+    module_player_close(player);
+    *last_sound = static_cast<double>(last_loud) / module_sample_rate;
+    *length = static_cast<double>(total) / module_sample_rate;
+}
+
+// The show ends when the end text has passed; the music must have sounded
+// its last note and died away by then, and must not run out (and start
+// again) before it.
+TEST_F(AssetPack, ShowEndsAsTheMusicHasDiedAway)
+{
+    double last_sound = 0, length = 0;
+    music_ending(folder_ + "/BROVANEL.S3M", &last_sound, &length);
+    int status = 0;
+    std::string log = run(std::string(BROVANEL_BINARY) + " --headless --verbose --seconds 420 --data " + folder_, &status);
+    ASSERT_EQ(status, 0) << log;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(\[\s*(\d+\.\d+) s\] end closing: text passed)"))) << log;
+    double show_end = std::stod(m[1].str());
+    std::printf("music silent from %.3f s, module ends at %.3f s, show ends at %.3f s\n", last_sound, length, show_end);
+    EXPECT_LE(last_sound + 0.5, show_end) << "the show cuts the music";
+    EXPECT_GE(last_sound + 4.0, show_end) << "the show goes on long after the music";
+    EXPECT_LE(show_end, length) << "the music runs out before the show ends";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ enum Channel : int {
 };
 
 constexpr int rows_per_bar = 16;
-constexpr int bar_count = 128;  // 32 patterns of 64 rows: 4 min 5.76 s
+constexpr int bar_count = 140;  // 35 patterns of 64 rows: 4 min 28.80 s
 constexpr int total_rows = bar_count * rows_per_bar;
 
 struct Chord {
@@ -49,7 +49,7 @@ const SectionSpan sections[] = {
     {72, Section::climax},     // object
     {81, Section::rain},       // window
     {92, Section::finale},     // closing
-    {116, Section::outro},
+    {128, Section::outro},     // the end text's last lines; silent by 4:27
 };
 
 struct Note {
@@ -103,6 +103,9 @@ public:
             return;
         effect(row - 1, channel, 'D', 0x08);  // slide down through the last row
         effect(row, channel, 'S', 0xC0);      // then cut
+        // The player ignores a cut at tick 0 in this format, and the slide
+        // takes off only 40 of a louder note's volume: silence it outright.
+        volume(row, channel, 0);
     }
     const std::vector<std::array<S3mCell, channel_count>>& grid() const { return grid_; }
 
@@ -135,7 +138,7 @@ Section section_of(int bar, int* first_bar)
     return s;
 }
 
-const std::array<Chord, 4>& progression_of(Section s, int bar)
+const std::array<Chord, 4>& progression_of(Section s, int local)
 {
     switch (s) {
     case Section::drive:
@@ -146,7 +149,7 @@ const std::array<Chord, 4>& progression_of(Section s, int bar)
     case Section::rain:
         return prog_rain;
     case Section::finale:
-        return bar >= 108 ? prog_drive : prog_main;
+        return local >= 16 && local < 24 ? prog_drive : local >= 24 && local < 28 ? prog_break : prog_main;
     default:
         return prog_main;
     }
@@ -217,6 +220,66 @@ void arpeggio(Score& s, int row, Chord chord, int instrument, int step, int base
     }
 }
 
+// The next note up the A minor scale (C D E F G A B).
+int scale_step_up(int midi)
+{
+    static const bool in_scale[12] = {true, false, true, false, true, true, false, true, false, true, false, true};
+    int next = midi + 1;
+    while (!in_scale[((next % 12) + 12) % 12])
+        ++next;
+    return next;
+}
+
+enum class Variation {
+    plain,     // as written
+    ornament,  // long notes split: the note, then the scale note above it
+    leaps,     // every other note of the second half an octave up
+    cadence,   // the last phrase falls home to A
+    sparse,    // only the notes on the beats, held: a half-time statement
+};
+
+// A theme's notes in one of its variations, so that no two sections play
+// the same line.
+std::vector<Note> vary(const Note* notes, size_t count, Variation v)
+{
+    std::vector<Note> out;
+    for (size_t i = 0; i < count; ++i) {
+        Note n = notes[i];
+        switch (v) {
+        case Variation::plain:
+            out.push_back(n);
+            break;
+        case Variation::ornament:
+            if (n.length >= 4) {
+                out.push_back({n.row, n.midi, n.length / 2});
+                out.push_back({n.row + n.length / 2, scale_step_up(n.midi), n.length - n.length / 2});
+            } else {
+                out.push_back(n);
+            }
+            break;
+        case Variation::leaps:
+            if (n.row >= 32 && i % 2 == 1)
+                n.midi += 12;
+            out.push_back(n);
+            break;
+        case Variation::cadence:
+            if (n.row < 48)  // the last phrase is replaced below
+                out.push_back(n);
+            break;
+        case Variation::sparse:
+            if (n.row % 8 == 0) {
+                n.length = 8;
+                out.push_back(n);
+            }
+            break;
+        }
+    }
+    if (v == Variation::cadence)
+        for (Note n : {Note{48, 76, 4}, Note{52, 72, 4}, Note{56, 71, 2}, Note{58, 69, 6}})
+            out.push_back(n);
+    return out;
+}
+
 void melody(Score& s, int row, const Note* notes, size_t count, int transpose, int volume)
 {
     for (size_t i = 0; i < count; ++i) {
@@ -229,6 +292,12 @@ void melody(Score& s, int row, const Note* notes, size_t count, int transpose, i
         s.release(end, ch_lead);
         s.release(end + 3, ch_echo);
     }
+}
+
+void melody(Score& s, int row, const Note* notes, size_t count, Variation v, int transpose, int volume)
+{
+    std::vector<Note> line = vary(notes, count, v);
+    melody(s, row, line.data(), line.size(), transpose, volume);
 }
 
 void crash(Score& s, int row, bool with_impact)
@@ -245,7 +314,7 @@ void compose_bar(Score& s, int bar)
     Section section = section_of(bar, &first);
     int local = bar - first;
     int row = bar * rows_per_bar;
-    Chord chord = progression_of(section, bar)[static_cast<size_t>(local % 4)];
+    Chord chord = progression_of(section, local)[static_cast<size_t>(local % 4)];
     Rng rng(static_cast<uint32_t>(bar) * 2654435761u + 17u);
 
     switch (section) {
@@ -275,8 +344,13 @@ void compose_bar(Score& s, int bar)
         drums(s, row, true, local >= 2, local >= 4 ? 2 : 1, 60);
         if (local >= 4)
             arpeggio(s, row, chord, inst_pluck, 2, 60, 36);
-        if (local >= 8 && local < 19 && local % 4 == 0)
-            melody(s, row, theme_a, std::size(theme_a), 0, 44);
+        if (local >= 8 && local < 19 && local % 4 == 0) {
+            // The theme three times, each a new variation, growing louder.
+            const Variation v[3] = {Variation::plain, Variation::ornament, Variation::cadence};
+            melody(s, row, theme_a, std::size(theme_a), v[(local - 8) / 4], 0, 40 + (local - 8));
+        }
+        if (local >= 16)  // the build into the tunnel: the hats swell
+            drums(s, row, false, false, 2, 56 + (local - 16) * 3);
         if (local == 0)
             crash(s, row, false);
         if (local == 19) {  // the gallery fades out: a roll into the tunnel
@@ -299,8 +373,10 @@ void compose_bar(Score& s, int bar)
         bass_line(s, row, chord, 3, 52);
         drums(s, row, true, true, 2, 62);
         arpeggio(s, row, chord, inst_pluck, 1, 64, 30);
-        if (local >= 4 && local % 4 == 0)
-            melody(s, row, theme_b, std::size(theme_b), 0, 46);
+        if (local >= 4 && local % 4 == 0) {
+            const Variation v[4] = {Variation::plain, Variation::ornament, Variation::leaps, Variation::cadence};
+            melody(s, row, theme_b, std::size(theme_b), v[(local / 4 - 1) % 4], 0, 44 + local / 4 * 2);
+        }
         if (local % 4 == 0)
             crash(s, row, local >= 4 && local <= 12);  // the tunnel's flashes land on impacts
         if (local % 4 == 3)
@@ -341,7 +417,7 @@ void compose_bar(Score& s, int bar)
         drums(s, row, true, true, 2, 62);
         arpeggio(s, row, chord, inst_pluck, 2, 64, 30);
         if (local % 4 == 0 && local < 8)
-            melody(s, row, theme_a, std::size(theme_a), 12, 40);
+            melody(s, row, theme_a, std::size(theme_a), local == 0 ? Variation::leaps : Variation::ornament, 12, 40);
         if (local % 4 == 0)
             crash(s, row, false);
         if (local == 8) {
@@ -368,27 +444,47 @@ void compose_bar(Score& s, int bar)
                 s.note(row + k, ch_arp, pitch, inst_pluck, volume);
             }
         }
+        if (local >= 8)  // the build into the finale: the beat comes back
+            drums(s, row, true, local >= 9, 2, 48 + (local - 8) * 6);
         if (local == 10)
             fill(s, row, true);
         break;
-    case Section::finale:
-        pads(s, row, chord, 24);
-        bass_line(s, row, chord, local >= 16 ? 3 : 2, 52);
-        drums(s, row, true, true, 2, 62);
-        arpeggio(s, row, chord, inst_pluck, local >= 16 ? 1 : 2, 64, 30);
+    case Section::finale: {
+        // The end text: theme A, then an octave up with the choir, theme B
+        // over the driving chords, a breakdown, and theme A once more at
+        // full strength, falling home to A.
+        bool breakdown = local >= 24 && local < 28;
+        bool driving = local >= 16 && local < 24;
+        pads(s, row, chord, breakdown ? 20 : 24);
+        bass_line(s, row, chord, breakdown ? 0 : driving ? 3 : 2, breakdown ? 40 : 52);
+        if (breakdown)
+            drums(s, row, false, false, local >= 26 ? 2 : 1, 46 + (local - 24) * 5);
+        else
+            drums(s, row, true, true, 2, local >= 28 ? 64 : 60);
+        arpeggio(s, row, chord, breakdown ? inst_bell : inst_pluck, driving ? 1 : 2, breakdown ? 72 : 64,
+                 breakdown ? 24 : 30);
         if (local >= 8)
-            s.note(row, ch_choir, place(chord.root, 60), inst_choir, 28);
-        if (local % 4 == 0 && local < 16)
-            melody(s, row, theme_a, std::size(theme_a), local >= 8 ? 12 : 0, 44);
-        if (local % 4 == 0 && local >= 16)
-            melody(s, row, theme_b, std::size(theme_b), 0, 44);
-        if (local % 8 == 0)
-            crash(s, row, false);
-        if (local == 23) {
+            s.note(row, ch_choir, place(chord.root, 60), inst_choir, breakdown ? 24 : 28);
+        if (local % 4 == 0) {
+            const Variation plan[9] = {Variation::plain,  Variation::ornament, Variation::leaps,
+                                       Variation::cadence, Variation::plain,   Variation::ornament,
+                                       Variation::sparse,  Variation::leaps,   Variation::cadence};
+            const Note* theme = driving ? theme_b : theme_a;
+            size_t count = driving ? std::size(theme_b) : std::size(theme_a);
+            int transpose = local >= 8 && !driving ? 12 : 0;
+            int volume = breakdown ? 32 : local >= 28 ? 50 : 44;
+            melody(s, row, theme, count, plan[local / 4], transpose, volume);
+        }
+        if (local % 8 == 0 || local == 28)
+            crash(s, row, local == 28);
+        if (local == 23 || local == 35) {
             fill(s, row, true);
             s.release(row + 16, ch_lead);
         }
+        if (local == 27)
+            fill(s, row, false);
         break;
+    }
     case Section::outro: {
         // The end: the beat stops, pads and bells linger, a last chord fades.
         int last = local >= 8;
@@ -407,11 +503,15 @@ void compose_bar(Score& s, int bar)
         if (local == 0)
             crash(s, row, false);
         if (last) {
-            // Fade the last chord over its four bars, then cut everything.
-            int v = 26 - (local - 8) * 6;
+            // Fade the last chord to silence over three bars; the fourth is
+            // silent, so the show ends on a chord that has died away.
+            int v = 26 - (local - 8) * 9;
             for (int k = 0; k < 16; k += 4)
                 for (int ch : {ch_pad1, ch_pad2, ch_pad3, ch_choir})
                     s.volume(row + k, ch, std::max(0, v - k / 2));
+            if (local == 11)
+                for (int ch : {ch_pad1, ch_pad2, ch_pad3, ch_choir})
+                    s.effect(row, ch, 'S', 0xC0);
         }
         if (local == 8)
             s.release(row, ch_bass);

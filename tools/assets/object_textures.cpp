@@ -66,28 +66,32 @@ std::vector<uint8_t> shaded(Pattern pattern)
     return pixels;
 }
 
-// Floor slabs of sandstone with a groove round each and an inlaid ring.
+// Floor slabs of sandstone, four to a repeat in two tones like a chequer
+// that still reads far off, with a wide groove round each and an inlaid
+// ring. The perspective filler takes one texel per pixel without
+// filtering, so nothing here is finer than four texels: finer detail
+// would break up into speckle at a distance.
 uint8_t floor_slab(int x, int y, double light)
 {
-    double grain = tile_noise(x, y, 128, 8, 4, 11);
-    double b = 0.38 + 0.34 * grain;
-    int edge = std::min(std::min(x, 127 - x), std::min(y, 127 - y));
-    if (edge < 2)
-        b = 0.08;
-    else if (edge < 4)
-        b += 0.18;  // the slab's worn rim catches the light
+    double grain = tile_noise(x, y, 128, 4, 2, 11);
+    bool dark_slab = ((x / 64) + (y / 64)) % 2 == 1;
+    double b = (dark_slab ? 0.30 : 0.50) + 0.2 * grain;
+    int sx = x % 64, sy = y % 64;
+    int edge = std::min(std::min(sx, 63 - sx), std::min(sy, 63 - sy));
+    if (edge < 3)
+        b = 0.1 + 0.04 * edge;
+    else if (edge < 6)
+        b += 0.12;  // the slab's worn rim catches the light
     double r = std::hypot(x - 63.5, y - 63.5);
-    if (std::fabs(r - 40) < 2.0)
+    if (std::fabs(r - 40) < 3.0)
         return ramp_colour(ramp_brass, (0.55 + 0.3 * grain) * light);
-    if (std::fabs(r - 34) < 1.0)
-        b -= 0.15;
     return ramp_colour(ramp_sand, b * light);
 }
 
 // Riveted brass panels, brushed vertically.
 uint8_t brass_panel(int x, int y, double light)
 {
-    double streak = tile_noise(x * 8.0, y * 0.5, 128, 16, 3, 23);
+    double streak = tile_noise(x * 2.0, y * 0.5, 128, 16, 2, 23);
     double b = 0.45 + 0.25 * streak;
     if (x < 3 || y < 3)
         b += 0.25;  // bevel towards the light
@@ -118,7 +122,7 @@ uint8_t crystal_facet(int x, int y, double light)
     double band = 0.5 + 0.5 * std::sin((x + 2 * y) * 2 * pi / 64.0);
     double cloud = tile_noise(x, y, 128, 4, 3, 41);
     double b = 0.3 + 0.35 * band * cloud + 0.3 * cloud;
-    if (((x + y) % 43) == 0 || ((x - y + 128) % 61) == 0)
+    if (((x + y) % 43) < 4 || ((x - y + 128) % 61) < 4)
         return ramp_colour(ramp_glow, 0.55 + 0.4 * light);
     return ramp_colour(ramp_violet, b * light);
 }
@@ -162,17 +166,18 @@ std::vector<uint8_t> wall_texture()
             bool in_frame = std::fabs(dx) < 44 && y > 34 && (y > 96 || std::hypot(dx, y - 96) < 44) && y < 236;
             uint8_t colour;
             if (in_window && y < 230) {
-                double sky = 0.25 + 0.5 * (y - 40) / 190.0 + 0.1 * tile_noise(x, y, 256, 8, 3, 53);
+                double sky = 0.25 + 0.5 * (y - 40) / 190.0 + 0.1 * tile_noise(x, y, 256, 8, 2, 53);
                 colour = ramp_colour(ramp_night, sky);
-                if (hash(x, y, 59) % 180 == 0)
+                // Stars of 4 x 4 texels, so that they do not flicker.
+                if (hash(x / 4, y / 4, 59) % 60 == 0)
                     colour = ramp_colour(ramp_glow, 0.9);
             } else if (in_frame) {
                 colour = ramp_colour(ramp_brass, 0.35 + 0.2 * tile_noise(x, y, 256, 16, 2, 61));
             } else {
                 int course = y / 16;
                 int brick_x = (x + (course % 2) * 24) % 48;
-                double b = 0.25 + 0.2 * tile_noise(x, y, 256, 16, 3, 67) + 0.05 * (hash(course, (x + (course % 2) * 24) / 48, 71) % 4);
-                if (y % 16 < 2 || brick_x < 2)
+                double b = 0.25 + 0.2 * tile_noise(x, y, 256, 16, 2, 67) + 0.05 * (hash(course, (x + (course % 2) * 24) / 48, 71) % 4);
+                if (y % 16 < 3 || brick_x < 3)
                     b = 0.08;
                 colour = ramp_colour(ramp_stone, b);
             }

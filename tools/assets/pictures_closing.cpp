@@ -59,8 +59,8 @@ FloatImage pool_floor(std::string* error, bool* ok)
 void set_text_ramps(Canvas* c)
 {
     set_ramp(c, text_first, text_count, {{0.0f, rgb8(255, 180, 60)}, {0.6f, rgb8(255, 235, 150)}, {1.0f, rgb8(255, 255, 255)}});
-    c->set_color(outline_entry, rgb8(6, 10, 30));
-    c->set_color(heading_entry, rgb8(150, 240, 255));
+    c->set_color(outline_entry, rgb8(0, 2, 10));
+    c->set_color(heading_entry, rgb8(190, 245, 255));
 }
 
 PackPicture pool_picture(Canvas* palette_out, std::string* error, bool* ok)
@@ -90,36 +90,60 @@ struct TextLine {
     int style;  // 0 body, 1 heading, 2 title, -1 blank
 };
 
+// Short lines in large bold letters: the ripples move the picture by up
+// to four pixels, which thin strokes and tight lines do not survive.
 const TextLine credits[] = {
     {"BROVANEL", 2},
     {"a real-time demo", 0},
     {"", -1},
     {"CODE", 1},
-    {"the shell, the scenes", 0},
-    {"and the 3D engine", 0},
-    {"by the Brovanel team", 0},
+    {"the shell, the", 0},
+    {"scenes and the", 0},
+    {"3D engine by the", 0},
+    {"Brovanel team", 0},
     {"", -1},
     {"PICTURES", 1},
-    {"grown from noise, fractals,", 0},
-    {"rays and height fields", 0},
-    {"by our own generator", 0},
+    {"grown from noise,", 0},
+    {"fractals, rays and", 0},
+    {"height fields", 0},
     {"", -1},
     {"MUSIC", 1},
-    {"every note and every drum", 0},
-    {"synthesised by our composer", 0},
+    {"every note and", 0},
+    {"every drum made", 0},
+    {"by our composer", 0},
     {"", -1},
     {"LETTERS", 1},
-    {"DejaVu fonts, rendered", 0},
-    {"with FreeType", 0},
+    {"DejaVu fonts", 0},
+    {"drawn by FreeType", 0},
     {"", -1},
     {"GREETINGS", 1},
-    {"to all who still write", 0},
-    {"software renderers for fun,", 0},
-    {"to every tracker musician,", 0},
-    {"and to you for watching", 0},
+    {"to all who write", 0},
+    {"renderers for fun,", 0},
+    {"to every tracker", 0},
+    {"musician, and to", 0},
+    {"you for watching", 0},
     {"", -1},
     {"THE END", 2},
 };
+
+struct LineStyle {
+    const char* font;
+    int size, tracking, advance;
+};
+
+const LineStyle line_styles[] = {
+    {"DejaVuSans-Bold.ttf", 21, 1, 28},    // body
+    {"DejaVuSans-Bold.ttf", 25, 2, 35},    // heading
+    {"DejaVuSerif-Bold.ttf", 34, 1, 50},   // title
+};
+constexpr int blank_advance = 18;
+// The scene ends (height + 199) x 5 timer ticks after it starts, which at
+// one tick a frame of 60 Hz is 91.9 s for this height: it starts at
+// 2:56.65 and ends at 4:28.57, as the music's last chord has died away
+// (the module ends at 4:28.80). The text is padded at the bottom to it.
+constexpr int scroll_height = 904;
+constexpr int outline_radius = 2;
+constexpr int side_margin = 6;
 
 bool scroll_picture(const Canvas& palette, std::vector<PackPicture>* out, std::string* error)
 {
@@ -129,33 +153,47 @@ bool scroll_picture(const Canvas& palette, std::vector<PackPicture>* out, std::s
     int total = 8;
     for (const TextLine& line : credits) {
         TextMask m;
+        int advance = blank_advance;
         if (line.style >= 0) {
-            const char* font = line.style == 0 ? "DejaVuSans.ttf" : "DejaVuSerif-Bold.ttf";
-            int size = line.style == 0 ? 15 : line.style == 1 ? 18 : 30;
-            if (!render_text(dejavu_font(font), size, line.text, line.style == 1 ? 3 : 1, &m, error))
+            const LineStyle& st = line_styles[line.style];
+            // A long line may come out a size or two smaller, no more.
+            for (int size = st.size; size >= st.size - 2; --size) {
+                if (!render_text(dejavu_font(st.font), size, line.text, st.tracking, &m, error))
+                    return false;
+                if (m.width + 2 * (outline_radius + side_margin) <= w)
+                    break;
+            }
+            if (m.width + 2 * (outline_radius + side_margin) > w) {
+                *error = std::string("scroll.pcx: the line \"") + line.text + "\" is too wide";
                 return false;
+            }
+            advance = st.advance;
         }
-        int advance = line.style == 2 ? 44 : line.style == 1 ? 26 : line.style == 0 ? 19 : 12;
         masks.push_back(m);
         heights.push_back(advance);
         total += advance;
     }
-    Canvas c(w, total + 8);
+    if (total + 8 > scroll_height) {
+        *error = "scroll.pcx: the text is longer than the music allows";
+        return false;
+    }
+    Canvas c(w, scroll_height);
     c.palette = palette.palette;
     int y0 = 8;
+    const int reach = outline_radius;
     for (size_t i = 0; i < masks.size(); ++i) {
         const TextMask& m = masks[i];
         int x0 = (w - m.width) / 2, top = y0 + (heights[i] - m.height) / 2;
-        for (int y = -2; y < m.height + 2; ++y)
-            for (int x = -2; x < m.width + 2; ++x) {
+        for (int y = -reach; y < m.height + reach; ++y)
+            for (int x = -reach; x < m.width + reach; ++x) {
                 int px = x0 + x, py = top + y;
                 if (px < 0 || py < 0 || px >= w || py >= c.height)
                     continue;
                 bool ink = m.at(x, y) >= 110;
                 bool near_ink = false;
-                for (int oy = -1; oy <= 1 && !near_ink; ++oy)
-                    for (int ox = -1; ox <= 1; ++ox)
-                        if (m.at(x + ox, y + oy) >= 110)
+                for (int oy = -reach; oy <= reach && !near_ink; ++oy)
+                    for (int ox = -reach; ox <= reach; ++ox)
+                        if (ox * ox + oy * oy <= reach * reach + 1 && m.at(x + ox, y + oy) >= 110)
                             near_ink = true;
                 if (ink) {
                     uint8_t v = credits[i].style == 1

@@ -16,8 +16,14 @@ namespace {
 
 constexpr int photo_width = 320;
 constexpr int photo_height = 200;
-constexpr float photo_peak = 150.0f;      // brightest value a photo adds
-constexpr float background_peak = 105.0f; // brightest background index
+// The scene adds a photo's values to the background's and shows a rising
+// photo up to 6 below its values: the background stays dark and the photos
+// use the rest of the ramp, lifted in the mid-tones, on a faint panel of
+// their own so that each reads as a picture at a glance.
+constexpr float photo_peak = 160.0f;      // brightest value a photo adds
+constexpr float background_peak = 84.0f;  // brightest background index
+constexpr float photo_gamma = 0.65f;
+constexpr float photo_panel = 0.16f;
 
 const std::vector<RampStop>& gallery_ramp()
 {
@@ -34,6 +40,8 @@ void set_gallery_palette(Canvas* c)
     set_ramp(c, 0, 256, gallery_ramp());
 }
 
+float vignette(int x, int y);
+
 // Light intensity 0..1 to photo values, dithered between levels.
 PackPicture photo_from(const char* name, const Field& light)
 {
@@ -41,7 +49,8 @@ PackPicture photo_from(const char* name, const Field& light)
     set_gallery_palette(&c);
     for (int y = 0; y < photo_height; ++y)
         for (int x = 0; x < photo_width; ++x) {
-            float v = clamp01(light.at(x, y)) * photo_peak;
+            float lifted = std::pow(clamp01(light.at(x, y)), photo_gamma);
+            float v = std::max(lifted, photo_panel * vignette(x, y)) * photo_peak;
             int base = static_cast<int>(v);
             c.at(x, y) = static_cast<uint8_t>(base + ((v - base) > bayer4(x, y) ? 1 : 0));
         }

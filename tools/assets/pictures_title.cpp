@@ -37,31 +37,71 @@ struct LogoShape {
     Field band;     // 0 at the top of each part (word, ring tube) .. 1 at its bottom
 };
 
+// The ring around the word: an ellipse tilted a little, drawn as a tube.
+struct LogoRing {
+    float a = 154.0f, b = 64.0f, tube = 4.0f, tilt = -0.07f;
+
+    // The ring's distance at (x, y), its normalised radius r (1 on the
+    // tube's centre line) and v (> 0 on the near, lower half).
+    float distance(float x, float y, float* r, float* v) const
+    {
+        const float ct = std::cos(tilt), st = std::sin(tilt);
+        float dxp = x - logo_width / 2.0f, dyp = y - logo_height / 2.0f;
+        float u = dxp * ct + dyp * st;
+        *v = -dxp * st + dyp * ct;
+        // Distance to the ellipse, approximated through its radial scale.
+        *r = std::sqrt(u * u / (a * a) + *v * *v / (b * b));
+        float radial_scale = std::sqrt(u * u / (a * a * a * a) + *v * *v / (b * b * b * b)) + 1e-6f;
+        return std::fabs(*r - 1.0f) / (radial_scale * *r + 1e-6f) * *r;
+    }
+};
+
+// True when every inked pixel of the word lies inside the ring, clear of
+// the tube by `gap` pixels, so that no letter is cut by it.
+bool word_clears_ring(const Field& word_mask, const LogoRing& ring, float gap)
+{
+    for (int y = 0; y < word_mask.height; ++y)
+        for (int x = 0; x < word_mask.width; ++x) {
+            if (word_mask.at(x, y) <= 0.0f)
+                continue;
+            float r, v;
+            float d = ring.distance(x + 0.5f, y + 0.5f, &r, &v);
+            if (r >= 1.0f || d < ring.tube + gap)
+                return false;
+        }
+    return true;
+}
+
 bool logo_shape(LogoShape* shape, std::string* error)
 {
+    const LogoRing ring;
+    // The largest word that fits inside the ring with room to spare.
     TextMask word;
-    if (!fit_text("DejaVuSerif-Bold.ttf", "BROVANEL", 70, 272, 2, &word, error))
-        return false;
-    int wx = (logo_width - word.width) / 2;
-    int wy = (logo_height - word.height) / 2;
-    Field word_mask = mask_field(word, logo_width, logo_height, wx, wy);
+    Field word_mask;
+    int wx = 0, wy = 0;
+    for (int size = 72;; size -= 2) {
+        if (!render_text(dejavu_font("DejaVuSerif-Bold.ttf"), size, "BROVANEL", 2, &word, error))
+            return false;
+        wx = (logo_width - word.width) / 2;
+        wy = (logo_height - word.height) / 2;
+        word_mask = mask_field(word, logo_width, logo_height, wx, wy);
+        if (word.width <= logo_width - 16 && word_clears_ring(word_mask, ring, 3.0f))
+            break;
+        if (size <= 16) {
+            *error = "logo1.GIF: the word does not fit inside the ring";
+            return false;
+        }
+    }
     Field word_distance = inside_distance(word_mask);
 
     shape->height = Field(logo_width, logo_height);
     shape->inside = Field(logo_width, logo_height);
     shape->band = Field(logo_width, logo_height);
-    const float cx = logo_width / 2.0f, cy = logo_height / 2.0f;
-    const float ring_a = 154.0f, ring_b = 52.0f, tube = 4.0f;
-    const float tilt = -0.12f, ct = std::cos(tilt), st = std::sin(tilt);
     for (int y = 0; y < logo_height; ++y) {
         for (int x = 0; x < logo_width; ++x) {
-            float dxp = x - cx, dyp = y - cy;
-            float u = dxp * ct + dyp * st, v = -dxp * st + dyp * ct;
-            // Distance to the ellipse, approximated through its radial scale.
-            float r = std::sqrt(u * u / (ring_a * ring_a) + v * v / (ring_b * ring_b));
-            float radial_scale = std::sqrt((u * u / (ring_a * ring_a * ring_a * ring_a) +
-                                            v * v / (ring_b * ring_b * ring_b * ring_b))) + 1e-6f;
-            float ring_distance = std::fabs(r - 1.0f) / (radial_scale * r + 1e-6f) * r;
+            float r, v;
+            float ring_distance = ring.distance(x, y, &r, &v);
+            const float tube = ring.tube;
             float ring_h = ring_distance < tube ? std::sqrt(1.0f - (ring_distance / tube) * (ring_distance / tube)) : 0.0f;
             float word_in = word_mask.at(x, y);
             float word_h = word_in >= 0.5f ? std::min(1.0f, word_distance.at(x, y) / 4.0f) : 0.0f;
@@ -209,8 +249,9 @@ bool make_title_backdrop(std::vector<PackPicture>* out, std::string* error)
         img.at(x, y) = add(img.at(x, y), Rgb{b, b, b * 0.9f});
     }
     // The planet: lit from the lower left (the set sun), banded surface.
-    const float pcx = 468, pcy = 150, pr = 96;
-    const float ring_in = 1.35f, ring_out = 2.1f, tilt = 0.32f;
+    // Low on the right, its ring tilted down to the left: clear of the title.
+    const float pcx = 500, pcy = 196, pr = 80;
+    const float ring_in = 1.35f, ring_out = 2.1f, tilt = -0.25f;
     auto ring_at = [&](float x, float y, float* alpha) {
         float dx = x - pcx, dy = y - pcy;
         float u = dx * std::cos(tilt) + dy * std::sin(tilt);
@@ -298,7 +339,7 @@ bool make_title_backdrop(std::vector<PackPicture>* out, std::string* error)
             img.at(x, y) = c;
         }
     TextMask sub;
-    if (!render_text(dejavu_font("DejaVuSans.ttf"), 18, "a real-time journey in eight scenes", 3, &sub, error))
+    if (!render_text(dejavu_font("DejaVuSans.ttf"), 17, "a real-time journey in eight scenes", 1, &sub, error))
         return false;
     Field sub_ink = mask_field(sub, w, h, 36 + (title.width - sub.width) / 2, 52 + title.height + 16);
     for (int y = 0; y < horizon; ++y)
