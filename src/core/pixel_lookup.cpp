@@ -1,5 +1,6 @@
 #include "core/pixel_lookup.h"
 
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,8 +8,10 @@
 #define BROVANEL_X86 1
 // GCC 12's AVX-512 permute intrinsics start from an undefined register that
 // its flow analysis reports as uninitialised; the permutes overwrite it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #endif
 
 void lookup_pixels_plain(const uint8_t* in, uint32_t* out, int count, const uint32_t* table)
@@ -21,8 +24,8 @@ void lookup_pixels_doubled_plain(const uint8_t* in, int width, int rows, uint32_
                                  const uint32_t* table)
 {
     for (int r = 0; r < rows; ++r) {
-        const uint8_t* source = in + static_cast<ptrdiff_t>(r) * width;
-        uint32_t* top = out + static_cast<ptrdiff_t>(r) * 4 * width;
+        const uint8_t* source = in + static_cast<std::ptrdiff_t>(r) * width;
+        uint32_t* top = out + static_cast<std::ptrdiff_t>(r) * 4 * width;
         uint32_t* bottom = top + 2 * width;
         for (int x = 0; x < width; ++x) {
             uint64_t pair = table[source[x]] * 0x100000001ull;  // the pixel twice
@@ -123,8 +126,8 @@ VBMI_TARGET void lookup_pixels_doubled_vector(const uint8_t* in, int width, int 
     const __m512i first_half = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
     const __m512i second_half = _mm512_set_epi32(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8);
     for (int r = 0; r < rows; ++r) {
-        const uint8_t* source = in + static_cast<ptrdiff_t>(r) * width;
-        uint32_t* top = out + static_cast<ptrdiff_t>(r) * 4 * width;
+        const uint8_t* source = in + static_cast<std::ptrdiff_t>(r) * width;
+        uint32_t* top = out + static_cast<std::ptrdiff_t>(r) * 4 * width;
         uint32_t* bottom = top + 2 * width;
         int done = 0;
         for (; done + 64 <= width; done += 64) {

@@ -9,9 +9,11 @@
 #include <immintrin.h>
 // GCC 12's AVX-512 intrinsics start from an undefined register that its
 // flow analysis reports as uninitialised; every lane is overwritten.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
+#endif
 #define VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 bool closing_vector_available()
