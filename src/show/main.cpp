@@ -42,6 +42,11 @@ int main(int argc, char** argv)
     viewer.progress_line = !options.quiet;
     set_viewer_settings(viewer);
 
+    // Headless, the show's time is virtual from the start, so that every line
+    // of the log (the data folder and its check included) is the same on
+    // every run.
+    if (options.show.headless)
+        clock_use_virtual(options.refresh);
     choose_data_folder(options.data_folder);
     if (searched_data_folders().empty())
         verbose_log("data folder %s (--data)", data_folder().c_str());
@@ -90,10 +95,6 @@ int main(int argc, char** argv)
         // From here a fatal error is also shown in a message box.
         set_fatal_error_box(true);
     }
-    // Headless, the show's time is virtual from the start, so that what the
-    // log says of the check is the same on every run.
-    if (options.show.headless)
-        clock_use_virtual(options.refresh);
     // Everything the show reads, before anything is shown (and before the
     // display is opened, so that a run without a display server that is
     // told to go headless does not meet a damaged file next).
