@@ -130,15 +130,7 @@ TEST(StartScene, ScenesAreFoundByNameOrNumber)
 
 std::vector<uint8_t> file_bytes(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    int c;
-    while ((c = std::fgetc(file)) != EOF)
-        bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(file);
-    return bytes;
+    return support_data::read_file(path);
 }
 
 std::string frame_name(const std::string& folder, size_t n)
