@@ -59,6 +59,13 @@ openbox >/dev/null 2>&1 &
 pids="$pids $!"
 sleep 1
 export SDL_AUDIODRIVER=dummy
+# In a sanitizer build, no leak check for these windowed runs: at exit the
+# X server's GL driver (Mesa) and D-Bus, which SDL opens for the screen
+# saver, leave about 1 KiB allocated in their own code, and Mesa unloads its
+# driver before the check runs, so its frames cannot be named in a
+# suppression. Memory errors are still reported here, and every headless
+# test checks the program's own code for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 failed=0
 
