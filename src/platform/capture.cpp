@@ -1,7 +1,6 @@
 #include "platform/capture.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/png_file.h"
 #include "platform/wav_file.h"
 
 namespace {
@@ -187,55 +187,12 @@ void fail(const std::string& reason)
     }
 }
 
-void png_quiet_error(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void png_quiet_warning(png_structp, png_const_charp) {}
-
-bool write_png_file(const std::string& file, const uint8_t* rgb, int width, int height)
-{
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    // Errors come back through setjmp and are reported by the caller, with
-    // the file's name; libpng itself prints nothing.
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        return false;
-    }
-    png_init_io(png, out);
-    // Fast compression without row filters: a capture writes thousands of
-    // frames, and on the show's flat-coloured, dithered frames the filters
-    // cost more than twice the time and give larger files (bench/README.md).
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<uint8_t*>(rgb + static_cast<size_t>(y) * width * 3));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(out) == 0;
-}
-
 // A PNG is written whole or not at all: a failed one is removed. errno
 // tells why it failed.
 bool write_png(const std::string& file, const uint8_t* rgb, int width, int height)
 {
     errno = 0;
-    if (write_png_file(file, rgb, width, height))
+    if (write_rgb_png(file, rgb, width, height, PngCompression::fastest))
         return true;
     int why = errno;
     std::remove(file.c_str());

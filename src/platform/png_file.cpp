@@ -4,24 +4,36 @@
 
 #include <cstdio>
 
-bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int height)
+namespace {
+
+void png_quiet_error(png_structp png, png_const_charp)
 {
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_longjmp(png, 1);
+}
+
+void png_quiet_warning(png_structp, png_const_charp) {}
+
+} // namespace
+
+bool write_rgb_png_to(FILE* out, const uint8_t* rgb, int width, int height, PngCompression compression)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(out);
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(out);
         return false;
     }
     png_init_io(png, out);
+    if (compression == PngCompression::fastest) {
+        // On the show's flat-coloured, dithered frames the row filters cost
+        // more than twice the time and give larger files (bench/README.md).
+        png_set_compression_level(png, 1);
+        png_set_filter(png, 0, PNG_FILTER_NONE);
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -30,5 +42,15 @@ bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int h
         png_write_row(png, const_cast<uint8_t*>(rgb + static_cast<size_t>(y) * width * 3));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(out) == 0;
+    return true;
+}
+
+bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int height,
+                   PngCompression compression)
+{
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out)
+        return false;
+    bool written = write_rgb_png_to(out, rgb, width, height, compression);
+    return std::fclose(out) == 0 && written;
 }

@@ -6,8 +6,6 @@
 // cleared frame and writes OUTDIR/object-TTTT.png. For each frame it prints
 // how many pixels inside the drawable rectangle no face covered: in the
 // show those keep the previous frame's colour.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "core/data_folder.h"
 #include "core/failure.h"
 #include "core/state.h"
+#include "platform/png_file.h"
 #include "render3d/buckets.h"
 #include "render3d/object_scene.h"
 #include "render3d/transform.h"
@@ -27,33 +26,14 @@ namespace {
 
 bool write_png(const std::string& path, const uint8_t* frame)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
+    std::vector<uint8_t> rgb(320 * 200 * 3);
+    for (size_t i = 0; i < 320 * 200; ++i) {
+        uint32_t c = color_table[frame[i]];
+        rgb[3 * i] = static_cast<uint8_t>(c >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(c);
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(320 * 3);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            uint32_t c = color_table[frame[y * 320 + x]];
-            row[3 * x] = static_cast<uint8_t>(c >> 16);
-            row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(c);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return write_rgb_png(path, rgb.data(), 320, 200);
 }
 
 }  // namespace
