@@ -2,6 +2,7 @@
 // running the tools, and an independent reading of the cue sheet.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support_data.h"
 
 namespace support_pack {
 
@@ -45,6 +48,20 @@ inline std::string built_pack()
     if (!f)
         return "";
     std::fclose(f);
+    return folder;
+}
+
+// The pack the build made, or a fresh one from the tool when the build was
+// told not to make one.
+inline std::string pack_folder()
+{
+    std::string built = built_pack();
+    if (!built.empty())
+        return built;
+    std::string folder = support_data::make_scratch_folder();
+    int status = 0;
+    std::string output = run(assets_tool() + " " + folder, &status);
+    EXPECT_EQ(status, 0) << output;
     return folder;
 }
 

@@ -18,18 +18,6 @@
 
 namespace {
 
-std::string pack_folder()
-{
-    std::string built = support_pack::built_pack();
-    if (!built.empty())
-        return built;
-    std::string folder = support_data::make_scratch_folder();
-    int status = 0;
-    std::string output = support_pack::run(support_pack::assets_tool() + " " + folder, &status);
-    EXPECT_EQ(status, 0) << output;
-    return folder;
-}
-
 // The scene log's lines ("brovanel: [  14.400 s] ..."), without the
 // capture's own progress lines.
 std::string scene_log(const std::string& output)
@@ -93,7 +81,7 @@ CaptureRun capture_run(const std::string& pack, const std::string& scratch, int 
 
 TEST(CaptureRate, EveryRateRecordsTheSameShowAtItsOwnInstants)
 {
-    std::string pack = pack_folder();
+    std::string pack = support_pack::pack_folder();
     std::string scratch = support_data::make_scratch_folder();
     CaptureRun at_60 = capture_run(pack, scratch, 60);
     ASSERT_NE(at_60.log.find("end title: cue 4"), std::string::npos) << at_60.log;
@@ -131,7 +119,7 @@ TEST(CaptureRate, EveryRateRecordsTheSameShowAtItsOwnInstants)
 
 TEST(CaptureRate, AnotherRefreshIsAnotherShowTheSameAtEveryRate)
 {
-    std::string pack = pack_folder();
+    std::string pack = support_pack::pack_folder();
     std::string scratch = support_data::make_scratch_folder();
     auto log_of = [&](const std::string& arguments) {
         int status = 0;
@@ -157,7 +145,7 @@ TEST(CaptureRate, VideoHasTheFramesAndTheDurationOfItsRate)
     support_pack::run("ffprobe -version", &status);
     if (status != 0)
         GTEST_SKIP() << "no ffprobe";
-    std::string pack = pack_folder();
+    std::string pack = support_pack::pack_folder();
     std::string scratch = support_data::make_scratch_folder();
     for (int fps : {25, 60}) {
         SCOPED_TRACE(fps);

@@ -211,13 +211,8 @@ TEST(FrameDigest, AudioDigestIsTheHashOfEverySampleInTurn)
 // again, in each back-buffer format, and while capturing to PNG files.
 TEST(FrameDigest, RunsOfTheSameShowGiveTheSameDigestFile)
 {
-    std::string pack = support_pack::built_pack();
-    if (pack.empty()) {
-        pack = support_data::make_scratch_folder();
-        int status = 0;
-        std::string output = support_pack::run(support_pack::assets_tool() + " " + pack, &status);
-        ASSERT_EQ(status, 0) << output;
-    }
+    std::string pack = support_pack::pack_folder();
+    ASSERT_FALSE(HasFailure()) << "no asset pack";
     std::string folder = support_data::make_scratch_folder();
     // Through the title and into the gallery, at both sizes.
     const char* sizes[] = {"640x480", "320x200"};

@@ -20,18 +20,6 @@ namespace {
 using support_digest::DigestFile;
 using support_digest::FrameLine;
 
-std::string pack_folder()
-{
-    std::string built = support_pack::built_pack();
-    if (!built.empty())
-        return built;
-    std::string folder = support_data::make_scratch_folder();
-    int status = 0;
-    std::string output = support_pack::run(support_pack::assets_tool() + " " + folder, &status);
-    EXPECT_EQ(status, 0) << output;
-    return folder;
-}
-
 std::string show_command(const std::string& size, const std::string& pack, const std::string& digest)
 {
     return std::string(BROVANEL_BINARY) + " --headless --size " + size + " --data " + pack + " --digest " + digest;
@@ -73,7 +61,7 @@ TEST_P(GoldenShow, EveryCheckedFrameTheWholeShowAndItsMusicMatchTheGoldenFile)
     ASSERT_TRUE(golden.bad_line.empty()) << golden.bad_line;
     ASSERT_GT(golden.frames.size(), 1000u) << golden_path << " has too few frames to be a whole show";
 
-    std::string pack = pack_folder();
+    std::string pack = support_pack::pack_folder();
     std::string actual_path = support_data::make_scratch_folder() + "/digest.txt";
     int status = 0;
     std::string output = support_pack::run(show_command(size, pack, actual_path), &status);

@@ -35,19 +35,6 @@ std::vector<SceneEnd> scene_ends(const std::string& log)
     return ends;
 }
 
-// The pack the build made, or a fresh one when the build was told not to.
-std::string pack_folder()
-{
-    std::string built = support_pack::built_pack();
-    if (!built.empty())
-        return built;
-    std::string folder = support_data::make_scratch_folder();
-    int status = 0;
-    std::string output = support_pack::run(support_pack::assets_tool() + " " + folder, &status);
-    EXPECT_EQ(status, 0) << output;
-    return folder;
-}
-
 TEST(WholeShow, EverySceneEndsOnItsCueAndTheShowEndsByItself)
 {
     struct Expected {
@@ -67,7 +54,7 @@ TEST(WholeShow, EverySceneEndsOnItsCueAndTheShowEndsByItself)
     // The show lasts about four minutes; a run past seven has lost a cue.
     int status = 0;
     std::string log = support_pack::run(std::string(BROVANEL_BINARY) + " --headless --verbose --seconds 420 --data " +
-                                            pack_folder(),
+                                            support_pack::pack_folder(),
                                         &status);
     std::vector<SceneEnd> ends = scene_ends(log);
     ASSERT_EQ(ends.size(), std::size(expected)) << log;
