@@ -6,15 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/png_file.h"
+#include "platform/png_queue.h"
 #include "platform/wav_file.h"
 
 namespace {
@@ -187,19 +189,6 @@ void fail(const std::string& reason)
     }
 }
 
-// A PNG is written whole or not at all: a failed one is removed. errno
-// tells why it failed.
-bool write_png(const std::string& file, const uint8_t* rgb, int width, int height)
-{
-    errno = 0;
-    if (write_rgb_png(file, rgb, width, height, PngCompression::fastest))
-        return true;
-    int why = errno;
-    std::remove(file.c_str());
-    errno = why;
-    return false;
-}
-
 std::string errno_text()
 {
     return errno != 0 ? std::strerror(errno) : "write error";
@@ -213,10 +202,12 @@ void write_shown_frame()
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06llu.png",
                       static_cast<unsigned long long>(capture.next_frame));
-        if (!write_png(capture.path + name, capture.shown.data(), capture.width, capture.height)) {
-            fail("cannot write " + capture.path + name + ": " + errno_text());
+        std::string reason;
+        if (png_queue_failed(&reason)) {
+            fail(reason);
             return;
         }
+        png_queue_push(capture.next_frame, capture.path + name, capture.shown, capture.width, capture.height);
     } else if (capture.target == Target::video) {
         const uint8_t* data = capture.shown.data();
         size_t left = capture.shown.size();
@@ -447,12 +438,21 @@ bool capture_start(const std::string& target, std::string* error)
         capture.target = Target::none;
         return false;
     }
+    if (capture.target == Target::folder) {
+        // Compressing the frames is most of a folder capture's time: one
+        // writer per core, the show's own thread mostly waiting on them.
+        int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        png_queue_start(workers, 2 * workers);
+    }
     catch_stop_signals();
     return true;
 }
 
 bool capture_should_stop()
 {
+    std::string reason;
+    if (capture.target == Target::folder && !capture.failed && png_queue_failed(&reason))
+        fail(reason);
     return capture.target != Target::none && (capture.failed || stop_signal.load() != 0);
 }
 
@@ -614,6 +614,13 @@ bool capture_finish(std::string* error)
     if (capture.width > 0) {
         // Every frame instant up to now shows the last frame.
         write_frames_before(capture_end_time());
+    }
+    if (capture.target == Target::folder) {
+        // What is on disk is what counts: the frames written from 0 on.
+        capture.next_frame = png_queue_finish();
+        std::string reason;
+        if (png_queue_failed(&reason))
+            fail(reason);
     }
     finish_sound_and_video();
     report_result();

@@ -1,0 +1,61 @@
+// The capture's PNG writers work side by side, so frames finish out of
+// order; after a failure what stays on disk must still be frames 0 to n-1
+// without a gap, and the failure must name the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/png_queue.h"
+#include "support_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string frame_name(const std::string& folder, uint64_t n)
+{
+    return folder + "/frame-" + std::to_string(n) + ".png";
+}
+
+}  // namespace
+
+TEST(PngQueue, AllFramesAreWrittenAndCounted)
+{
+    std::string folder = support_data::make_scratch_folder();
+    std::vector<uint8_t> rgb(64 * 48 * 3, 90);
+    png_queue_start(3, 4);
+    for (uint64_t n = 0; n < 40; ++n)
+        png_queue_push(n, frame_name(folder, n), rgb, 64, 48);
+    EXPECT_EQ(png_queue_finish(), 40u);
+    std::string reason;
+    EXPECT_FALSE(png_queue_failed(&reason));
+    for (uint64_t n = 0; n < 40; ++n)
+        EXPECT_GT(fs::file_size(frame_name(folder, n)), 0u) << n;
+}
+
+TEST(PngQueue, AFailedFrameLeavesTheFramesBeforeItAndNoneAfter)
+{
+    // Frame `bad` goes to a folder that does not exist; the frames queued
+    // after it may already be written by the other writers when it fails.
+    const uint64_t cases[] = {0, 1, 7, 23};
+    for (uint64_t bad : cases) {
+        SCOPED_TRACE(bad);
+        std::string folder = support_data::make_scratch_folder();
+        std::string missing = folder + "/missing/frame.png";
+        std::vector<uint8_t> rgb(320 * 200 * 3);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = static_cast<uint8_t>(i * 7 / 3);
+        png_queue_start(4, 8);
+        for (uint64_t n = 0; n < 30; ++n)
+            png_queue_push(n, n == bad ? missing : frame_name(folder, n), rgb, 320, 200);
+        EXPECT_EQ(png_queue_finish(), bad);
+        std::string reason;
+        ASSERT_TRUE(png_queue_failed(&reason));
+        EXPECT_NE(reason.find("cannot write " + missing + ": No such file or directory"), std::string::npos)
+            << reason;
+        for (uint64_t n = 0; n < 30; ++n)
+            EXPECT_EQ(fs::exists(frame_name(folder, n)), n < bad) << n;
+    }
+}
