@@ -208,6 +208,67 @@ TEST_F(AssetPack, EveryPictureOfTheShowDecodesWithItsSizeAndProperties)
     }
 }
 
+// How a gallery photo reads: its mean value (the light it adds), the share
+// of its pixels lit to at least half its brightest value (how much of the
+// frame the subject fills), and, inside the photo's faded edges, the share
+// of its spread that survives a 9 x 9 box blur (1.0 when every feature is
+// much larger than 9 pixels, near 0 for dots, thin lines and grain).
+struct PhotoReading {
+    double mean, lit_share, coarse_share;
+};
+
+PhotoReading read_photo(const Picture& p)
+{
+    const int w = p.width, h = p.height, r = 4;
+    auto at = [&](int x, int y) { return static_cast<double>(p.pixels[y * w + x]); };
+    double sum = 0;
+    uint8_t top = *std::max_element(p.pixels, p.pixels + p.pixel_count);
+    int lit = 0;
+    for (int i = 0; i < p.pixel_count; ++i) {
+        sum += p.pixels[i];
+        lit += p.pixels[i] * 2 >= top;
+    }
+    // Spread of the pixels inside the faded edges, plain and blurred.
+    double s1 = 0, s2 = 0, b1 = 0, b2 = 0;
+    int n = 0;
+    for (int y = h / 8; y < h - h / 8; ++y)
+        for (int x = w / 8; x < w - w / 8; ++x) {
+            double box = 0;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    box += at(x + dx, y + dy);
+            box /= (2 * r + 1) * (2 * r + 1);
+            s1 += at(x, y);
+            s2 += at(x, y) * at(x, y);
+            b1 += box;
+            b2 += box * box;
+            ++n;
+        }
+    double plain = std::sqrt(std::max(0.0, s2 / n - (s1 / n) * (s1 / n)));
+    double blurred = std::sqrt(std::max(0.0, b2 / n - (b1 / n) * (b1 / n)));
+    return {sum / p.pixel_count, static_cast<double>(lit) / p.pixel_count, plain > 0 ? blurred / plain : 0.0};
+}
+
+// Each photo must read at a glance through the scene's dimming: bright on
+// average, a subject that fills a good part of the frame, and features
+// large enough to survive a blur of a few pixels.
+TEST_F(AssetPack, GalleryPhotosAreBrightAndLargeFeatured)
+{
+    for (const char* name : {"fot1.gif", "ovalt.gif", "fot2.gif", "qek.gif", "fot3.gif", "yrno.gif", "fot4.gif",
+                             "pemsa.gif", "fot5.gif", "dravil.gif", "fenwur.gif"}) {
+        SCOPED_TRACE(name);
+        Picture* p = load_gif(name);
+        ASSERT_NE(p, nullptr);
+        PhotoReading r = read_photo(*p);
+        std::printf("%-10s mean %5.1f  lit %4.1f%%  coarse %.2f\n", name, r.mean, 100.0 * r.lit_share,
+                    r.coarse_share);
+        EXPECT_GE(r.mean, 40.0) << "light added on average";
+        EXPECT_GE(r.lit_share, 0.12) << "share of the frame the subject fills";
+        EXPECT_GE(r.coarse_share, 0.55) << "spread left after a 9 x 9 blur";
+        delete_picture(p);
+    }
+}
+
 TEST_F(AssetPack, LogoThresholdsRevealEveryLogoPixel)
 {
     Picture* logo = load_gif("logo1.GIF");
