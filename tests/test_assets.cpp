@@ -269,6 +269,48 @@ TEST_F(AssetPack, GalleryPhotosAreBrightAndLargeFeatured)
     }
 }
 
+// The glyph tunnel's texture fills the screen behind the glyphs: its
+// brightness must span the ramp (a wide spread, dark and bright texels
+// both common) with structure a viewer sees at the scene's zoom, not grain.
+TEST_F(AssetPack, TunnelTextureHasStructureAndContrast)
+{
+    Picture* p = load_gif("TUNROTX1.GIF");
+    ASSERT_NE(p, nullptr);
+    std::vector<double> light(p->pixel_count);
+    for (int i = 0; i < p->pixel_count; ++i)
+        light[i] = luminance(p->palette, p->pixels[i]);
+    double sum = 0, squares = 0;
+    for (double v : light) {
+        sum += v;
+        squares += v * v;
+    }
+    double mean = sum / light.size();
+    double spread = std::sqrt(std::max(0.0, squares / light.size() - mean * mean));
+    std::vector<double> sorted = light;
+    std::sort(sorted.begin(), sorted.end());
+    double low = sorted[sorted.size() / 10], high = sorted[sorted.size() * 9 / 10];
+    // Spread left after a 5 x 5 box blur (wrapping, as the texture tiles).
+    double b1 = 0, b2 = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            double box = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    box += light[((y + dy) & 255) * 256 + ((x + dx) & 255)];
+            box /= 25;
+            b1 += box;
+            b2 += box * box;
+        }
+    double blurred = std::sqrt(std::max(0.0, b2 / 65536 - (b1 / 65536) * (b1 / 65536)));
+    std::printf("TUNROTX1: brightness mean %.1f, spread %.1f, 10%%..90%% %.1f..%.1f (of 63), %.0f%% of the spread "
+                "after a 5 x 5 blur\n",
+                mean, spread, low, high, 100.0 * blurred / spread);
+    EXPECT_GE(spread, 16.0);
+    EXPECT_GE(high - low, 35.0) << "the middle 80% of the texels";
+    EXPECT_GE(blurred, 0.7 * spread) << "the structure is larger than a few texels";
+    delete_picture(p);
+}
+
 TEST_F(AssetPack, LogoThresholdsRevealEveryLogoPixel)
 {
     Picture* logo = load_gif("logo1.GIF");
