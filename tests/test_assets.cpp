@@ -412,8 +412,10 @@ TEST_F(AssetPack, LogoLettersStandFreeInsideTheRing)
 // the last step, among the glass pixels of the warped rows that lie under
 // a drop's trail, the share whose brightness the trail's displacement
 // changes by at least `contrast` (of 63): how much of the rain a viewer
-// can see.
-double visible_rain_share(int steps, double contrast)
+// can see. Also, when asked: the share of all the glass pixels of those
+// rows that the trails change so (`pane_share`), and the share of them
+// that lies under a trail at all (`trail_cover`), which bounds it.
+double visible_rain_share(int steps, double contrast, double* pane_share = nullptr, double* trail_cover = nullptr)
 {
     if (!palette_a) {
         EXPECT_EQ(build_tables(), 0);
@@ -439,16 +441,21 @@ double visible_rain_share(int steps, double contrast)
     warp_scenery();
     std::vector<uint8_t> plain(window_frame, window_frame + window_frame_size);
     displace_view();
-    int glass = 0, changed = 0;
+    int glass = 0, changed = 0, pane = 0;
     for (int j = 0; j < 57600; ++j) {
         if (window_picture->pixels[j] != 255)
             continue;
+        ++pane;
         if (displacement_map[j] == 0)
             continue;
         ++glass;
         changed += std::fabs(luminance(palette_a, scenery_view[j]) - luminance(palette_a, plain[j])) >= contrast;
     }
     free_window_scene();
+    if (pane_share)
+        *pane_share = pane ? static_cast<double>(changed) / pane : 0.0;
+    if (trail_cover)
+        *trail_cover = pane ? static_cast<double>(glass) / pane : 0.0;
     return glass ? static_cast<double>(changed) / glass : 0.0;
 }
 
@@ -458,9 +465,15 @@ double visible_rain_share(int steps, double contrast)
 TEST_F(AssetPack, WindowRainIsVisibleOnTheScenery)
 {
     for (int steps : {300, 600, 1200}) {
-        double share = visible_rain_share(steps, 4.0);
+        double pane = 0, cover = 0;
+        double share = visible_rain_share(steps, 4.0, &pane, &cover);
         EXPECT_GT(share, 0.5) << "after " << steps << " steps";
-        std::printf("after %d steps: %.1f%% of the trails show\n", steps, 100.0 * share);
+        // The trails of the scene's 50 drops cover about 15% of the glass, so
+        // the share of the whole pane that changes stays below that.
+        EXPECT_GT(pane, 0.06) << "after " << steps << " steps, of the whole pane";
+        std::printf("after %d steps: %.1f%% of the trails show; trails cover %.1f%% of the glass, %.1f%% of the "
+                    "glass changes\n",
+                    steps, 100.0 * share, 100.0 * cover, 100.0 * pane);
     }
 }
 
