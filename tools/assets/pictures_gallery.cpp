@@ -351,13 +351,18 @@ Field city_photo()
             float lit = (h & 7) < 5 ? 0.7f + 0.3f * ((h >> 8) & 255) / 255.0f : 0.0f;
             f.at(xx, y) = in_window ? lit : 0.03f;
         }
-    for (int y = waterline; y < photo_height; ++y)
+    // The reflection: each row of water smears the row it mirrors sideways
+    // into streaks of light, brighter on the crests of the ripples.
+    for (int y = waterline; y < photo_height; ++y) {
+        int sy = std::clamp(2 * waterline - y, 0, waterline - 1);
+        float ripple = 0.75f + 0.25f * std::sin(y * 1.7f);
         for (int xx = 0; xx < photo_width; ++xx) {
-            float wobble = 4.0f * std::sin(y * 0.6f + xx * 0.03f);
-            int sx = std::clamp(xx + static_cast<int>(wobble), 0, photo_width - 1);
-            int sy = std::clamp(2 * waterline - y, 0, waterline - 1);
-            f.at(xx, y) = f.at(sx, sy) * 0.6f * (1.0f - (y - waterline) / 70.0f);
+            float sum = 0.0f;
+            for (int k = -4; k <= 4; ++k)
+                sum += f.at(std::clamp(xx + k, 0, photo_width - 1), sy);
+            f.at(xx, y) = sum / 9.0f * 0.95f * ripple * (1.0f - (y - waterline) / 70.0f);
         }
+    }
     for (int y = 0; y < photo_height; ++y)
         for (int xx = 0; xx < photo_width; ++xx)
             f.at(xx, y) *= vignette(xx, y);
