@@ -43,16 +43,16 @@ bool make_glyph(int index, std::vector<PackPicture>* out, std::string* error)
     return true;
 }
 
-// Studded plates: four by four square plates with bevelled joints, each
+// Studded plates: two by two square plates with bevelled joints, each
 // with a sharp-ridged ring and a conical stud, on a faint marble. The
-// plates' heights are lit from the top left by the slope two texels either
+// plates' heights are lit from the top left by the slope three texels either
 // side, so every ridge and joint has a bright and a dark flank. Entries
 // 1..16 and 242..255 hold bright colours for the glyphs (a hue circle),
 // the texture itself uses a 225-entry ramp at 17..241, and entry 0 is
 // black.
 PackPicture rotozoom_texture()
 {
-    const int n = 256, cell = 64;
+    const int n = 256, cell = 128;
     Canvas c(n, n);
     c.set_color(0, Rgb{});
     auto hue = [](float h) {
@@ -73,11 +73,11 @@ PackPicture rotozoom_texture()
         for (int x = 0; x < n; ++x) {
             int u = x % cell, v = y % cell;
             float edge = static_cast<float>(std::min({u, cell - 1 - u, v, cell - 1 - v}));
-            float plate = std::min(1.0f, edge / 5.0f);
-            float cx = u - 31.5f, cy = v - 31.5f;
+            float plate = std::min(1.0f, edge / 9.0f);
+            float cx = u - 63.5f, cy = v - 63.5f;
             float r = std::sqrt(cx * cx + cy * cy);
-            float ring = std::max(0.0f, 1.0f - std::fabs(r - 20.0f) / 6.0f);
-            float stud = std::max(0.0f, 1.0f - r / 9.0f);
+            float ring = std::max(0.0f, 1.0f - std::fabs(r - 40.0f) / 11.0f);
+            float stud = std::max(0.0f, 1.0f - r / 17.0f);
             float marble = 0.5f + 0.5f * std::sin((x + y) * 6.2831853f / 128.0f +
                                                   4.0f * fractal_noise(x / 32.0f, y / 32.0f, 3, 8, 8, 555u));
             h.at(x, y) = plate * (0.4f + 0.1f * marble) + 0.7f * ring + 0.9f * stud;
@@ -85,8 +85,8 @@ PackPicture rotozoom_texture()
     Field lit(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            float dx = h.wrapped(x + 2, y) - h.wrapped(x - 2, y), dy = h.wrapped(x, y + 2) - h.wrapped(x, y - 2);
-            lit.at(x, y) = clamp01(0.15f + 0.4f * h.at(x, y) - 1.3f * (dx + dy));
+            float dx = h.wrapped(x + 3, y) - h.wrapped(x - 3, y), dy = h.wrapped(x, y + 3) - h.wrapped(x, y - 3);
+            lit.at(x, y) = clamp01(0.15f + 0.4f * h.at(x, y) - 1.6f * (dx + dy));
         }
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
