@@ -696,6 +696,56 @@ void music_ending(const std::string& module_path, double* last_sound, double* le
     *length = static_cast<double>(total) / module_sample_rate;
 }
 
+// The music as the show plays it, as the level (RMS, dB of full scale) of
+// each half bar (0.96 s).
+std::vector<double> half_bar_levels(const std::string& module_path)
+{
+    std::vector<double> levels;
+    std::vector<uint8_t> file = support_data::read_file(module_path);
+    S3mScan scan;
+    std::vector<uint8_t> blanked;
+    std::string error;
+    EXPECT_TRUE(scan_s3m(file.data(), file.size(), &scan, &blanked, &error)) << error;
+    ModulePlayer* player = module_player_open(blanked.data(), blanked.size(), ModuleEnd::stop, nullptr, &error);
+    EXPECT_NE(player, nullptr) << error;
+    if (!player)
+        return levels;
+    const size_t half_bar = static_cast<size_t>(module_sample_rate) * 96 / 100;
+    std::vector<int16_t> buffer(2 * half_bar);
+    size_t frames;
+    while ((frames = module_player_render(player, buffer.data(), half_bar)) == half_bar) {
+        double squares = 0;
+        for (size_t i = 0; i < 2 * frames; ++i)
+            squares += static_cast<double>(buffer[i]) * buffer[i];
+        double rms = std::sqrt(squares / (2.0 * frames)) / 32768.0;
+        levels.push_back(20.0 * std::log10(std::max(rms, 1e-6)));
+    }
+    module_player_close(player);
+    return levels;
+}
+
+// Outside the builds and the breakdown every section of the music has a
+// shape of its own: its level moves by several dB from half bar to half
+// bar (instruments entering and leaving, swells, accents), not a flat run.
+TEST_F(AssetPack, EverySectionOfTheMusicHasItsOwnDynamics)
+{
+    std::vector<double> level = half_bar_levels(folder_ + "/BROVANEL.S3M");
+    struct Span {
+        const char* name;
+        int first_bar, end_bar;
+    };
+    const Span spans[] = {{"gallery", 8, 28}, {"tunnel", 32, 52}, {"object", 72, 81}, {"window", 81, 92},
+                          {"end text", 92, 128}};
+    for (const Span& span : spans) {
+        ASSERT_LE(static_cast<size_t>(2 * span.end_bar), level.size()) << span.name;
+        auto first = level.begin() + 2 * span.first_bar, last = level.begin() + 2 * span.end_bar;
+        double low = *std::min_element(first, last), high = *std::max_element(first, last);
+        std::printf("%-9s bars %3d-%3d: half-bar level %.1f..%.1f dB, range %.1f dB\n", span.name, span.first_bar,
+                    span.end_bar - 1, low, high, high - low);
+        EXPECT_GE(high - low, 5.0) << span.name;
+    }
+}
+
 // The show ends when the end text has passed; the music must have sounded
 // its last note and died away by then, and must not run out (and start
 // again) before it.

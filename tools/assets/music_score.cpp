@@ -448,17 +448,19 @@ void compose_bar(Score& s, int bar)
         break;
     case Section::climax: {
         // The object: the theme an octave up over a swell that grows bar by
-        // bar; the choir enters with its second statement.
+        // bar: kick and bass alone at first, then the snare and the hats,
+        // and the choir with the second statement.
         int grow = local * 2;
-        pads(s, row, chord, 16 + grow);
-        pad_swell(s, row, 16 + grow, 22 + grow);
+        pads(s, row, chord, 14 + grow * 2);
+        pad_swell(s, row, 14 + grow * 2, 20 + grow * 2);
         if (local >= 4)
             s.note(row, ch_choir, place(chord.root, 60), inst_choir, 22 + grow);
-        bass_line(s, row, chord, 2, 40 + grow);
-        drums(s, row, true, local >= 2, 2, 46 + grow * 2);
-        arpeggio(s, row, chord, inst_pluck, 2, 64, 24 + grow);
+        bass_line(s, row, chord, 2, 36 + grow * 2);
+        drums(s, row, true, local >= 2, local >= 2 ? 2 : 0, 40 + grow * 3);
+        arpeggio(s, row, chord, inst_pluck, 2, 64, 22 + grow * 2);
         if (local % 4 == 0 && local < 8)
-            melody(s, row, theme_a, std::size(theme_a), local == 0 ? Variation::leaps : Variation::ornament, 12, 40);
+            melody(s, row, theme_a, std::size(theme_a), local == 0 ? Variation::leaps : Variation::ornament, 12,
+                   local == 0 ? 32 : 42);
         if (local % 4 == 0)
             crash(s, row, false);
         if (local == 8) {
@@ -470,10 +472,10 @@ void compose_bar(Score& s, int bar)
     case Section::rain: {
         // Behind the window: soft pads that rise and fall like gusts of
         // rain, a slow bass and drops of plucks.
-        int from = local % 2 ? 32 : 14, to = local % 2 ? 16 : 30;
+        int from = local % 2 ? 36 : 10, to = local % 2 ? 12 : 34;
         pads(s, row, chord, from);
         pad_swell(s, row, from, to);
-        bass_line(s, row, chord, 0, local >= 4 ? 44 : 36);
+        bass_line(s, row, chord, 0, local >= 4 ? 46 : 30);
         if (local >= 2)
             for (int k : {0, 10})
                 s.note(row + k, ch_kick, 60, inst_kick, 40);
@@ -502,7 +504,8 @@ void compose_bar(Score& s, int bar)
         bool breakdown = local >= 24 && local < 28;
         bool driving = local >= 16 && local < 24;
         // Outside the breakdown every phrase swells to its end; the first
-        // statement starts without the snare, the last one is the loudest.
+        // statement starts on the hats alone, the kick, the snare and the
+        // plucks joining, and the last one is the loudest.
         int arc = breakdown ? 0 : phrase_arc(local);
         int lift = local < 4 ? -10 : local < 8 ? -5 : local >= 28 ? 4 : 0;
         int pad = breakdown ? 20 : 22 + arc + lift;
@@ -513,9 +516,10 @@ void compose_bar(Score& s, int bar)
         if (breakdown)
             drums(s, row, false, false, local >= 26 ? 2 : 1, 46 + (local - 24) * 5);
         else
-            drums(s, row, true, local >= 2, 2, 58 + arc + lift + (local % 4 == 0 ? 3 : 0));
-        arpeggio(s, row, chord, breakdown ? inst_bell : inst_pluck, driving ? 1 : 2, breakdown ? 72 : 64,
-                 breakdown ? 24 : 28 + arc + lift);
+            drums(s, row, local >= 2, local >= 4, 2, 58 + arc + lift + (local % 4 == 0 ? 3 : 0));
+        if (local >= 4)  // the plucks join with the theme's second phrase
+            arpeggio(s, row, chord, breakdown ? inst_bell : inst_pluck, driving ? 1 : 2, breakdown ? 72 : 64,
+                     breakdown ? 24 : 28 + arc + lift);
         if (local >= 8)
             s.note(row, ch_choir, place(chord.root, 60), inst_choir, breakdown ? 24 : 28);
         if (local % 4 == 0) {
@@ -525,7 +529,7 @@ void compose_bar(Score& s, int bar)
             const Note* theme = driving ? theme_b : theme_a;
             size_t count = driving ? std::size(theme_b) : std::size(theme_a);
             int transpose = local >= 8 && !driving ? 12 : 0;
-            int volume = breakdown ? 32 : local >= 28 ? 50 : 44;
+            int volume = breakdown ? 32 : local >= 28 ? 50 : local < 4 ? 34 : 44;
             melody(s, row, theme, count, plan[local / 4], transpose, volume);
         }
         if (local % 8 == 0 || local == 28)
