@@ -366,7 +366,8 @@ void compose_bar(Score& s, int bar)
         pad_swell(s, row, pad, pad + 6);
         bass_line(s, row, chord, 2, 44 + phrase_arc(local) + (local >= 2 ? 6 : 0));
         if (local >= 1)
-            drums(s, row, local >= 2, local >= 4, local >= 4 ? 2 : 1, 54 + phrase_arc(local) + (local % 4 == 0 ? 4 : 0));
+            drums(s, row, local >= 2, local >= 4, local >= 4 ? 2 : 1,
+                  54 + phrase_arc(local) + (local % 4 == 0 ? 4 : 0));
         if (local >= 4 && !(local >= 12 && local < 16))
             arpeggio(s, row, chord, inst_pluck, 2, 60, 30 + phrase_arc(local) + (local >= 16 ? 6 : 0));
         if (local >= 8 && local < 19 && local % 4 == 0) {
