@@ -495,9 +495,35 @@ double brightness_spread(const uint8_t* frame)
     return std::sqrt(std::max(0.0, squares / count - mean * mean));
 }
 
+// The detail of a frame: the spread of the brightness of its inner pixels
+// around the mean of the 9 x 9 pixels about each. A smooth pool of light
+// has almost none, however bright; relief lit across it has much.
+double brightness_detail(const uint8_t* frame)
+{
+    std::vector<double> v(64000, 0.0);
+    for (int i = 0; i < 64000; ++i) {
+        uint32_t c = color_table[frame[i]];
+        v[i] = 0.30 * ((c >> 16) & 255) + 0.59 * ((c >> 8) & 255) + 0.11 * (c & 255);
+    }
+    double squares = 0;
+    int count = 0;
+    for (int y = 5; y < 195; ++y)
+        for (int x = 5; x < 315; ++x) {
+            double around = 0;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                    around += v[(y + dy) * 320 + x + dx];
+            double d = v[y * 320 + x] - around / 81;
+            squares += d * d;
+            ++count;
+        }
+    return std::sqrt(squares / count);
+}
+
 // The rotating texture played from the cue sheet with the scene's own
 // routines, a frame every 15 ms (the fastest the scene draws, so its light
-// drifts away soonest): no frame may go flat before cue 4 ends the scene.
+// drifts away soonest): no frame may go flat before cue 4 ends the scene,
+// and the light must show relief, not a smooth pool, in every part.
 TEST_F(AssetPack, RotatingTextureNeverGoesFlatBeforeItEnds)
 {
     std::map<std::string, std::vector<double>> times;
@@ -513,6 +539,8 @@ TEST_F(AssetPack, RotatingTextureNeverGoesFlatBeforeItEnds)
     int32_t phase = 1, offset = 0, drift = 160;
     const uint8_t* texture = rotating_texture_pictures[0]->pixels;
     double lowest[3] = {1e9, 1e9, 1e9};  // before cue 2, before cue 3, after it
+    double detail[3] = {0, 0, 0};         // the same parts' mean detail
+    int frames[3] = {0, 0, 0};
     for (double t = start + 0.015; t < cue[3]; t += 0.015) {
         if (phase == 1 && t >= cue[0])
             offset = 1;
@@ -537,13 +565,24 @@ TEST_F(AssetPack, RotatingTextureNeverGoesFlatBeforeItEnds)
         double spread = brightness_spread(frame.data());
         int part = phase == 2 ? 2 : texture == rotating_texture_pictures[1]->pixels ? 1 : 0;
         lowest[part] = std::min(lowest[part], spread);
+        detail[part] += brightness_detail(frame.data());
+        ++frames[part];
     }
     release_rotating_texture();
     std::printf("lowest brightness spread: first texture %.1f, second %.1f, drifting light %.1f\n", lowest[0],
                 lowest[1], lowest[2]);
+    for (int part = 0; part < 3; ++part) {
+        ASSERT_GT(frames[part], 0);
+        detail[part] /= frames[part];
+    }
+    std::printf("mean detail: first texture %.1f, second %.1f, drifting light %.1f\n", detail[0], detail[1],
+                detail[2]);
     EXPECT_GT(lowest[0], 12.0) << "the first texture";
     EXPECT_GT(lowest[1], 12.0) << "the second texture";
     EXPECT_GT(lowest[2], 3.0) << "the light drifting away";
+    EXPECT_GT(detail[0], 12.0) << "the first texture";
+    EXPECT_GT(detail[1], 10.5) << "the second texture";
+    EXPECT_GT(detail[2], 5.5) << "the light drifting away";
 }
 
 TEST_F(AssetPack, WindowIsDrawnInTheLandscapePalette)
