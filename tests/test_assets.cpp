@@ -785,6 +785,33 @@ TEST_F(AssetPack, EverySectionOfTheMusicHasItsOwnDynamics)
     }
 }
 
+// The builds into the tunnel's drive and into the object's climax grow:
+// instruments enter bar by bar, so each bar (its two half bars' mean
+// level) is at least about as loud as the one before, and the last is
+// clearly louder than the first.
+TEST_F(AssetPack, TheMusicsBuildsGrowBarByBar)
+{
+    std::vector<double> level = half_bar_levels(folder_ + "/BROVANEL.S3M");
+    struct Span {
+        const char* name;
+        int first_bar, end_bar;
+    };
+    const Span spans[] = {{"build-up", 28, 32}, {"rise", 64, 72}};
+    for (const Span& span : spans) {
+        ASSERT_LE(static_cast<size_t>(2 * span.end_bar), level.size()) << span.name;
+        std::vector<double> bars;
+        for (int bar = span.first_bar; bar < span.end_bar; ++bar)
+            bars.push_back((level[2 * bar] + level[2 * bar + 1]) / 2);
+        std::printf("%-9s bars %3d-%3d:", span.name, span.first_bar, span.end_bar - 1);
+        for (double b : bars)
+            std::printf(" %.1f", b);
+        std::printf(" dB\n");
+        for (size_t i = 1; i < bars.size(); ++i)
+            EXPECT_GE(bars[i], bars[i - 1] - 1.0) << span.name << ", bar " << span.first_bar + static_cast<int>(i);
+        EXPECT_GE(bars.back() - bars.front(), 5.0) << span.name;
+    }
+}
+
 // The show ends when the end text has passed; the music must have sounded
 // its last note and died away by then, and must not run out (and start
 // again) before it.

@@ -385,16 +385,24 @@ void compose_bar(Score& s, int bar)
         }
         break;
     }
-    case Section::build_up:
-        pads(s, row, chord, 22);
-        bass_line(s, row, chord, 1, 50);
-        drums(s, row, true, local >= 2, 2, 58 + local);
-        arpeggio(s, row, chord, inst_pluck, 1, 60, 30 + local * 2);
-        if (local == 0)
-            crash(s, row, true);
+    case Section::build_up: {
+        // The tunnel's first phase builds into its drive: a long bass under
+        // a soft arpeggio, then the kick, the snare and hats, the driving
+        // bass and the choir enter bar by bar while the pads swell, and a
+        // roll leads in.
+        int pad = 12 + local * 6;
+        pads(s, row, chord, pad);
+        pad_swell(s, row, pad, pad + 6);
+        bass_line(s, row, chord, local == 0 ? 0 : local < 3 ? 1 : 3, local == 0 ? 26 : 30 + local * 7);
+        if (local >= 1)
+            drums(s, row, true, local >= 2, local >= 2 ? 2 : 0, 38 + local * 7);
+        if (local == 3)
+            s.note(row, ch_choir, place(chord.root, 60), inst_choir, 36);
+        arpeggio(s, row, chord, inst_pluck, local == 0 ? 4 : local == 1 ? 2 : 1, 60, 18 + local * 5);
         if (local == 3)
             fill(s, row, true);
         break;
+    }
     case Section::drive: {
         // The tunnel: every phase a phrase that swells into the next flash;
         // the third phrase drops the plucks and lets the pads swell in their
@@ -437,16 +445,29 @@ void compose_bar(Score& s, int bar)
             fill(s, row, false);
         break;
     }
-    case Section::rise:
-        pads(s, row, chord, 22);
-        bass_line(s, row, chord, local >= 4 ? 1 : 0, 48);
-        drums(s, row, true, local >= 4, local >= 2 ? 2 : 0, 56 + local);
-        arpeggio(s, row, chord, inst_pluck, local >= 4 ? 1 : 2, 64, 30 + local);
+    case Section::rise: {
+        // The glyph tunnel builds into the object's climax: pads, a soft
+        // long bass and bells first; the kick, the moving bass, the hats,
+        // the plucks, the snare and the driving bass join in turn as the
+        // pads swell; two rolls and the choir lead in.
+        int pad = 10 + local * 3;
+        pads(s, row, chord, pad);
+        pad_swell(s, row, pad, pad + 3);
+        bass_line(s, row, chord, local < 2 ? 0 : local < 6 ? 1 : 3, local < 2 ? 28 : 32 + local * 3);
+        if (local >= 1)
+            drums(s, row, true, local >= 4, local < 2 ? 0 : local < 3 ? 1 : 2, 32 + local * 4);
+        if (local < 3)
+            arpeggio(s, row, chord, inst_bell, 4, 72, 20 + local * 4);
+        if (local >= 2)
+            arpeggio(s, row, chord, inst_pluck, local >= 4 ? 1 : 2, 64, 16 + local * 3);
+        if (local >= 6)
+            s.note(row, ch_choir, place(chord.root, 60), inst_choir, 24 + (local - 6) * 6);
         if (local == 6)
             fill(s, row, false);
         if (local == 7)
             fill(s, row, true);
         break;
+    }
     case Section::climax: {
         // The object: the theme an octave up over a swell that grows bar by
         // bar: kick and bass alone at first, then the snare and the hats,
