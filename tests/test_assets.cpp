@@ -495,25 +495,30 @@ double brightness_spread(const uint8_t* frame)
     return std::sqrt(std::max(0.0, squares / count - mean * mean));
 }
 
-// The detail of a frame: the spread of the brightness of its inner pixels
-// around the mean of the 9 x 9 pixels about each. A smooth pool of light
-// has almost none, however bright; relief lit across it has much.
-double brightness_detail(const uint8_t* frame)
+// The relief a frame shows: the spread of its brightness seen through a
+// 3 x 3 pixel mean (so single-pixel sparkle counts little) around the
+// mean of the 17 x 17 pixels about each. A smooth pool of light has
+// almost none, however bright; lit shapes across it have much.
+double brightness_relief(const uint8_t* frame)
 {
-    std::vector<double> v(64000, 0.0);
-    for (int i = 0; i < 64000; ++i) {
-        uint32_t c = color_table[frame[i]];
-        v[i] = 0.30 * ((c >> 16) & 255) + 0.59 * ((c >> 8) & 255) + 0.11 * (c & 255);
-    }
+    // Summed brightness of the rectangle [0, x) x [0, y), 321 x 201.
+    std::vector<double> sums(321 * 201, 0.0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            uint32_t c = color_table[frame[y * 320 + x]];
+            double v = 0.30 * ((c >> 16) & 255) + 0.59 * ((c >> 8) & 255) + 0.11 * (c & 255);
+            sums[(y + 1) * 321 + x + 1] = v + sums[y * 321 + x + 1] + sums[(y + 1) * 321 + x] - sums[y * 321 + x];
+        }
+    auto mean = [&](int x, int y, int r) {
+        double total = sums[(y + r + 1) * 321 + x + r + 1] - sums[(y - r) * 321 + x + r + 1] -
+                       sums[(y + r + 1) * 321 + x - r] + sums[(y - r) * 321 + x - r];
+        return total / ((2 * r + 1) * (2 * r + 1));
+    };
     double squares = 0;
     int count = 0;
-    for (int y = 5; y < 195; ++y)
-        for (int x = 5; x < 315; ++x) {
-            double around = 0;
-            for (int dy = -4; dy <= 4; ++dy)
-                for (int dx = -4; dx <= 4; ++dx)
-                    around += v[(y + dy) * 320 + x + dx];
-            double d = v[y * 320 + x] - around / 81;
+    for (int y = 9; y < 191; ++y)
+        for (int x = 9; x < 311; ++x) {
+            double d = mean(x, y, 1) - mean(x, y, 8);
             squares += d * d;
             ++count;
         }
@@ -539,7 +544,7 @@ TEST_F(AssetPack, RotatingTextureNeverGoesFlatBeforeItEnds)
     int32_t phase = 1, offset = 0, drift = 160;
     const uint8_t* texture = rotating_texture_pictures[0]->pixels;
     double lowest[3] = {1e9, 1e9, 1e9};  // before cue 2, before cue 3, after it
-    double detail[3] = {0, 0, 0};         // the same parts' mean detail
+    double relief[3] = {0, 0, 0};         // the same parts' mean relief
     int frames[3] = {0, 0, 0};
     for (double t = start + 0.015; t < cue[3]; t += 0.015) {
         if (phase == 1 && t >= cue[0])
@@ -565,7 +570,7 @@ TEST_F(AssetPack, RotatingTextureNeverGoesFlatBeforeItEnds)
         double spread = brightness_spread(frame.data());
         int part = phase == 2 ? 2 : texture == rotating_texture_pictures[1]->pixels ? 1 : 0;
         lowest[part] = std::min(lowest[part], spread);
-        detail[part] += brightness_detail(frame.data());
+        relief[part] += brightness_relief(frame.data());
         ++frames[part];
     }
     release_rotating_texture();
@@ -573,16 +578,16 @@ TEST_F(AssetPack, RotatingTextureNeverGoesFlatBeforeItEnds)
                 lowest[1], lowest[2]);
     for (int part = 0; part < 3; ++part) {
         ASSERT_GT(frames[part], 0);
-        detail[part] /= frames[part];
+        relief[part] /= frames[part];
     }
-    std::printf("mean detail: first texture %.1f, second %.1f, drifting light %.1f\n", detail[0], detail[1],
-                detail[2]);
+    std::printf("mean relief: first texture %.1f, second %.1f, drifting light %.1f\n", relief[0], relief[1],
+                relief[2]);
     EXPECT_GT(lowest[0], 12.0) << "the first texture";
     EXPECT_GT(lowest[1], 12.0) << "the second texture";
     EXPECT_GT(lowest[2], 3.0) << "the light drifting away";
-    EXPECT_GT(detail[0], 12.0) << "the first texture";
-    EXPECT_GT(detail[1], 10.5) << "the second texture";
-    EXPECT_GT(detail[2], 5.5) << "the light drifting away";
+    EXPECT_GT(relief[0], 7.3) << "the first texture";
+    EXPECT_GT(relief[1], 7.2) << "the second texture";
+    EXPECT_GT(relief[2], 3.4) << "the light drifting away";
 }
 
 TEST_F(AssetPack, WindowIsDrawnInTheLandscapePalette)

@@ -34,10 +34,10 @@ float ridge(float t, float period)
     return 0.5f - 0.5f * std::cos(6.2831853f * t / period);
 }
 
-// Herringbone: squares of 64 texels, each ploughed into ridges about
-// eleven texels apart that run along one diagonal or the other in turn.
+// Herringbone: squares of 64 texels, each ploughed into ridges 16
+// texels apart that run along one diagonal or the other in turn.
 // The scene lights the slope between samples a few texels apart: ridges
-// that close together swing it through the whole range, so wherever the
+// that close swing it across most of its range, so wherever the
 // light is, the squares are striped with light, and the stripes of
 // neighbouring squares meet at an angle. The ridges swell towards the
 // middle of each square, so the squares read as raised plates.
@@ -52,13 +52,13 @@ Field herringbone()
             bool rising = (x / square + y / square) % 2 == 0;
             float t = static_cast<float>(rising ? u + v : u - v) * 0.7071f;
             float swell = 0.7f + 0.3f * std::sin(pi * (u + 0.5f) / square) * std::sin(pi * (v + 0.5f) / square);
-            h.at(x, y) = swell * ridge(t, square / 6.0f);
+            h.at(x, y) = swell * ridge(t, square / 4.0f);
         }
     return h;
 }
 
-// Ripples: each cell of a cellular pattern (32 texels) is a pond of rings
-// around its feature point, 14 texels apart and fading towards its edge,
+// Ripples: each cell of a cellular pattern (64 texels) is a pond of rings
+// around its feature point, 20 texels apart and fading towards its edge,
 // so a ring crosses the sampling direction everywhere and every cell is
 // a target of light and dark circles.
 Field ripples()
@@ -66,9 +66,9 @@ Field ripples()
     Field h(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            float d = cell_noise(x / 32.0f, y / 32.0f, n / 32, 13579u) * 32.0f;
-            float fade = std::max(0.3f, 1.0f - d / 48.0f);
-            h.at(x, y) = fade * ridge(d, 14.0f);
+            float d = cell_noise(x / 64.0f, y / 64.0f, n / 64, 13579u) * 64.0f;
+            float fade = std::max(0.3f, 1.0f - d / 96.0f);
+            h.at(x, y) = fade * ridge(d, 20.0f);
         }
     return h;
 }
