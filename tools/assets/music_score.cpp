@@ -163,6 +163,23 @@ void pads(Score& s, int row, Chord chord, int volume)
         s.note(row, channels[i], place(t[i], 53), inst_pad, volume);
 }
 
+// Moves the pads' volume from `from` to `to` across a bar (a swell when
+// rising, a fall when not), a step on every beat.
+void pad_swell(Score& s, int row, int from, int to)
+{
+    for (int k = 0; k < 16; k += 4)
+        for (int ch : {ch_pad1, ch_pad2, ch_pad3})
+            s.volume(row + k, ch, from + (to - from) * k / 12);
+}
+
+// A four-bar phrase's arc: it starts back, grows through its third bar and
+// peaks on its last, ready for the next phrase's downbeat.
+int phrase_arc(int local)
+{
+    static const int arc[4] = {-6, -2, 2, 6};
+    return arc[local % 4];
+}
+
 void bass_line(Score& s, int row, Chord chord, int style, int volume)
 {
     int root = place(chord.root, 33);
@@ -338,12 +355,21 @@ void compose_bar(Score& s, int bar)
         if (local == 7)
             fill(s, row, true);
         break;
-    case Section::groove:
-        pads(s, row, chord, 24);
-        bass_line(s, row, chord, 2, 50);
-        drums(s, row, true, local >= 2, local >= 4 ? 2 : 1, 60);
-        if (local >= 4)
-            arpeggio(s, row, chord, inst_pluck, 2, 60, 36);
+    case Section::groove: {
+        // The gallery: bass and pads alone, then the kick, the snare and the
+        // plucks enter in turn; each four-bar phrase swells to its end, the
+        // pads fall back under the theme, and the plucks sit out its
+        // second statement.
+        bool theme = local >= 8 && local < 20;
+        int pad = (theme ? 18 : 26) + phrase_arc(local);
+        pads(s, row, chord, pad);
+        pad_swell(s, row, pad, pad + 6);
+        bass_line(s, row, chord, 2, 44 + phrase_arc(local) + (local >= 2 ? 6 : 0));
+        if (local >= 1)
+            drums(s, row, local >= 2, local >= 4, local >= 4 ? 2 : 1,
+                  54 + phrase_arc(local) + (local % 4 == 0 ? 4 : 0));
+        if (local >= 4 && !(local >= 12 && local < 16))
+            arpeggio(s, row, chord, inst_pluck, 2, 60, 30 + phrase_arc(local) + (local >= 16 ? 6 : 0));
         if (local >= 8 && local < 19 && local % 4 == 0) {
             // The theme three times, each a new variation, growing louder.
             const Variation v[3] = {Variation::plain, Variation::ornament, Variation::cadence};
@@ -358,21 +384,39 @@ void compose_bar(Score& s, int bar)
             s.release(row + 16, ch_lead);
         }
         break;
-    case Section::build_up:
-        pads(s, row, chord, 22);
-        bass_line(s, row, chord, 1, 50);
-        drums(s, row, true, local >= 2, 2, 58 + local);
-        arpeggio(s, row, chord, inst_pluck, 1, 60, 30 + local * 2);
-        if (local == 0)
-            crash(s, row, true);
+    }
+    case Section::build_up: {
+        // The tunnel's first phase builds into its drive: a long bass under
+        // a soft arpeggio, then the kick, the snare and hats, the driving
+        // bass and the choir enter bar by bar while the pads swell, and a
+        // roll leads in.
+        int pad = 12 + local * 6;
+        pads(s, row, chord, pad);
+        pad_swell(s, row, pad, pad + 6);
+        bass_line(s, row, chord, local == 0 ? 0 : local < 3 ? 1 : 3, local == 0 ? 26 : 30 + local * 7);
+        if (local >= 1)
+            drums(s, row, true, local >= 2, local >= 2 ? 2 : 0, 38 + local * 7);
+        if (local == 3)
+            s.note(row, ch_choir, place(chord.root, 60), inst_choir, 36);
+        arpeggio(s, row, chord, inst_pluck, local == 0 ? 4 : local == 1 ? 2 : 1, 60, 18 + local * 5);
         if (local == 3)
             fill(s, row, true);
         break;
-    case Section::drive:
-        pads(s, row, chord, 22);
-        bass_line(s, row, chord, 3, 52);
-        drums(s, row, true, true, 2, 62);
-        arpeggio(s, row, chord, inst_pluck, 1, 64, 30);
+    }
+    case Section::drive: {
+        // The tunnel: every phase a phrase that swells into the next flash;
+        // the third phrase drops the plucks and lets the pads swell in their
+        // place, the last one plays at full strength.
+        bool open = local >= 8 && local < 12;
+        bool last = local >= 16;
+        int arc = phrase_arc(local);
+        int pad = (open ? 26 : 18) + arc;
+        pads(s, row, chord, pad);
+        pad_swell(s, row, pad, pad + (open ? 10 : 4));
+        bass_line(s, row, chord, 3, 46 + arc + (last ? 6 : 0));
+        drums(s, row, true, true, 2, 54 + arc * 3 / 2 + (last ? 6 : 0));
+        if (!open)
+            arpeggio(s, row, chord, inst_pluck, 1, 64, 26 + arc + (last ? 6 : 0));
         if (local >= 4 && local % 4 == 0) {
             const Variation v[4] = {Variation::plain, Variation::ornament, Variation::leaps, Variation::cadence};
             melody(s, row, theme_b, std::size(theme_b), v[(local / 4 - 1) % 4], 0, 44 + local / 4 * 2);
@@ -382,6 +426,7 @@ void compose_bar(Score& s, int bar)
         if (local % 4 == 3)
             fill(s, row, false);
         break;
+    }
     case Section::breakdown: {
         // The rotating texture: no drums at first; the light drifts away
         // over the last three bars and the music thins out with it.
@@ -400,24 +445,44 @@ void compose_bar(Score& s, int bar)
             fill(s, row, false);
         break;
     }
-    case Section::rise:
-        pads(s, row, chord, 22);
-        bass_line(s, row, chord, local >= 4 ? 1 : 0, 48);
-        drums(s, row, true, local >= 4, local >= 2 ? 2 : 0, 56 + local);
-        arpeggio(s, row, chord, inst_pluck, local >= 4 ? 1 : 2, 64, 30 + local);
+    case Section::rise: {
+        // The glyph tunnel builds into the object's climax: pads, a soft
+        // long bass and bells first; the kick, the moving bass, the hats,
+        // the plucks, the snare and the driving bass join in turn as the
+        // pads swell; two rolls and the choir lead in.
+        int pad = 10 + local * 3;
+        pads(s, row, chord, pad);
+        pad_swell(s, row, pad, pad + 3);
+        bass_line(s, row, chord, local < 2 ? 0 : local < 6 ? 1 : 3, local < 2 ? 28 : 32 + local * 3);
+        if (local >= 1)
+            drums(s, row, true, local >= 4, local < 2 ? 0 : local < 3 ? 1 : 2, 32 + local * 4);
+        if (local < 3)
+            arpeggio(s, row, chord, inst_bell, 4, 72, 20 + local * 4);
+        if (local >= 2)
+            arpeggio(s, row, chord, inst_pluck, local >= 4 ? 1 : 2, 64, 16 + local * 3);
+        if (local >= 6)
+            s.note(row, ch_choir, place(chord.root, 60), inst_choir, 24 + (local - 6) * 6);
         if (local == 6)
             fill(s, row, false);
         if (local == 7)
             fill(s, row, true);
         break;
-    case Section::climax:
-        pads(s, row, chord, 24);
-        s.note(row, ch_choir, place(chord.root, 60), inst_choir, 30);
-        bass_line(s, row, chord, 2, 52);
-        drums(s, row, true, true, 2, 62);
-        arpeggio(s, row, chord, inst_pluck, 2, 64, 30);
+    }
+    case Section::climax: {
+        // The object: the theme an octave up over a swell that grows bar by
+        // bar: kick and bass alone at first, then the snare and the hats,
+        // and the choir with the second statement.
+        int grow = local * 2;
+        pads(s, row, chord, 14 + grow * 2);
+        pad_swell(s, row, 14 + grow * 2, 20 + grow * 2);
+        if (local >= 4)
+            s.note(row, ch_choir, place(chord.root, 60), inst_choir, 22 + grow);
+        bass_line(s, row, chord, 2, 36 + grow * 2);
+        drums(s, row, true, local >= 2, local >= 2 ? 2 : 0, 40 + grow * 3);
+        arpeggio(s, row, chord, inst_pluck, 2, 64, 22 + grow * 2);
         if (local % 4 == 0 && local < 8)
-            melody(s, row, theme_a, std::size(theme_a), local == 0 ? Variation::leaps : Variation::ornament, 12, 40);
+            melody(s, row, theme_a, std::size(theme_a), local == 0 ? Variation::leaps : Variation::ornament, 12,
+                   local == 0 ? 32 : 42);
         if (local % 4 == 0)
             crash(s, row, false);
         if (local == 8) {
@@ -425,10 +490,14 @@ void compose_bar(Score& s, int bar)
             s.release(row + 16, ch_lead);
         }
         break;
-    case Section::rain:
-        // Behind the window: soft pads, a slow bass and drops of plucks.
-        pads(s, row, chord, 22);
-        bass_line(s, row, chord, 0, 44);
+    }
+    case Section::rain: {
+        // Behind the window: soft pads that rise and fall like gusts of
+        // rain, a slow bass and drops of plucks.
+        int from = local % 2 ? 36 : 10, to = local % 2 ? 12 : 34;
+        pads(s, row, chord, from);
+        pad_swell(s, row, from, to);
+        bass_line(s, row, chord, 0, local >= 4 ? 46 : 30);
         if (local >= 2)
             for (int k : {0, 10})
                 s.note(row + k, ch_kick, 60, inst_kick, 40);
@@ -449,20 +518,30 @@ void compose_bar(Score& s, int bar)
         if (local == 10)
             fill(s, row, true);
         break;
+    }
     case Section::finale: {
         // The end text: theme A, then an octave up with the choir, theme B
         // over the driving chords, a breakdown, and theme A once more at
         // full strength, falling home to A.
         bool breakdown = local >= 24 && local < 28;
         bool driving = local >= 16 && local < 24;
-        pads(s, row, chord, breakdown ? 20 : 24);
-        bass_line(s, row, chord, breakdown ? 0 : driving ? 3 : 2, breakdown ? 40 : 52);
+        // Outside the breakdown every phrase swells to its end; the first
+        // statement starts on the hats alone, the kick, the snare and the
+        // plucks joining, and the last one is the loudest.
+        int arc = breakdown ? 0 : phrase_arc(local);
+        int lift = local < 4 ? -10 : local < 8 ? -5 : local >= 28 ? 4 : 0;
+        int pad = breakdown ? 20 : 22 + arc + lift;
+        pads(s, row, chord, pad);
+        if (!breakdown)
+            pad_swell(s, row, pad, pad + 5);
+        bass_line(s, row, chord, breakdown ? 0 : driving ? 3 : 2, breakdown ? 40 : 50 + arc + lift);
         if (breakdown)
             drums(s, row, false, false, local >= 26 ? 2 : 1, 46 + (local - 24) * 5);
         else
-            drums(s, row, true, true, 2, local >= 28 ? 64 : 60);
-        arpeggio(s, row, chord, breakdown ? inst_bell : inst_pluck, driving ? 1 : 2, breakdown ? 72 : 64,
-                 breakdown ? 24 : 30);
+            drums(s, row, local >= 2, local >= 4, 2, 58 + arc + lift + (local % 4 == 0 ? 3 : 0));
+        if (local >= 4)  // the plucks join with the theme's second phrase
+            arpeggio(s, row, chord, breakdown ? inst_bell : inst_pluck, driving ? 1 : 2, breakdown ? 72 : 64,
+                     breakdown ? 24 : 28 + arc + lift);
         if (local >= 8)
             s.note(row, ch_choir, place(chord.root, 60), inst_choir, breakdown ? 24 : 28);
         if (local % 4 == 0) {
@@ -472,7 +551,7 @@ void compose_bar(Score& s, int bar)
             const Note* theme = driving ? theme_b : theme_a;
             size_t count = driving ? std::size(theme_b) : std::size(theme_a);
             int transpose = local >= 8 && !driving ? 12 : 0;
-            int volume = breakdown ? 32 : local >= 28 ? 50 : 44;
+            int volume = breakdown ? 32 : local >= 28 ? 50 : local < 4 ? 34 : 44;
             melody(s, row, theme, count, plan[local / 4], transpose, volume);
         }
         if (local % 8 == 0 || local == 28)

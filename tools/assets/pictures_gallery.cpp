@@ -22,7 +22,7 @@ constexpr int photo_height = 200;
 // their own so that each reads as a picture at a glance.
 constexpr float photo_peak = 160.0f;      // brightest value a photo adds
 constexpr float background_peak = 84.0f;  // brightest background index
-constexpr float photo_gamma = 0.65f;
+constexpr float photo_gamma = 0.5f;
 constexpr float photo_panel = 0.16f;
 
 const std::vector<RampStop>& gallery_ramp()
@@ -70,14 +70,15 @@ Field spheres_photo()
     struct Sphere {
         float x, y, z, r, shine;
     };
-    const Sphere spheres[] = {{-1.4f, 0.8f, 5.5f, 0.8f, 0.6f}, {0.5f, 1.1f, 6.5f, 1.1f, 0.8f},
-                              {2.1f, 0.55f, 5.0f, 0.55f, 0.5f}, {-0.3f, 0.35f, 4.2f, 0.35f, 0.7f}};
+    // Three large spheres that fill the frame, on tiles two units wide.
+    const Sphere spheres[] = {{-1.25f, 1.05f, 4.4f, 1.05f, 0.6f}, {1.35f, 1.25f, 5.2f, 1.25f, 0.7f},
+                              {0.1f, 0.55f, 3.1f, 0.55f, 0.5f}};
     const float lx = -0.5f, ly = 0.8f, lz = -0.35f;
     Field f(photo_width, photo_height);
     auto trace = [&](float ox, float oy, float oz, float dx, float dy, float dz, int depth, auto&& self) -> float {
         float best = 1e9f;
         int hit = -1;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 3; ++i) {
             const Sphere& s = spheres[i];
             float px = ox - s.x, py = oy - s.y, pz = oz - s.z;
             float b = px * dx + py * dy + pz * dz;
@@ -96,9 +97,9 @@ Field spheres_photo()
             return 0.02f + 0.1f * std::max(0.0f, dy);  // dark sky
         if (hit < 0 || floor_t < best) {
             float hx = ox + dx * floor_t, hz = oz + dz * floor_t;
-            bool check = (static_cast<int>(std::floor(hx)) + static_cast<int>(std::floor(hz))) & 1;
+            bool check = (static_cast<int>(std::floor(hx * 0.5f)) + static_cast<int>(std::floor(hz * 0.5f))) & 1;
             float fade = std::exp(-0.08f * floor_t);
-            float base = (check ? 0.55f : 0.12f) * fade;
+            float base = (check ? 0.7f : 0.12f) * fade;
             // Soft shadow of the spheres under the light.
             for (const Sphere& s : spheres) {
                 float ddx = hx - s.x, ddz = hz - s.z;
@@ -116,7 +117,7 @@ Field spheres_photo()
         float dot = dx * nx + dy * ny + dz * nz;
         float rx = dx - 2 * dot * nx, ry = dy - 2 * dot * ny, rz = dz - 2 * dot * nz;
         float specular = std::pow(std::max(0.0f, rx * lx + ry * ly + rz * lz), 40.0f);
-        float c = 0.05f + 0.45f * diffuse + specular;
+        float c = 0.1f + 0.6f * diffuse + specular;
         if (depth < 2)
             c += s.shine * 0.5f * self(hx, hy, hz, rx, ry, rz, depth + 1, self);
         return c;
@@ -148,7 +149,9 @@ Field oval_photo()
                     zr = t;
                 }
                 float smooth = i < 120 ? i + 1 - std::log2(std::log2(zr * zr + zi * zi) * 0.5f) : 0.0f;
-                value = i < 120 ? std::pow(smooth / 120.0f, 0.5f) * 0.95f : 0.08f;
+                // The set itself lit as one large shape, its outside a
+                // smooth glow towards it.
+                value = i < 120 ? std::pow(smooth / 120.0f, 1.2f) * 0.6f : 0.85f;
             }
             // The frame: a rounded tube lit from the top left.
             float d = std::fabs(r - 0.95f) / 0.05f;
@@ -169,7 +172,7 @@ Field mountains_photo()
 {
     Field f(photo_width, photo_height);
     const float horizon = 70.0f, eye = 4.2f;
-    auto terrain = [](float x, float z) { return ridged_noise(x * 0.09f, z * 0.09f, 6, 0, 0, 8080u) * 4.0f; };
+    auto terrain = [](float x, float z) { return ridged_noise(x * 0.07f, z * 0.07f, 3, 0, 0, 8080u) * 4.0f; };
     for (int x = 0; x < photo_width; ++x) {
         int ymax = photo_height;
         for (float z = 2.0f; z < 90.0f; z *= 1.006f) {
@@ -181,7 +184,7 @@ Field mountains_photo()
             // Light from the far left: compare with the ground a step nearer
             // the light.
             float slope = (h - terrain(wx - 0.15f, z + 0.1f)) / 0.15f;
-            float shade = clamp01(0.32f + 0.3f * slope) * std::exp(-z * 0.02f) + 0.04f;
+            float shade = clamp01(0.4f + 0.45f * slope) * std::exp(-z * 0.015f) + 0.04f;
             float snow = smoothstep(2.6f, 3.3f, h) * 0.35f * std::exp(-z * 0.02f);
             if (ymax == photo_height)
                 shade = snow = 0.02f;  // the unseen ground below the first ridge stays dark
@@ -190,13 +193,13 @@ Field mountains_photo()
             ymax = std::max(row, 0);
         }
         for (int y = 0; y < ymax; ++y)
-            f.at(x, y) = 0.04f + 0.2f * std::exp(-std::fabs(y - horizon) / 25.0f);
+            f.at(x, y) = 0.06f + 0.3f * std::exp(-std::fabs(y - horizon) / 40.0f);
     }
     // A crescent moon.
     for (int y = 0; y < photo_height; ++y)
         for (int x = 0; x < photo_width; ++x) {
-            float d1 = std::hypot(x - 250.0f, y - 28.0f), d2 = std::hypot(x - 258.0f, y - 24.0f);
-            if (d1 < 14.0f && d2 > 13.0f && f.at(x, y) < 0.3f)
+            float d1 = std::hypot(x - 235.0f, y - 42.0f), d2 = std::hypot(x - 251.0f, y - 34.0f);
+            if (d1 < 30.0f && d2 > 27.0f && f.at(x, y) < 0.4f)
                 f.at(x, y) = 0.95f;
             f.at(x, y) *= vignette(x, y);
         }
@@ -209,7 +212,7 @@ Field mandelbrot_photo()
     Field f(photo_width, photo_height);
     for (int y = 0; y < photo_height; ++y)
         for (int x = 0; x < photo_width; ++x) {
-            double cr = -0.62 + (x - 160.0) / 320.0 * 3.1, ci = (y - 100.0) / 320.0 * 3.1;
+            double cr = -0.62 + (x - 160.0) / 320.0 * 2.7, ci = (y - 100.0) / 320.0 * 2.7;
             double zr = 0, zi = 0;
             int i = 0;
             for (; i < 200 && zr * zr + zi * zi < 64.0; ++i) {
@@ -220,10 +223,10 @@ Field mandelbrot_photo()
             float v = 0.0f;
             if (i < 200) {
                 double smooth = i + 1 - std::log2(std::log2(zr * zr + zi * zi) * 0.5);
-                v = static_cast<float>(std::pow(std::max(0.0, smooth) / 40.0, 0.8));
+                v = static_cast<float>(std::pow(std::max(0.0, smooth) / 40.0, 1.3));
                 v = std::min(v, 1.0f);
             } else {
-                v = 0.1f;  // the set itself, faintly lit
+                v = 0.7f;  // the set itself, one large lit shape
             }
             f.at(x, y) = v * vignette(x, y);
         }
@@ -239,12 +242,12 @@ Field torus_photo()
         // Rotate the point into the torus' frame.
         float y1 = y * ca - z * sa, z1 = y * sa + z * ca;
         float x2 = x * cb - y1 * sb, y2 = x * sb + y1 * cb;
-        float q = std::sqrt(x2 * x2 + z1 * z1) - 1.2f;
-        return std::sqrt(q * q + y2 * y2) - 0.42f;
+        float q = std::sqrt(x2 * x2 + z1 * z1) - 1.3f;
+        return std::sqrt(q * q + y2 * y2) - 0.6f;
     };
     for (int y = 0; y < photo_height; ++y)
         for (int x = 0; x < photo_width; ++x) {
-            float dx = (x - 160.0f) / 160.0f, dy = -(y - 100.0f) / 160.0f, dz = 1.3f;
+            float dx = (x - 160.0f) / 160.0f, dy = -(y - 100.0f) / 160.0f, dz = 1.0f;
             float len = std::sqrt(dx * dx + dy * dy + dz * dz);
             dx /= len;
             dy /= len;
@@ -265,7 +268,7 @@ Field torus_photo()
                     float diffuse = std::max(0.0f, -0.5f * nx + 0.7f * ny - 0.5f * nz);
                     float rim = std::pow(1.0f - std::fabs(nx * dx + ny * dy + nz * dz), 3.0f);
                     float stripes = 0.8f + 0.2f * std::sin(std::atan2(pz, px) * 24.0f);
-                    v = (0.08f + 0.6f * diffuse) * stripes + 0.5f * rim;
+                    v = (0.3f + 0.7f * diffuse) * stripes + 0.4f * rim;
                     break;
                 }
                 t += d;
@@ -273,7 +276,7 @@ Field torus_photo()
                     break;
             }
             if (v == 0.0f)
-                v = 0.35f * std::exp(-nearest * 6.0f);
+                v = 0.5f * std::exp(-nearest * 3.0f);
             f.at(x, y) = v * vignette(x, y);
         }
     return f;
@@ -320,8 +323,8 @@ Field city_photo()
     std::vector<int> building(photo_width, -1);
     int x = 0, id = 0;
     while (x < photo_width) {
-        int w = 14 + rng.below(26);
-        int h = 30 + rng.below(90);
+        int w = 34 + rng.below(30);
+        int h = 40 + rng.below(70);
         if (rng.below(5) == 0)
             h += 30;  // a tower now and then
         for (int i = x; i < std::min(photo_width, x + w); ++i) {
@@ -335,26 +338,31 @@ Field city_photo()
     }
     for (int y = 0; y < waterline; ++y)
         for (int xx = 0; xx < photo_width; ++xx) {
-            float sky = 0.04f + 0.22f * std::pow(static_cast<float>(y) / waterline, 3.0f);
+            float sky = 0.1f + 0.45f * std::pow(static_cast<float>(y) / waterline, 2.0f);
             if (y < top[xx]) {
                 f.at(xx, y) = sky;
                 continue;
             }
             // Windows: a grid per building, each lit or dark by a hash.
             int b = building[xx];
-            int wx = (xx + b * 3) / 4, wy = y / 5;
-            bool in_window = ((xx + b * 3) % 4) != 0 && (y % 5) > 1;
+            int wx = (xx + b * 3) / 14, wy = y / 16;
+            bool in_window = ((xx + b * 3) % 14) > 3 && (y % 16) > 5;
             uint32_t h = hash2(wx, wy, static_cast<uint32_t>(b) * 31u + 5u);
-            float lit = (h & 7) < 3 ? 0.55f + 0.4f * ((h >> 8) & 255) / 255.0f : 0.0f;
+            float lit = (h & 7) < 5 ? 0.7f + 0.3f * ((h >> 8) & 255) / 255.0f : 0.0f;
             f.at(xx, y) = in_window ? lit : 0.03f;
         }
-    for (int y = waterline; y < photo_height; ++y)
+    // The reflection: each row of water smears the row it mirrors sideways
+    // into streaks of light, brighter on the crests of the ripples.
+    for (int y = waterline; y < photo_height; ++y) {
+        int sy = std::clamp(2 * waterline - y, 0, waterline - 1);
+        float ripple = 0.75f + 0.25f * std::sin(y * 1.7f);
         for (int xx = 0; xx < photo_width; ++xx) {
-            float wobble = 2.5f * std::sin(y * 1.3f + xx * 0.05f);
-            int sx = std::clamp(xx + static_cast<int>(wobble), 0, photo_width - 1);
-            int sy = std::clamp(2 * waterline - y, 0, waterline - 1);
-            f.at(xx, y) = f.at(sx, sy) * 0.45f * (1.0f - (y - waterline) / 60.0f);
+            float sum = 0.0f;
+            for (int k = -4; k <= 4; ++k)
+                sum += f.at(std::clamp(xx + k, 0, photo_width - 1), sy);
+            f.at(xx, y) = sum / 9.0f * 0.95f * ripple * (1.0f - (y - waterline) / 70.0f);
         }
+    }
     for (int y = 0; y < photo_height; ++y)
         for (int xx = 0; xx < photo_width; ++xx)
             f.at(xx, y) *= vignette(xx, y);
@@ -367,15 +375,15 @@ Field galaxy_photo()
     Field f(photo_width, photo_height);
     for (int y = 0; y < photo_height; ++y)
         for (int x = 0; x < photo_width; ++x) {
-            float u = (x - 160.0f) / 90.0f, v = (y - 100.0f) / 60.0f;
+            float u = (x - 160.0f) / 125.0f, v = (y - 100.0f) / 80.0f;
             // Tilt: the disc is seen at an angle, rotated a little.
             float ru = u * 0.94f + v * 0.34f, rv = -u * 0.34f + v * 0.94f;
             float r = std::sqrt(ru * ru + rv * rv) + 1e-4f;
             float a = std::atan2(rv, ru);
             float arm = std::cos(2.0f * (a - std::log(r) * 2.6f));
-            float arms = std::pow(0.5f + 0.5f * arm, 3.0f) * std::exp(-r * 1.3f);
+            float arms = std::pow(0.5f + 0.5f * arm, 2.0f) * std::exp(-r * 0.8f);
             float dust = 0.7f + 0.3f * fractal_noise(x / 12.0f, y / 12.0f, 4, 0, 0, 999u);
-            float core = std::exp(-r * r * 9.0f);
+            float core = std::exp(-r * r * 5.0f);
             f.at(x, y) = (arms * 1.2f * dust + core * 0.9f + 0.03f * std::exp(-r)) * vignette(x, y);
         }
     Rng rng(31337u);
@@ -392,24 +400,24 @@ Field sea_photo()
 {
     Field f(photo_width, photo_height);
     const int horizon = 95;
-    const float mx = 200.0f, my = 45.0f, mr = 22.0f;
+    const float mx = 190.0f, my = 50.0f, mr = 36.0f;
     for (int y = 0; y < photo_height; ++y)
         for (int x = 0; x < photo_width; ++x) {
             float v;
             if (y < horizon) {
                 float d = std::hypot(x - mx, y - my);
-                v = 0.05f + 0.35f * std::exp(-d / 45.0f);
+                v = 0.08f + 0.45f * std::exp(-d / 60.0f);
                 if (d < mr) {
-                    float crater = 0.85f + 0.15f * fractal_noise(x / 6.0f, y / 6.0f, 3, 0, 0, 55u);
+                    float crater = 0.85f + 0.15f * fractal_noise(x / 14.0f, y / 14.0f, 2, 0, 0, 55u);
                     v = 0.95f * crater;
                 }
                 v += 0.06f * std::max(0.0f, fractal_noise(x / 60.0f, y / 12.0f, 4, 0, 0, 66u));
             } else {
                 float depth = static_cast<float>(y - horizon + 1);
-                float wave = fractal_noise(x / (6.0f + depth * 0.4f), depth * depth * 0.01f, 3, 0, 0, 77u);
-                float path = std::exp(-std::pow((x - mx) / (12.0f + depth * 0.9f), 2.0f));
+                float wave = fractal_noise(x / (14.0f + depth * 0.6f), depth * depth * 0.004f, 2, 0, 0, 77u);
+                float path = std::exp(-std::pow((x - mx) / (30.0f + depth * 1.2f), 2.0f));
                 float glint = smoothstep(0.15f, 0.55f, wave) * path;
-                v = 0.04f + 0.85f * glint + 0.08f * std::max(0.0f, wave);
+                v = 0.06f + 0.2f * path + 0.75f * glint + 0.1f * std::max(0.0f, wave);
             }
             f.at(x, y) = v * vignette(x, y);
         }

@@ -1,6 +1,7 @@
 // The glyph tunnel's pictures: 48 glyphs that, in the order the scene
 // shows them, spell a message, and the rotozoomed texture whose palette
 // serves the whole scene (glyph colours included).
+#include <algorithm>
 #include <cmath>
 
 #include "assets/field_tools.h"
@@ -42,12 +43,16 @@ bool make_glyph(int index, std::vector<PackPicture>* out, std::string* error)
     return true;
 }
 
-// A seamless pattern of bevelled rings on marble. Entries 1..16 and
-// 242..255 hold bright colours for the glyphs (a hue circle), the texture
-// itself uses a 225-entry ramp at 17..241, and entry 0 is black.
+// Studded plates: two by two square plates with bevelled joints, each
+// with a sharp-ridged ring and a conical stud, on a faint marble. The
+// plates' heights are lit from the top left by the slope three texels either
+// side, so every ridge and joint has a bright and a dark flank. Entries
+// 1..16 and 242..255 hold bright colours for the glyphs (a hue circle),
+// the texture itself uses a 225-entry ramp at 17..241, and entry 0 is
+// black.
 PackPicture rotozoom_texture()
 {
-    const int n = 256;
+    const int n = 256, cell = 128;
     Canvas c(n, n);
     c.set_color(0, Rgb{});
     auto hue = [](float h) {
@@ -61,25 +66,27 @@ PackPicture rotozoom_texture()
     for (int i = 0; i < 14; ++i)
         c.set_color(242 + i, hue(i / 14.0f + 0.03f));
     set_ramp(&c, 17, 225,
-             {{0.0f, rgb8(8, 4, 30)}, {0.35f, rgb8(40, 30, 110)}, {0.65f, rgb8(30, 140, 160)},
-              {0.88f, rgb8(170, 240, 220)}, {1.0f, rgb8(255, 255, 255)}});
+             {{0.0f, rgb8(6, 2, 24)}, {0.3f, rgb8(40, 30, 120)}, {0.6f, rgb8(30, 150, 170)},
+              {0.85f, rgb8(180, 245, 225)}, {1.0f, rgb8(255, 255, 255)}});
     Field h(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            // Four by four cells, each with a ring; the cells tile the texture.
-            float cx = (x % 64) - 31.5f, cy = (y % 64) - 31.5f;
+            int u = x % cell, v = y % cell;
+            float edge = static_cast<float>(std::min({u, cell - 1 - u, v, cell - 1 - v}));
+            float plate = std::min(1.0f, edge / 9.0f);
+            float cx = u - 63.5f, cy = v - 63.5f;
             float r = std::sqrt(cx * cx + cy * cy);
-            float ring = std::exp(-std::pow((r - 20.0f) / 5.0f, 2.0f));
-            float dot = std::exp(-r * r / 30.0f);
+            float ring = std::max(0.0f, 1.0f - std::fabs(r - 40.0f) / 11.0f);
+            float stud = std::max(0.0f, 1.0f - r / 17.0f);
             float marble = 0.5f + 0.5f * std::sin((x + y) * 6.2831853f / 128.0f +
-                                                  4.0f * fractal_noise(x / 32.0f, y / 32.0f, 4, 8, 8, 555u));
-            h.at(x, y) = 0.45f * marble + 0.6f * ring + 0.4f * dot;
+                                                  4.0f * fractal_noise(x / 32.0f, y / 32.0f, 3, 8, 8, 555u));
+            h.at(x, y) = plate * (0.4f + 0.1f * marble) + 0.7f * ring + 0.9f * stud;
         }
     Field lit(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            float dx = h.wrapped(x + 1, y) - h.wrapped(x - 1, y), dy = h.wrapped(x, y + 1) - h.wrapped(x, y - 1);
-            lit.at(x, y) = clamp01(0.15f + 0.55f * h.at(x, y) - 1.2f * (dx + dy));
+            float dx = h.wrapped(x + 3, y) - h.wrapped(x - 3, y), dy = h.wrapped(x, y + 3) - h.wrapped(x, y - 3);
+            lit.at(x, y) = clamp01(0.15f + 0.4f * h.at(x, y) - 1.6f * (dx + dy));
         }
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)

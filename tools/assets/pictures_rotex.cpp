@@ -28,44 +28,47 @@ PackPicture height_picture(const char* name, Field h)
     return {name, PictureFormat::gif, c, 256};
 }
 
-// Facets: tiles of 32 x 16 texels in rows offset by half a tile, each
-// top a plane tilted its own way, sloping down to the joints over four
-// texels. The scene lights the slope between samples a few texels apart,
-// so steep joints and differently tilted tops give every tile its own
-// light, at any zoom.
-Field facets()
+// Ridges of a rounded profile, `period` texels apart, at coordinate t.
+float ridge(float t, float period)
+{
+    return 0.5f - 0.5f * std::cos(6.2831853f * t / period);
+}
+
+// Herringbone: squares of 64 texels, each ploughed into ridges 16
+// texels apart that run along one diagonal or the other in turn.
+// The scene lights the slope between samples a few texels apart: ridges
+// that close swing it across most of its range, so wherever the
+// light is, the squares are striped with light, and the stripes of
+// neighbouring squares meet at an angle. The ridges swell towards the
+// middle of each square, so the squares read as raised plates.
+Field herringbone()
 {
     Field h(n, n);
-    const int tile_w = 32, tile_h = 16, bevel = 4;
-    for (int y = 0; y < n; ++y) {
-        int row = y / tile_h;
+    const int square = 64;
+    const float pi = 3.14159265f;
+    for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            int shifted = (x + (row % 2) * tile_w / 2) % n;
-            int col = shifted / tile_w;
-            int u = shifted % tile_w, v = y % tile_h;
-            uint32_t hash = hash2(col, row, 97531u);
-            float tilt_x = (static_cast<float>(hash & 0xFF) / 255.0f - 0.5f) * 3.0f;
-            float tilt_y = (static_cast<float>((hash >> 8) & 0xFF) / 255.0f - 0.5f) * 3.0f;
-            float top = 0.55f + tilt_x * (u - tile_w / 2.0f) / tile_w * 0.5f + tilt_y * (v - tile_h / 2.0f) / tile_h * 0.5f;
-            float edge = static_cast<float>(std::min({u, tile_w - 1 - u, v, tile_h - 1 - v}));
-            float joint = std::min(1.0f, edge / bevel);
-            // A fine hammered grain on the tops.
-            float grain = 0.06f * fractal_noise(x / 4.0f, y / 4.0f, 2, 64, 64, 24680u);
-            h.at(x, y) = joint * (top + grain);
+            int u = x % square, v = y % square;
+            bool rising = (x / square + y / square) % 2 == 0;
+            float t = static_cast<float>(rising ? u + v : u - v) * 0.7071f;
+            float swell = 0.7f + 0.3f * std::sin(pi * (u + 0.5f) / square) * std::sin(pi * (v + 0.5f) / square);
+            h.at(x, y) = swell * ridge(t, square / 4.0f);
         }
-    }
     return h;
 }
 
-// Cones: sharp-tipped cells like a field of pyramids, every flank at the
-// same steepness; each cell rises to its feature point.
-Field cones()
+// Ripples: each cell of a cellular pattern (64 texels) is a pond of rings
+// around its feature point, 20 texels apart and fading towards its edge,
+// so a ring crosses the sampling direction everywhere and every cell is
+// a target of light and dark circles.
+Field ripples()
 {
     Field h(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            float d = cell_noise(x / 16.0f, y / 16.0f, n / 16, 13579u);
-            h.at(x, y) = 1.0f - d;
+            float d = cell_noise(x / 64.0f, y / 64.0f, n / 64, 13579u) * 64.0f;
+            float fade = std::max(0.3f, 1.0f - d / 96.0f);
+            h.at(x, y) = fade * ridge(d, 20.0f);
         }
     return h;
 }
@@ -86,8 +89,8 @@ Field waves()
 
 bool make_rotex_pictures(std::vector<PackPicture>* out, std::string*)
 {
-    out->push_back(height_picture("ROTEX1.GIF", facets()));
-    out->push_back(height_picture("ROTEX2.GIF", cones()));
+    out->push_back(height_picture("ROTEX1.GIF", herringbone()));
+    out->push_back(height_picture("ROTEX2.GIF", ripples()));
     out->push_back(height_picture("ROTEX3.GIF", waves()));
     return true;
 }
