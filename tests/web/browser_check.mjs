@@ -1,22 +1,24 @@
 // Drives Debian's chromium (headless, through its DevTools protocol) on the
 // show's page and checks it against the desktop program's headless run:
-//   node --experimental-websocket browser_check.mjs CHROMIUM URL REFERENCE_DIR SECONDS
-// REFERENCE_DIR holds the desktop's scene log (desktop.log), its digest
-// (desktop.digest) and PNGs of its frames near the end (desktop.digest.frame-NNNNNN.png).
-// The page is started by a synthetic key press; at SECONDS of show time the
-// show ends by itself (?seconds=) and the canvas keeps its last frame.
-// Checks: the canvas equals one of the desktop's frames shown within two
-// refreshes of that moment, the audio context was running during the
-// show, and the page's scene log names the same scenes, in the same order,
-// starting within 100 ms of the desktop's. Exits 1 on a failed check.
+//   node --experimental-websocket browser_check.mjs CHROMIUM URL REFERENCE_DIR SECONDS SNAPSHOT_MS
+// REFERENCE_DIR holds the desktop's scene log (desktop.log) and PNGs of its
+// frames around show time SNAPSHOT_MS (desktop.digest.frame-NNNNNN.png).
+// The page is started by a synthetic key press and ends by itself after
+// SECONDS of show time (?seconds=). Checks: the canvas at SNAPSHOT_MS after
+// the first frame equals one of the desktop's frames around that moment,
+// the audio context is running during the show, the show ends with status
+// 0, and the page's scene log names the same scenes, in the same order,
+// each starting within 100 ms of the desktop's (counted from the first
+// scene's start). Exits 1 on a failed check.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 
-const [chromium, url, referenceDir, secondsText] = process.argv.slice(2);
+const [chromium, url, referenceDir, secondsText, snapshotText] = process.argv.slice(2);
 const seconds = Number(secondsText);
+const snapshotMs = Number(snapshotText);
 const failures = [];
 function fail(text) {
   failures.push(text);
@@ -79,9 +81,13 @@ const browser = spawn(chromium, [
   "--user-data-dir=" + profile, "--window-size=800,700", "about:blank",
 ], { stdio: ["ignore", "ignore", "pipe"] });
 
-function cleanUp() {
-  try { browser.kill("SIGKILL"); } catch (e) { /* gone */ }
-  fs.rmSync(profile, { recursive: true, force: true });
+async function cleanUp() {
+  if (browser.exitCode === null && browser.signalCode === null) {
+    const exited = new Promise((resolve) => browser.once("exit", resolve));
+    browser.kill("SIGKILL");
+    await exited;
+  }
+  fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
 }
 
 const endpoint = await new Promise((resolve, reject) => {
@@ -162,6 +168,8 @@ try {
   const firstFrame = await waitForConsole(/^brovanel-page: first frame/, 30000, "the first frame");
   console.log(firstFrame);
 
+  const firstFrameAt = Date.now();
+
   // The audio context while the music plays.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const audio = await evaluate("Module.brovanelAudio ? Module.brovanelAudio.state : 'none'");
@@ -170,17 +178,20 @@ try {
   if (audio !== "running") fail("the audio context is " + audio + ", not running");
   if (!audioNode) fail("the music is not connected to the audio context");
 
-  await waitForConsole(/^brovanel-page: the show ended/, (seconds + 60) * 1000, "the end of the show");
-  const ended = consoleLines.find((line) => /^brovanel-page: the show ended/.test(line));
-  if (!/status 0$/.test(ended)) fail(ended);
-
-  // --- the canvas against the desktop's frames near that moment -------------
+  // --- the canvas against the desktop's frames at the same show time --------
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, firstFrameAt + snapshotMs - Date.now())));
   const canvas = await evaluate(`(function() {
     var c = Module.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
     var s = ""; for (var i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
     return {width: c.width, height: c.height, pixels: btoa(s)};
   })()`);
+  if (process.env.BROVANEL_WEB_SCREENSHOT) {
+    const shot = await send("Page.captureScreenshot", { format: "png" });
+    fs.writeFileSync(process.env.BROVANEL_WEB_SCREENSHOT, Buffer.from(shot.data, "base64"));
+  }
   const rgba = Buffer.from(canvas.pixels, "base64");
+  if (process.env.BROVANEL_WEB_CANVAS)
+    fs.writeFileSync(process.env.BROVANEL_WEB_CANVAS, rgba);
   const pngs = fs.readdirSync(referenceDir).filter((f) => /\.frame-\d+\.png$/.test(f)).sort();
   if (pngs.length === 0) throw new Error("no reference frames in " + referenceDir);
   let best = null;
@@ -196,15 +207,15 @@ try {
           rgba[4 * i + 2] !== frame.rgb[3 * i + 2])
         ++differing;
     }
-    console.log(`${name}: ${differing} of ${frame.width * frame.height} pixels differ from the canvas`);
-    if (!best || differing < best.differing) best = { name, differing };
+    if (!best || differing < best.differing) best = { name, differing, total: frame.width * frame.height };
   }
+  if (best) console.log(`canvas at ${snapshotMs} ms against ${best.name}: ${best.differing} of ${best.total} pixels differ`);
   if (best && best.differing !== 0)
-    fail(`the canvas matches none of the desktop's frames (closest: ${best.name}, ${best.differing} pixels differ)`);
-  if (process.env.BROVANEL_WEB_SCREENSHOT) {
-    const shot = await send("Page.captureScreenshot", { format: "png" });
-    fs.writeFileSync(process.env.BROVANEL_WEB_SCREENSHOT, Buffer.from(shot.data, "base64"));
-  }
+    fail(`the canvas matches none of the desktop's frames around ${snapshotMs} ms`);
+
+  await waitForConsole(/^brovanel-page: the show ended/, (seconds + 60) * 1000, "the end of the show");
+  const ended = consoleLines.find((line) => /^brovanel-page: the show ended/.test(line));
+  if (!/status 0$/.test(ended)) fail(ended);
 
   // --- the scene log against the desktop's ------------------------------------
   const sceneLine = /^brovanel: \[\s*(\d+)\.(\d{3}) s\] (start \S+|end \S+: .*)$/;
@@ -221,16 +232,19 @@ try {
   if (desktopStarts.length < 2) fail("the desktop run shows fewer than two scenes; give more seconds");
   if (desktop.map((s) => s.what).join("|") !== web.map((s) => s.what).join("|"))
     fail("the page's scenes are not the desktop's");
-  for (let i = 0; i < Math.min(desktopStarts.length, webStarts.length); ++i) {
-    if (Math.abs(desktopStarts[i].ms - webStarts[i].ms) > 100)
-      fail(`${webStarts[i].what} at ${webStarts[i].ms} ms on the page, ${desktopStarts[i].ms} ms on the desktop`);
+  // Times from the first scene's start: before it the page spends its own
+  // time loading, which the desktop's virtual clock does not count.
+  for (let i = 1; i < Math.min(desktopStarts.length, webStarts.length); ++i) {
+    const page = webStarts[i].ms - webStarts[0].ms, desk = desktopStarts[i].ms - desktopStarts[0].ms;
+    if (Math.abs(page - desk) > 100)
+      fail(`${webStarts[i].what} ${page} ms after the first scene on the page, ${desk} ms on the desktop`);
   }
 } catch (error) {
   console.log("FAIL: " + error.message);
   status = 1;
 } finally {
   socket.close();
-  cleanUp();
+  await cleanUp();
 }
 if (failures.length > 0) status = 1;
 console.log(status === 0 ? "web: the page plays the desktop's show" : "web: FAILED");

@@ -2,7 +2,8 @@
 # The show's page in a real browser, against the desktop program:
 #   sh tests/web/run.sh BROVANEL PACK_DIR WEB_DIR [SECONDS]
 # BROVANEL is the desktop program, PACK_DIR the pack it plays, WEB_DIR the
-# built page (scripts/web.sh --no-serve). Plays SECONDS (default 12) of the
+# built page (scripts/web.sh --no-serve). Plays SECONDS (default 16: the
+# title and the start of the gallery) of the
 # show headless on the desktop, then in Debian's headless chromium from a
 # local http.server on 127.0.0.1, and compares (tests/web/browser_check.mjs).
 # Installs chromium from Debian when it is missing. Needs no display.
@@ -11,7 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$1
 pack=$2
 web=$3
-seconds=${4:-12}
+seconds=${4:-16}
+# The canvas is compared at this show time (ms): the title stands still
+# around it, so a page a few frames early or late shows the same picture.
+snapshot_ms=3500
 
 if ! command -v chromium >/dev/null 2>&1; then
     echo "web test: installing chromium" >&2
@@ -33,16 +37,19 @@ cleanup() {
         kill "$server" 2>/dev/null || true
         wait "$server" 2>/dev/null || true
     fi
+    if [ -n "${BROVANEL_WEB_KEEP:-}" ]; then
+        rm -rf "$BROVANEL_WEB_KEEP" && cp -r "$work" "$BROVANEL_WEB_KEEP"
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-# The desktop's frames within a tenth of a second before the end, and its
-# scene log.
+# The desktop's scene log, and its frames within a tenth of a second of the
+# snapshot.
 "$bin" --headless --data "$pack" --size 640x480 --verbose --seconds "$seconds" \
     --digest "$work/desktop.digest" 2>"$work/desktop.log" >/dev/null
 # Digest lines: frame number, show time in ms, scene, hash.
-range=$(awk -v end="$seconds" '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $2 >= end * 1000 - 100 {
+range=$(awk -v at="$snapshot_ms" '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $2 >= at - 100 && $2 <= at + 100 {
     if (first == "") first = $1; last = $1 } END { print first "-" last }' "$work/desktop.digest")
 case "$range" in
 -*|*-) echo "web test: no frames near ${seconds} s in the desktop's digest" >&2; exit 1 ;;
@@ -64,4 +71,4 @@ until python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.
 done
 
 node --experimental-websocket --no-warnings "$here/browser_check.mjs" "$(command -v chromium)" \
-    "http://127.0.0.1:$port/index.html?seconds=$seconds" "$work" "$seconds"
+    "http://127.0.0.1:$port/index.html?seconds=$seconds" "$work" "$seconds" "$snapshot_ms"

@@ -41,6 +41,9 @@ EM_JS(int, page_canvas_open, (int width, int height), {
     if (!context)
         return 0;
     Module["brovanelFrame"] = {context: context, image: context.createImageData(width, height)};
+    // The page is on show: the display starts out activated, as a window
+    // that opens in front does.
+    Module["brovanelEvents"].push(3 * 0x10000);
     if (Module["onDisplayOpen"])
         Module["onDisplayOpen"](width, height);
     return 1;

@@ -58,20 +58,23 @@ function showMessage(caption, text) {
   box.hidden = false;
 }
 
-// The page's animation frame rate, measured over half a second: the
-// program's flip waits for the animation frame when it matches the show's
-// refresh.
+// The page's animation frame rate, measured over the last 30 frames until
+// the show starts: the program's flip waits for the animation frame when
+// it matches the show's refresh.
 function measureFrameRate() {
   var stamps = [];
   function step(now) {
     stamps.push(now);
-    if (stamps.length < 32) {
-      requestAnimationFrame(step);
-      return;
+    if (stamps.length > 31)
+      stamps.shift();
+    if (stamps.length > 1) {
+      var period = (stamps[stamps.length - 1] - stamps[0]) / (stamps.length - 1);
+      Module.brovanelFrameRate = Math.round(1000 / period);
     }
-    var period = (stamps[stamps.length - 1] - stamps[1]) / (stamps.length - 2);
-    Module.brovanelFrameRate = Math.round(1000 / period);
-    pageLog("animation frames at " + Module.brovanelFrameRate + " Hz");
+    if (!page.started)
+      requestAnimationFrame(step);
+    else
+      pageLog("animation frames at " + Module.brovanelFrameRate + " Hz");
   }
   requestAnimationFrame(step);
 }
@@ -129,7 +132,20 @@ function startShow() {
   page.startMs = performance.now();
   var args = programArguments();
   pageLog("starting: " + args.join(" "));
-  Module.callMain(args);
+  var status = Module.callMain(args);
+  // The program's waits suspend it (Asyncify): callMain returns at the
+  // first one, and the show's end comes later with main's status.
+  if (typeof Asyncify !== "undefined" && Asyncify.currData)
+    Asyncify.whenDone().then(showEnded, function(error) { showEnded(1, error); });
+  else
+    showEnded(status);
+}
+
+function showEnded(status, error) {
+  page.ended = true;
+  pageLog("the show ended with status " + status + (error ? " (" + error + ")" : ""));
+  if (status === 0 && document.getElementById("message").hidden)
+    showMessage("Brovanel", "The show has ended. Reload the page to watch it again.");
 }
 
 function onKeyDown(event) {
@@ -194,12 +210,6 @@ var Module = {
   onRuntimeInitialized: function() {
     page.runtimeReady = true;
     readyToStart();
-  },
-  onExit: function(status) {
-    page.ended = true;
-    pageLog("the show ended with status " + status);
-    if (status === 0 && document.getElementById("message").hidden)
-      showMessage("Brovanel", "The show has ended. Reload the page to watch it again.");
   },
 };
 
