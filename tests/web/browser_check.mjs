@@ -8,8 +8,8 @@
 // the first frame equals one of the desktop's frames around that moment,
 // the audio context is running during the show, the show ends with status
 // 0, and the page's scene log names the same scenes, in the same order,
-// each starting within 100 ms of the desktop's (counted from the first
-// scene's start). Exits 1 on a failed check.
+// each starting no earlier and at most 400 ms later than on the desktop
+// (counted from the first scene's start). Exits 1 on a failed check.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -233,12 +233,19 @@ try {
   if (desktop.map((s) => s.what).join("|") !== web.map((s) => s.what).join("|"))
     fail("the page's scenes are not the desktop's");
   // Times from the first scene's start: before it the page spends its own
-  // time loading, which the desktop's virtual clock does not count.
+  // time loading, which the desktop's virtual clock does not count. A cue
+  // reaches the page when its row is heard: after the audio device's first
+  // pull (about 0.1 s after it opens, more on a busy machine) and the
+  // output's latency, neither of which the virtual clock has; a missed cue
+  // is off by whole seconds.
+  const toleranceMs = 400;
   for (let i = 1; i < Math.min(desktopStarts.length, webStarts.length); ++i) {
     const page = webStarts[i].ms - webStarts[0].ms, desk = desktopStarts[i].ms - desktopStarts[0].ms;
-    if (Math.abs(page - desk) > 100)
+    console.log(`${webStarts[i].what}: ${page} ms after the first scene on the page, ${desk} ms on the desktop`);
+    if (page < desk || page - desk > toleranceMs)
       fail(`${webStarts[i].what} ${page} ms after the first scene on the page, ${desk} ms on the desktop`);
   }
+  console.log("page console:\n  " + consoleLines.join("\n  "));
 } catch (error) {
   console.log("FAIL: " + error.message);
   status = 1;

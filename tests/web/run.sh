@@ -13,9 +13,12 @@ bin=$1
 pack=$2
 web=$3
 seconds=${4:-16}
-# The canvas is compared at this show time (ms): the title stands still
-# around it, so a page a few frames early or late shows the same picture.
-snapshot_ms=3500
+# The canvas is compared at this time (ms) after the first frame: the
+# title's full-screen picture, which stands still for a second around it
+# after a fade of exactly 64 steps, so a page a few frames early or late
+# shows the same picture. (The logo before it keeps a grey that depends on
+# when its reveal was last sampled, in a window as here.)
+snapshot_ms=14000
 
 if ! command -v chromium >/dev/null 2>&1; then
     echo "web test: installing chromium" >&2

@@ -27,7 +27,15 @@ EM_JS(int, page_audio_open, (int rate, int frames), {
         Module["brovanelAudio"] = audio;
     }
     var node = audio.createScriptProcessor(frames, 0, 2);
+    var opened = performance.now();
+    var first = true;
     node.onaudioprocess = function(event) {
+        if (first) {
+            first = false;
+            console.log("brovanel-page: first music block pulled " + Math.round(performance.now() - opened) +
+                        " ms after the device opened; output latency " +
+                        Math.round(1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0))) + " ms");
+        }
         var left = event.outputBuffer.getChannelData(0);
         var right = event.outputBuffer.getChannelData(1);
         var samples = Module["_web_audio_pull"](left.length);
