@@ -245,11 +245,11 @@ try {
     if (page < desk - 20 || page - desk > toleranceMs)
       fail(`${webStarts[i].what} ${page} ms after the first scene on the page, ${desk} ms on the desktop`);
   }
-  console.log("page console:\n  " + consoleLines.join("\n  "));
 } catch (error) {
   console.log("FAIL: " + error.message);
   status = 1;
 } finally {
+  console.log("page console:\n  " + consoleLines.join("\n  "));
   socket.close();
   await cleanUp();
 }
