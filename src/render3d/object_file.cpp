@@ -1,6 +1,5 @@
 #include "render3d/object_file.h"
 
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -37,7 +36,15 @@ struct Fields {
         return value;
     }
     int32_t i32() { return static_cast<int32_t>(u32()); }
-    float f32() { return std::bit_cast<float>(u32()); }
+    float f32()
+    {
+        // The bits as they are (a copy: std::bit_cast is missing from some
+        // standard libraries this is built with).
+        uint32_t bits = u32();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     Vector3 vector()
     {
         Vector3 v;

@@ -1,0 +1,240 @@
+// The page around the show: loads the pack, waits for a click or a key
+// (browsers allow sound only after one), then runs the program with the
+// pack in its data folder. Keys go to the program as the key codes of its
+// events; a BROVANEL.DAT/BROVANEL.S3M pair dropped on the start screen
+// replaces the default pack.
+//
+// Query options: seconds=S ends the show after S seconds of show time,
+// start=SCENE starts at a scene, size=320x200 plays the small frames.
+"use strict";
+
+var page = {
+  started: false,
+  ended: false,
+  runtimeReady: false,
+  pack: null,           // {dat: Uint8Array, s3m: Uint8Array, name: text}
+  startMs: 0,
+  query: new URLSearchParams(location.search),
+};
+
+function pageLog(text) {
+  console.log("brovanel-page: " + text);
+}
+
+function setStatus(text) {
+  document.getElementById("status").textContent = text;
+}
+
+// The key codes of the program's events (those of the original's window
+// messages) for the keys it knows; 0x100 for any other.
+var keyCodes = {
+  Escape: 0x1B, Enter: 0x0D, NumpadEnter: 0x0D, Pause: 0x13, Space: 0x20,
+  ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, PrintScreen: 0x2C,
+  KeyM: 0x4D, KeyP: 0x50, NumpadAdd: 0x6B, NumpadSubtract: 0x6D, F11: 0x7A, F12: 0x7B,
+  Equal: 0xBB, Minus: 0xBD,
+};
+var eventKey = 1, eventHidden = 2, eventShown = 3;
+var modifierKeys = ["ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight",
+                    "MetaLeft", "MetaRight", "CapsLock"];
+
+function queueEvent(kind, value) {
+  Module.brovanelEvents.push(kind * 0x10000 + (value || 0));
+}
+
+function toggleFullscreen() {
+  var stage = document.getElementById("stage");
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+    return false;
+  }
+  if (stage.requestFullscreen)
+    stage.requestFullscreen().catch(function(error) { pageLog("full-screen refused: " + error.message); });
+  return true;
+}
+
+function showMessage(caption, text) {
+  var box = document.getElementById("message");
+  box.textContent = caption + "\n\n" + text;
+  box.hidden = false;
+}
+
+// The page's animation frame rate, measured over the last 30 frames until
+// the show starts: the program's flip waits for the animation frame when
+// it matches the show's refresh.
+function measureFrameRate() {
+  var stamps = [];
+  function step(now) {
+    stamps.push(now);
+    if (stamps.length > 31)
+      stamps.shift();
+    if (stamps.length > 1) {
+      var period = (stamps[stamps.length - 1] - stamps[0]) / (stamps.length - 1);
+      Module.brovanelFrameRate = Math.round(1000 / period);
+    }
+    if (!page.started)
+      requestAnimationFrame(step);
+    else
+      pageLog("animation frames at " + Module.brovanelFrameRate + " Hz");
+  }
+  requestAnimationFrame(step);
+}
+
+function fetchBytes(name) {
+  return fetch(name).then(function(response) {
+    if (!response.ok)
+      throw new Error(name + ": " + response.status + " " + response.statusText);
+    return response.arrayBuffer();
+  }).then(function(buffer) { return new Uint8Array(buffer); });
+}
+
+function loadDefaultPack() {
+  return Promise.all([fetchBytes("pack/BROVANEL.DAT"), fetchBytes("pack/BROVANEL.S3M")])
+    .then(function(files) {
+      if (!page.pack)
+        page.pack = {dat: files[0], s3m: files[1], name: "default pack"};
+    });
+}
+
+function readyToStart() {
+  if (!page.runtimeReady || !page.pack || page.started)
+    return;
+  setStatus("Ready.");
+  document.getElementById("prompt").hidden = false;
+  pageLog("ready");
+}
+
+function programArguments() {
+  var args = ["--data", "/data", "--verbose", "--quiet"];
+  var size = page.query.get("size") || "640x480";
+  args.push("--size", size);
+  if (page.query.get("seconds"))
+    args.push("--seconds", page.query.get("seconds"));
+  if (page.query.get("start"))
+    args.push("--start", page.query.get("start"));
+  return args;
+}
+
+function startShow() {
+  if (page.started || !page.runtimeReady || !page.pack)
+    return;
+  page.started = true;
+  // Made here, inside the click or key, so that the browser lets it sound.
+  var Context = window.AudioContext || window.webkitAudioContext;
+  if (Context) {
+    Module.brovanelAudio = new Context({sampleRate: 48000});
+    Module.brovanelAudio.resume();
+  }
+  try { FS.mkdir("/data"); } catch (e) { /* already there */ }
+  FS.writeFile("/data/BROVANEL.DAT", page.pack.dat);
+  FS.writeFile("/data/BROVANEL.S3M", page.pack.s3m);
+  document.getElementById("start").hidden = true;
+  document.getElementById("screen").focus();
+  page.startMs = performance.now();
+  var args = programArguments();
+  pageLog("starting: " + args.join(" "));
+  var status = Module.callMain(args);
+  // The program's waits suspend it (Asyncify): callMain returns at the
+  // first one, and the show's end comes later with main's status.
+  if (typeof Asyncify !== "undefined" && Asyncify.currData)
+    Asyncify.whenDone().then(showEnded, function(error) { showEnded(1, error); });
+  else
+    showEnded(status);
+}
+
+function showEnded(status, error) {
+  page.ended = true;
+  pageLog("the show ended with status " + status + (error ? " (" + error + ")" : ""));
+  if (status === 0 && document.getElementById("message").hidden)
+    showMessage("Brovanel", "The show has ended. Reload the page to watch it again.");
+}
+
+function onKeyDown(event) {
+  if (event.code === "KeyF" && !event.altKey) {
+    toggleFullscreen();
+    event.preventDefault();
+    return;
+  }
+  if (!page.started) {
+    if (modifierKeys.indexOf(event.code) < 0) {
+      event.preventDefault();
+      startShow();
+    }
+    return;
+  }
+  if (page.ended)
+    return;
+  var code = keyCodes[event.code] || 0x100;
+  // A held key repeats only for the volume, as on the desktop.
+  var repeats = code === 0x26 || code === 0x28 || code === 0xBB || code === 0xBD || code === 0x6B || code === 0x6D;
+  if (!event.repeat || repeats)
+    queueEvent(eventKey, code + (event.altKey ? 0x1000 : 0));
+  if (code !== 0x100)
+    event.preventDefault();
+}
+
+function takeDroppedPack(files) {
+  var dat = null, s3m = null;
+  for (var i = 0; i < files.length; ++i) {
+    var name = files[i].name.toUpperCase();
+    if (name === "BROVANEL.DAT") dat = files[i];
+    if (name === "BROVANEL.S3M") s3m = files[i];
+  }
+  if (!dat || !s3m) {
+    setStatus("Drop both files together: BROVANEL.DAT and BROVANEL.S3M.");
+    return;
+  }
+  if (page.started) {
+    showMessage("Brovanel", "A dropped pack plays from the start screen: reload the page and drop it there.");
+    return;
+  }
+  Promise.all([dat.arrayBuffer(), s3m.arrayBuffer()]).then(function(buffers) {
+    page.pack = {dat: new Uint8Array(buffers[0]), s3m: new Uint8Array(buffers[1]), name: "dropped pack"};
+    document.getElementById("pack").textContent = "dropped pack (" + buffers[0].byteLength + " + " +
+                                                  buffers[1].byteLength + " bytes)";
+    pageLog("dropped pack taken");
+    readyToStart();
+  });
+}
+
+var Module = {
+  canvas: document.getElementById("screen"),
+  brovanelEvents: [],
+  brovanelFrameRate: 0,
+  print: function(text) { console.log(text); },
+  printErr: function(text) { console.log(text); },
+  toggleFullscreen: toggleFullscreen,
+  showMessage: showMessage,
+  onFirstFrame: function() {
+    pageLog("first frame " + Math.round(performance.now() - page.startMs) + " ms after the start");
+  },
+  onRuntimeInitialized: function() {
+    page.runtimeReady = true;
+    readyToStart();
+  },
+};
+
+document.addEventListener("keydown", onKeyDown);
+document.getElementById("start").addEventListener("click", startShow);
+document.getElementById("fullscreen").addEventListener("click", function() { toggleFullscreen(); });
+document.addEventListener("visibilitychange", function() {
+  if (page.started && !page.ended)
+    queueEvent(document.hidden ? eventHidden : eventShown, 0);
+});
+document.addEventListener("dragover", function(event) {
+  event.preventDefault();
+  document.getElementById("stage").classList.add("dragging");
+});
+document.addEventListener("dragleave", function() {
+  document.getElementById("stage").classList.remove("dragging");
+});
+document.addEventListener("drop", function(event) {
+  event.preventDefault();
+  document.getElementById("stage").classList.remove("dragging");
+  takeDroppedPack(event.dataTransfer.files);
+});
+
+measureFrameRate();
+loadDefaultPack().then(readyToStart, function(error) {
+  setStatus("The default pack could not be loaded (" + error.message + "); drop a BROVANEL.DAT and " +
+            "BROVANEL.S3M pair here.");
+});

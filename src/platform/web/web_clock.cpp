@@ -1,0 +1,47 @@
+// Real time in the browser: performance.now() for the tick count, and
+// sleeps that hand the page back to the browser (its events, its audio
+// callbacks, its painting) until they end. A sleep shorter than a
+// millisecond is a bare turn of the event loop through a message, which
+// the browser does not stretch to 4 ms the way it does chained timeouts.
+#include <emscripten.h>
+
+#include "platform/clock.h"
+#include "platform/web/web_backend.h"
+
+namespace {
+
+// clang-format off
+EM_ASYNC_JS(void, page_sleep_ms, (double ms), {
+    if (ms < 1) {
+        await new Promise(function(resolve) {
+            var channel = new MessageChannel();
+            channel.port1.onmessage = function() { resolve(); };
+            channel.port2.postMessage(0);
+        });
+    } else {
+        await new Promise(function(resolve) { setTimeout(resolve, ms); });
+    }
+});
+// clang-format on
+
+uint64_t page_now_ns()
+{
+    return static_cast<uint64_t>(emscripten_get_now() * 1000000.0);
+}
+
+void page_sleep_ns(uint64_t ns)
+{
+    page_sleep_ms(static_cast<double>(ns) / 1000000.0);
+}
+
+const RealTimeSource page_time = {page_now_ns, page_sleep_ns};
+
+}  // namespace
+
+void web_use_page_clock()
+{
+    clock_use_real_time_source(&page_time);
+    // The start of the show's time is the moment the backends are chosen.
+    if (!clock_is_virtual())
+        clock_use_real(clock_refresh_rate());
+}
