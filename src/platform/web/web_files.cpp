@@ -7,7 +7,12 @@
 #include "platform/png_file.h"
 #include "platform/screenshot_file.h"
 
-bool write_rgb_png(const std::string&, const uint8_t*, int, int)
+bool write_rgb_png(const std::string&, const uint8_t*, int, int, PngCompression)
+{
+    return false;
+}
+
+bool write_rgb_png_to(FILE*, const uint8_t*, int, int, PngCompression)
 {
     return false;
 }
