@@ -162,7 +162,7 @@ std::vector<uint8_t> wall_texture()
             bool in_frame = std::fabs(dx) < 44 && y > 34 && (y > 96 || std::hypot(dx, y - 96) < 44) && y < 236;
             uint8_t colour;
             if (in_window && y < 230) {
-                double sky = 0.3 + 0.3 * (y - 40) / 190.0 + 0.1 * tile_noise(x, y, 256, 8, 1, 53);
+                double sky = 0.48 + 0.12 * (y - 40) / 190.0 + 0.1 * tile_noise(x, y, 256, 8, 1, 53);
                 colour = ramp_colour(ramp_night, sky);
             } else if (in_frame) {
                 // A frame of paler dressed stone: brass or stars beside the
