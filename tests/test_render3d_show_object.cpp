@@ -4,6 +4,7 @@
 // is never cleared, so an uncovered pixel would leave a trail).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "assets/object_assets.h"
 #include "core/data_folder.h"
 #include "core/failure.h"
+#include "core/state.h"
 #include "render3d/buckets.h"
 #include "render3d/object_scene.h"
 #include "render3d/transform.h"
@@ -107,6 +109,41 @@ TEST_F(ShowObject, EveryFrameCoversTheDrawableRectangle)
                 uncovered += object_frame[y * 320 + x] == 0;  // no texel uses index 0
         EXPECT_EQ(uncovered, 0) << "tick " << t;
     }
+}
+
+// The dissolve takes a third of the pixels per frame, so while the camera
+// pans each shown pixel holds a texel from one of the last few frames, a
+// few pixels away from where it is now. Fine, high-contrast texture detail
+// then turns into speckle; textures without it only blur a little. Played
+// at 60 frames a second through the pans of the track's first shots, the
+// shown frame must stay close in brightness to the frame just rendered.
+TEST_F(ShowObject, DissolveDuringPansLeavesLittleSpeckle)
+{
+    auto brightness = [](uint8_t index) {
+        uint32_t c = color_table[index];
+        return 0.299 * ((c >> 16) & 255) + 0.587 * ((c >> 8) & 255) + 0.114 * (c & 255);
+    };
+    std::vector<uint8_t> shown(64000, 0);
+    std::memset(object_frame, 0, 64000);
+    double total = 0;
+    int measured = 0;
+    for (int frame = 0; frame <= 12 * 60; ++frame) {
+        const uint16_t tick = static_cast<uint16_t>(frame * 70 / 60);
+        std::memset(depth_buffer, 0, 64000 * sizeof(int32_t));
+        render_object_frame(*scene_object, tick, object_frame);
+        dissolve_frame(shown.data(), object_frame);
+        if (frame < 60 || frame % 6 != 0)
+            continue;  // the first second fades in from black
+        double sum = 0;
+        for (int y = 5; y < 195; ++y)
+            for (int x = 5; x < 315; ++x)
+                sum += std::abs(brightness(shown[y * 320 + x]) - brightness(object_frame[y * 320 + x]));
+        total += sum / (190 * 310);
+        ++measured;
+    }
+    // Textures with one-texel grooves, stars and inlays give about 15 (of
+    // 255); broad, soft detail about 7.
+    EXPECT_LT(total / measured, 10.0) << "mean difference in brightness between shown and rendered pixels";
 }
 
 }  // namespace

@@ -67,32 +67,29 @@ std::vector<uint8_t> shaded(Pattern pattern)
 }
 
 // Floor slabs of sandstone, four to a repeat in two tones like a chequer
-// that still reads far off, with a wide groove round each and an inlaid
-// ring. The perspective filler takes one texel per pixel without
-// filtering, so nothing here is finer than four texels: finer detail
-// would break up into speckle at a distance.
+// that still reads far off, with a shallow groove round each. The
+// perspective filler takes one texel per pixel without filtering, and the
+// dissolve shows each pixel from one of the last few frames, a few pixels
+// away while the camera pans: a thin line of strong contrast (a dark
+// groove, an inlaid ring of another colour) breaks up into specks. So the
+// slabs differ by broad tones, and the groove is wide, soft and shallow.
 uint8_t floor_slab(int x, int y, double light)
 {
-    double grain = tile_noise(x, y, 128, 4, 2, 11);
+    double grain = tile_noise(x, y, 128, 4, 1, 11);
     bool dark_slab = ((x / 64) + (y / 64)) % 2 == 1;
-    double b = (dark_slab ? 0.30 : 0.50) + 0.2 * grain;
+    double b = (dark_slab ? 0.34 : 0.52) + 0.12 * grain;
     int sx = x % 64, sy = y % 64;
     int edge = std::min(std::min(sx, 63 - sx), std::min(sy, 63 - sy));
-    if (edge < 3)
-        b = 0.1 + 0.04 * edge;
-    else if (edge < 6)
-        b += 0.12;  // the slab's worn rim catches the light
-    double r = std::hypot(x - 63.5, y - 63.5);
-    if (std::fabs(r - 40) < 3.0)
-        return ramp_colour(ramp_brass, (0.55 + 0.3 * grain) * light);
+    if (edge < 8)
+        b -= 0.10 * (1 - edge / 8.0);
     return ramp_colour(ramp_sand, b * light);
 }
 
 // Riveted brass panels, brushed vertically.
 uint8_t brass_panel(int x, int y, double light)
 {
-    double streak = tile_noise(x * 2.0, y * 0.5, 128, 16, 2, 23);
-    double b = 0.45 + 0.25 * streak;
+    double streak = tile_noise(x, y * 0.25, 128, 8, 2, 23);
+    double b = 0.45 + 0.2 * streak;
     if (x < 3 || y < 3)
         b += 0.25;  // bevel towards the light
     if (x > 124 || y > 124)
@@ -109,21 +106,20 @@ uint8_t brass_panel(int x, int y, double light)
 // Hammered copper with patches of verdigris.
 uint8_t copper_plate(int x, int y, double light)
 {
-    double dents = tile_noise(x, y, 128, 16, 2, 31);
-    double patina = tile_noise(x, y, 128, 4, 4, 37);
+    double dents = tile_noise(x, y, 128, 8, 2, 31);
+    double patina = tile_noise(x, y, 128, 4, 2, 37);
     if (patina > 0.68)
         return ramp_colour(ramp_teal, (0.3 + (patina - 0.68) * 1.5 + 0.15 * dents) * light);
     return ramp_colour(ramp_copper, (0.45 + 0.3 * dents) * light);
 }
 
-// Crystal facets: bright bands across a violet body.
+// Crystal facets: broad bright bands across a violet body (thin glowing
+// veins would turn into specks on so small a surface).
 uint8_t crystal_facet(int x, int y, double light)
 {
     double band = 0.5 + 0.5 * std::sin((x + 2 * y) * 2 * pi / 64.0);
-    double cloud = tile_noise(x, y, 128, 4, 3, 41);
+    double cloud = tile_noise(x, y, 128, 4, 2, 41);
     double b = 0.3 + 0.35 * band * cloud + 0.3 * cloud;
-    if (((x + y) % 43) < 4 || ((x - y + 128) % 61) < 4)
-        return ramp_colour(ramp_glow, 0.55 + 0.4 * light);
     return ramp_colour(ramp_violet, b * light);
 }
 
@@ -142,7 +138,7 @@ std::vector<uint8_t> dish_texture()
                 if (r < 7)
                     colour = ramp_colour(ramp_glow, 1.0 - r / 14);
                 else
-                    colour = ramp_colour(ramp_teal, (0.3 + 0.35 * (0.5 + 0.5 * std::cos(r * 2 * pi / 9)) +
+                    colour = ramp_colour(ramp_teal, (0.3 + 0.3 * (0.5 + 0.5 * std::cos(r * 2 * pi / 18)) +
                                                      0.2 * (1 - r / 90)) * light);
             } else {
                 double angle = std::atan2(ty - 63.5, tx - 63.5);
@@ -166,19 +162,19 @@ std::vector<uint8_t> wall_texture()
             bool in_frame = std::fabs(dx) < 44 && y > 34 && (y > 96 || std::hypot(dx, y - 96) < 44) && y < 236;
             uint8_t colour;
             if (in_window && y < 230) {
-                double sky = 0.25 + 0.5 * (y - 40) / 190.0 + 0.1 * tile_noise(x, y, 256, 8, 2, 53);
+                double sky = 0.48 + 0.12 * (y - 40) / 190.0 + 0.1 * tile_noise(x, y, 256, 8, 1, 53);
                 colour = ramp_colour(ramp_night, sky);
-                // Stars of 4 x 4 texels, so that they do not flicker.
-                if (hash(x / 4, y / 4, 59) % 60 == 0)
-                    colour = ramp_colour(ramp_glow, 0.9);
             } else if (in_frame) {
-                colour = ramp_colour(ramp_brass, 0.35 + 0.2 * tile_noise(x, y, 256, 16, 2, 61));
+                // A frame of paler dressed stone: brass or stars beside the
+                // night would scatter as specks of gold while the view pans.
+                colour = ramp_colour(ramp_stone, 0.42 + 0.06 * tile_noise(x, y, 256, 8, 1, 61));
             } else {
                 int course = y / 16;
                 int brick_x = (x + (course % 2) * 24) % 48;
-                double b = 0.25 + 0.2 * tile_noise(x, y, 256, 16, 2, 67) + 0.05 * (hash(course, (x + (course % 2) * 24) / 48, 71) % 4);
+                // Bricks told apart by their tones, joined by shallow mortar.
+                double b = 0.3 + 0.08 * tile_noise(x, y, 256, 8, 1, 67) + 0.03 * (hash(course, (x + (course % 2) * 24) / 48, 71) % 4);
                 if (y % 16 < 3 || brick_x < 3)
-                    b = 0.08;
+                    b = 0.24;
                 colour = ramp_colour(ramp_stone, b);
             }
             pixels[y * 256 + x] = colour;
