@@ -211,6 +211,11 @@ TEST(RefreshPacing, ASlowMachineFallsBehindAndCountsItsLateFrames)
     EXPECT_GE(real.size(), reference.size() / 2 - 2);
     EXPECT_LE(real.size(), reference.size() / 2 + 2);
     EXPECT_GE(refresh_counts().late + 1, real.size());
+    // Each frame's making time is its cost; the waits for the boundary are
+    // not part of it.
+    RefreshCounts counts = refresh_counts();
+    ASSERT_GT(counts.timed, 0u);
+    EXPECT_NEAR(static_cast<double>(counts.work_ns) / static_cast<double>(counts.timed), 25e6, 1e6);
     // Frame-counted steps fall behind: the frame shown at 2 s is one the
     // headless show had shown at about 1 s.
     ASSERT_FALSE(real.empty());

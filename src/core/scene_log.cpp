@@ -66,9 +66,16 @@ void scene_log_end(const char* scene, bool result)
     // Frames that took longer than a refresh to make: the frame-counting
     // parts of a scene fall that far behind its music. None headless.
     RefreshCounts now = refresh_counts();
-    std::snprintf(text, sizeof text, "%s: %llu frames, %llu late (took longer than a refresh of %d Hz)", scene,
-                  static_cast<unsigned long long>(now.flips - counts_at_start.flips),
-                  static_cast<unsigned long long>(now.late - counts_at_start.late), clock_refresh_rate());
+    int length = std::snprintf(text, sizeof text, "%s: %llu frames, %llu late (took longer than a refresh of %d Hz)",
+                               scene, static_cast<unsigned long long>(now.flips - counts_at_start.flips),
+                               static_cast<unsigned long long>(now.late - counts_at_start.late),
+                               clock_refresh_rate());
+    // What a frame cost to make, in real time only.
+    uint64_t timed = now.timed - counts_at_start.timed;
+    if (timed > 0 && length > 0 && static_cast<size_t>(length) < sizeof text) {
+        double mean_ms = static_cast<double>(now.work_ns - counts_at_start.work_ns) / static_cast<double>(timed) / 1e6;
+        std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ", %.2f ms a frame to make", mean_ms);
+    }
     log_line(text);
 }
 

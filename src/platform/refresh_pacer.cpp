@@ -85,8 +85,13 @@ uint64_t pace_refresh_before_present()
     // Late: more than a refresh of work since the last flip ended.
     uint64_t waited = real_clock_waiting_ns() - waiting_at_last_flip_ns;
     uint64_t spent = now - last_flip_end_ns;
-    if (flipped_before && spent > waited && spent - waited > refresh_period_ns())
-        ++counts.late;
+    uint64_t work = spent > waited ? spent - waited : 0;
+    if (flipped_before) {
+        ++counts.timed;
+        counts.work_ns += work;
+        if (work > refresh_period_ns())
+            ++counts.late;
+    }
     ++counts.flips;
 
     // The next boundary, and never the one of the previous flip again: a

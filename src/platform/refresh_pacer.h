@@ -43,6 +43,11 @@ void count_virtual_flip(uint64_t boundary);
 struct RefreshCounts {
     uint64_t flips = 0;
     uint64_t late = 0;
+    // The making time of the flips that had one (all but the first flip of
+    // a real-time run; none headless), summed: their mean is the show's
+    // cost per frame on this machine.
+    uint64_t timed = 0;
+    uint64_t work_ns = 0;
 };
 RefreshCounts refresh_counts();
 
