@@ -34,8 +34,11 @@ AudioRenderCallback device_render = nullptr;
 bool device_fails = false;
 int device_closes = 0;
 
-bool fake_open(int rate, AudioRenderCallback render, std::string* error)
+AudioHeardCallback device_heard = nullptr;
+
+bool fake_open(int rate, AudioRenderCallback render, AudioHeardCallback heard, std::string* error)
 {
+    device_heard = heard;
     EXPECT_EQ(rate, 48000);
     if (device_fails) {
         *error = "no sound card here";
@@ -95,6 +98,46 @@ TEST(MusicOutput, DeviceGetsTheMusicAndEachCueComesWhenItsBufferStartsToPlay)
 
     music_stop_module(handle);
     EXPECT_EQ(device_closes, 1);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+}
+
+TEST(MusicOutput, ADeviceThatRendersAheadGetsEachCueWhenItsRowIsHeard)
+{
+    clock_use_real();
+    AudioDeviceBackend ahead = fake_device;
+    ahead.reports_heard = true;
+    platform_use_audio_device(&ahead);
+    device_fails = false;
+    cues_seen = 0;
+    MusicModule* module = music_load_module(two_cue_module().c_str());
+    ASSERT_NE(module, nullptr);
+    uint32_t handle = music_play_module(module);
+    music_set_sync_callback(handle, count_cue);
+    ASSERT_NE(device_render, nullptr);
+    ASSERT_NE(device_heard, nullptr);
+
+    // Both rows rendered well before the listener hears either.
+    std::vector<int16_t> buffer(2 * 512);
+    for (int pull = 0; pull < 14; ++pull)
+        device_render(buffer.data(), 512);
+    EXPECT_EQ(cues_seen, 0) << "cues go out by what is heard, not by what is rendered";
+    // Row 0 starts at frame 0, row 1 at frame 5760.
+    struct Step {
+        uint64_t heard;
+        int cues;
+    };
+    const Step steps[] = {{0, 1}, {2000, 1}, {5759, 1}, {5760, 2}, {7000, 2}};
+    for (const Step& step : steps) {
+        device_heard(step.heard);
+        EXPECT_EQ(cues_seen, step.cues) << "heard up to frame " << step.heard;
+    }
+    EXPECT_EQ(last_cue, 0x22u);
+
+    music_stop_module(handle);
+    device_heard(9000);  // a late report from a closed device changes nothing
+    EXPECT_EQ(cues_seen, 2);
     music_free_module(module);
     music_close();
     platform_use_audio_device(nullptr);

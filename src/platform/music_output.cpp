@@ -62,12 +62,18 @@ void render_through(CueRenderer* renderer, uint64_t* song_frames, uint64_t frame
 
 // --- audio device --------------------------------------------------------
 // The device pulls buffers on its own thread. Cues found while rendering a
-// buffer are delivered at the next pull, when that buffer starts to play.
+// buffer are delivered at the next pull, when that buffer starts to play;
+// or, from a device that renders far ahead and says what is heard, when
+// their row reaches the listener.
 CueRenderer* device_renderer = nullptr;
+bool device_reports_heard = false;
+// The song frame the device's stream began with.
+uint64_t device_start_frame = 0;
 
 void device_pull(int16_t* samples, int frames)
 {
-    deliver_cues(device_renderer, cue_renderer_frames(device_renderer));
+    if (!device_reports_heard)
+        deliver_cues(device_renderer, cue_renderer_frames(device_renderer));
     cue_renderer_render(device_renderer, samples, static_cast<size_t>(frames));
     // The volume touches only what is heard, after the cues are found.
     int volume = volume_percent.load();
@@ -75,6 +81,12 @@ void device_pull(int16_t* samples, int frames)
         for (int i = 0; i < 2 * frames; ++i)
             samples[i] = static_cast<int16_t>(samples[i] * volume / 100);
     }
+}
+
+void device_heard(uint64_t frame)
+{
+    if (device_renderer && device_reports_heard)
+        deliver_cues(device_renderer, device_start_frame + frame + 1);
 }
 
 // --- silent thread -------------------------------------------------------
@@ -167,8 +179,10 @@ void start_real(CueRenderer* renderer)
     const AudioDeviceBackend* device = platform_audio_device();
     if (device) {
         device_renderer = renderer;
+        device_reports_heard = device->reports_heard;
+        device_start_frame = cue_renderer_frames(renderer);
         std::string error;
-        if (device->open(module_sample_rate, device_pull, &error)) {
+        if (device->open(module_sample_rate, device_pull, device_heard, &error)) {
             playback.output = Output::device;
             return;
         }

@@ -48,7 +48,7 @@ void pull(void*, Uint8* stream, int length)
     render_callback(reinterpret_cast<int16_t*>(stream), frames);
 }
 
-bool open_device(int rate, AudioRenderCallback render, std::string* error)
+bool open_device(int rate, AudioRenderCallback render, AudioHeardCallback, std::string* error)
 {
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
