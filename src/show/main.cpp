@@ -18,6 +18,24 @@
 #include "show/options.h"
 #include "show/sequence.h"
 
+namespace {
+
+// A run on screen: the window's backends, and the clock it starts on
+// (--start runs the scenes before its own on the virtual clock and then
+// hands over to real time).
+void choose_window_backends(const Options& options)
+{
+    if (options.show.start_scene.empty())
+        clock_use_real(options.refresh);
+    else
+        clock_use_virtual(options.refresh);
+    platform_use_sdl();
+    // From here a fatal error is also shown in a message box.
+    set_fatal_error_box(true);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     Options options;
@@ -45,8 +63,13 @@ int main(int argc, char** argv)
     // Headless, the show's time is virtual from the start, so that every line
     // of the log (the data folder and its check included) is the same on
     // every run.
+    // On screen the show's time starts here too, with the window's
+    // backends chosen, so that the log's first line is on the same clock as
+    // the rest.
     if (options.show.headless)
         clock_use_virtual(options.refresh);
+    else if (!options.list_scenes)
+        choose_window_backends(options);
     choose_data_folder(options.data_folder);
     if (searched_data_folders().empty())
         verbose_log("data folder %s (--data)", data_folder().c_str());
@@ -83,17 +106,6 @@ int main(int argc, char** argv)
             std::printf("%3d  %-18s %4u:%02u.%03u\n", ++number, start.scene.c_str(), start.ms / 60000,
                         start.ms / 1000 % 60, start.ms % 1000);
         return 0;
-    }
-    if (!options.show.headless) {
-        // --start runs the scenes before its own on the virtual clock and
-        // then hands over to real time.
-        if (options.show.start_scene.empty())
-            clock_use_real(options.refresh);
-        else
-            clock_use_virtual(options.refresh);
-        platform_use_sdl();
-        // From here a fatal error is also shown in a message box.
-        set_fatal_error_box(true);
     }
     // Everything the show reads, before anything is shown (and before the
     // display is opened, so that a run without a display server that is

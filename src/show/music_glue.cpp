@@ -1,6 +1,7 @@
 #include "show/music_glue.h"
 
 #include "core/data_folder.h"
+#include "core/scene_log.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "platform/music.h"
@@ -20,6 +21,8 @@ void start_music()
     start_timer();
     play_handle = music_play_module(music_module);
     music_set_sync_callback(play_handle, music_sync_callback);
+    if (play_handle != 0)
+        verbose_log("the music starts");
 }
 
 void stop_music()
