@@ -86,7 +86,7 @@ cmake --build "$deps/engine" -j"$(nproc)"
 
 rm -rf build-web
 mkdir -p build-web/pack
-for f in index.html page.js page.css brovanel.js brovanel.wasm; do
+for f in index.html page.js page.css music-worklet.js brovanel.js brovanel.wasm; do
     cp "$deps/engine/$f" build-web/
 done
 cp build/pack/BROVANEL.DAT build/pack/BROVANEL.S3M build-web/pack/

@@ -1,22 +1,27 @@
 // Drives Debian's chromium (headless, through its DevTools protocol) on the
 // show's page and checks it against the desktop program's headless run:
-//   node --experimental-websocket browser_check.mjs CHROMIUM URL REFERENCE_DIR SECONDS SNAPSHOT_MS
+//   node --experimental-websocket browser_check.mjs CHROMIUM URL REFERENCE_DIR SECONDS SNAPSHOT_MS [OUTPUT]
 // REFERENCE_DIR holds the desktop's scene log (desktop.log) and PNGs of its
 // frames around show time SNAPSHOT_MS (desktop.digest.frame-NNNNNN.png).
 // The page is started by a synthetic key press and ends by itself after
 // SECONDS of show time (?seconds=). Checks: the canvas at SNAPSHOT_MS after
 // the first frame equals one of the desktop's frames around that moment,
 // the audio context is running during the show, the show ends with status
-// 0, and the page's scene log names the same scenes, in the same order,
-// each starting at most 400 ms later (and not earlier) than on the desktop
-// (counted from the first scene's start). Exits 1 on a failed check.
+// 0, the page's scene log names the same scenes in the same order, the
+// music plays through the audio worklet (OUTPUT "worklet", the default) or,
+// with OUTPUT "script", through the script processor the page falls back to
+// where it may load no worklet (the page is then given none), and each
+// scene that ends on a cue
+// ends as far into the music as heard on the page as on the desktop (10 ms
+// earlier to 40 ms later). Exits 1 on a failed check.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 
-const [chromium, url, referenceDir, secondsText, snapshotText] = process.argv.slice(2);
+const [chromium, url, referenceDir, secondsText, snapshotText, outputText] = process.argv.slice(2);
+const output = outputText || "worklet";
 const seconds = Number(secondsText);
 const snapshotMs = Number(snapshotText);
 const failures = [];
@@ -79,15 +84,28 @@ const browser = spawn(chromium, [
   "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
   "--autoplay-policy=no-user-gesture-required", "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
   "--user-data-dir=" + profile, "--window-size=800,700", "about:blank",
-], { stdio: ["ignore", "ignore", "pipe"] });
+], { stdio: ["ignore", "ignore", "pipe"], detached: true });
 
+// Chromium's helper processes share its process group: all of them go, so
+// that none is still writing into the profile as it is removed.
 async function cleanUp() {
   if (browser.exitCode === null && browser.signalCode === null) {
     const exited = new Promise((resolve) => browser.once("exit", resolve));
-    browser.kill("SIGKILL");
+    try { process.kill(-browser.pid, "SIGKILL"); } catch { browser.kill("SIGKILL"); }
     await exited;
   }
-  fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      fs.rmSync(profile, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt >= 20) {
+        console.log("warning: the browser's profile " + profile + " was not removed: " + error.message);
+        return;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
 }
 
 const endpoint = await new Promise((resolve, reject) => {
@@ -159,6 +177,11 @@ let status = 0;
 try {
   await send("Runtime.enable");
   await send("Page.enable");
+  if (output === "script") {
+    await send("Page.addScriptToEvaluateOnNewDocument", {
+      source: "Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', {get: function() { return undefined; }});",
+    });
+  }
   await send("Page.navigate", { url });
   await waitForConsole(/^brovanel-page: ready/, 60000, "the page to be ready");
 
@@ -173,7 +196,7 @@ try {
   // The audio context while the music plays.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const audio = await evaluate("Module.brovanelAudio ? Module.brovanelAudio.state : 'none'");
-  const audioNode = await evaluate("!!Module.brovanelAudioNode");
+  const audioNode = await evaluate("!!Module.brovanelMusic");
   console.log("audio context: " + audio + (audioNode ? ", music node connected" : ", no music node"));
   if (audio !== "running") fail("the audio context is " + audio + ", not running");
   if (!audioNode) fail("the music is not connected to the audio context");
@@ -227,23 +250,43 @@ try {
   const web = scenes(consoleLines);
   console.log("desktop scene log: " + desktop.map((s) => `${s.what} @${s.ms}`).join(", "));
   console.log("page scene log:    " + web.map((s) => `${s.what} @${s.ms}`).join(", "));
-  const starts = (list) => list.filter((s) => s.what.startsWith("start "));
-  const desktopStarts = starts(desktop), webStarts = starts(web);
-  if (desktopStarts.length < 2) fail("the desktop run shows fewer than two scenes; give more seconds");
+  if (desktop.filter((s) => s.what.startsWith("start ")).length < 2)
+    fail("the desktop run shows fewer than two scenes; give more seconds");
   if (desktop.map((s) => s.what).join("|") !== web.map((s) => s.what).join("|"))
     fail("the page's scenes are not the desktop's");
-  // Times from the first scene's start: before it the page spends its own
-  // time loading, which the desktop's virtual clock does not count. A cue
-  // reaches the page when its row is heard: after the audio device's first
-  // pull (about 0.1 s after it opens, more on a busy machine) and the
-  // output's latency, neither of which the virtual clock has; a missed cue
-  // is off by whole seconds.
-  const toleranceMs = 400;
-  for (let i = 1; i < Math.min(desktopStarts.length, webStarts.length); ++i) {
-    const page = webStarts[i].ms - webStarts[0].ms, desk = desktopStarts[i].ms - desktopStarts[0].ms;
-    console.log(`${webStarts[i].what}: ${page} ms after the first scene on the page, ${desk} ms on the desktop`);
-    if (page < desk - 20 || page - desk > toleranceMs)
-      fail(`${webStarts[i].what} ${page} ms after the first scene on the page, ${desk} ms on the desktop`);
+
+  // --- cues by what is heard ---------------------------------------------------
+  // A scene that ends on a cue ends when the cue's row is heard: on the
+  // desktop's virtual clock that is the row's time in the song after the
+  // music started; on the page, the same time after the music was first
+  // heard (the page logs when that was, by the audio context's output
+  // time). The page sees the cue at its next frame, a refresh later at most,
+  // and looks at what is heard every few ms. A cue delivered as its block is
+  // rendered would come as early as the page's audio lead (over 100 ms); a
+  // missed one, whole seconds late.
+  const musicStart = fs.readFileSync(path.join(referenceDir, "desktop.log"), "utf8").split("\n")
+    .map((line) => /^brovanel: \[\s*(\d+)\.(\d{3}) s\] the music starts$/.exec(line)).find(Boolean);
+  const heardLine = consoleLines.map((line) => /^brovanel-page: the music is heard from show time (-?\d+) ms/.exec(line))
+    .find(Boolean);
+  if (!musicStart) fail("the desktop's log does not say when the music starts");
+  if (!heardLine) fail("the page does not say when its music was first heard");
+  const through = output === "script" ? /^brovanel-page: the music plays through a script processor/
+                                       : /^brovanel-page: the music plays through an audio worklet/;
+  if (!consoleLines.some((line) => through.test(line)))
+    fail("the music does not play through the " + (output === "script" ? "script processor" : "audio worklet"));
+  const cueEnds = (list) => list.filter((s) => / cue \d+$/.test(s.what));
+  if (cueEnds(desktop).length === 0) fail("no scene ends on a cue in the desktop run; give more seconds");
+  if (musicStart && heardLine) {
+    const deskFrom = Number(musicStart[1]) * 1000 + Number(musicStart[2]), pageFrom = Number(heardLine[1]);
+    const pageEnds = cueEnds(web);
+    cueEnds(desktop).forEach((desk, i) => {
+      const page = pageEnds[i];
+      if (!page || page.what !== desk.what) return;
+      const deskSong = desk.ms - deskFrom, pageSong = page.ms - pageFrom;
+      console.log(`${desk.what}: ${pageSong} ms into the music as heard on the page, ${deskSong} ms on the desktop`);
+      if (pageSong < deskSong - 10 || pageSong > deskSong + 40)
+        fail(`${desk.what} ${pageSong} ms into the music on the page, ${deskSong} ms on the desktop`);
+    });
   }
 } catch (error) {
   console.log("FAIL: " + error.message);

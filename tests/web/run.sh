@@ -26,7 +26,7 @@ if ! command -v chromium >/dev/null 2>&1; then
     [ "$(id -u)" -ne 0 ] && SUDO="sudo"
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends chromium
 fi
-for f in index.html brovanel.js brovanel.wasm pack/BROVANEL.DAT pack/BROVANEL.S3M; do
+for f in index.html music-worklet.js brovanel.js brovanel.wasm pack/BROVANEL.DAT pack/BROVANEL.S3M; do
     if [ ! -f "$web/$f" ]; then
         echo "web test: $web/$f is missing (build the page with scripts/web.sh --no-serve)" >&2
         exit 1
@@ -73,5 +73,10 @@ until python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.
     sleep 0.2
 done
 
-node --experimental-websocket --no-warnings "$here/browser_check.mjs" "$(command -v chromium)" \
-    "http://127.0.0.1:$port/index.html?seconds=$seconds" "$work" "$seconds" "$snapshot_ms"
+# Through the audio worklet, then through the script processor the page
+# falls back to where it may load no worklet.
+for output in worklet script; do
+    echo "web test: the music through the page's $output" >&2
+    node --experimental-websocket --no-warnings "$here/browser_check.mjs" "$(command -v chromium)" \
+        "http://127.0.0.1:$port/index.html?seconds=$seconds" "$work" "$seconds" "$snapshot_ms" "$output"
+done

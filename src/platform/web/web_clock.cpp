@@ -45,3 +45,9 @@ void web_use_page_clock()
     if (!clock_is_virtual())
         clock_use_real(clock_refresh_rate());
 }
+
+// The show's clock as the page reads it for its log, in ms.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_show_time_ms()
+{
+    return static_cast<double>(platform_clock_peek());
+}

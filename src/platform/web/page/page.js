@@ -120,16 +120,32 @@ function startShow() {
   page.started = true;
   // Made here, inside the click or key, so that the browser lets it sound.
   var Context = window.AudioContext || window.webkitAudioContext;
-  if (Context) {
-    Module.brovanelAudio = new Context({sampleRate: 48000});
-    Module.brovanelAudio.resume();
+  var audio = Context ? new Context({sampleRate: 48000}) : null;
+  var worklet = Promise.resolve(false);
+  if (audio) {
+    Module.brovanelAudio = audio;
+    audio.resume();
+    // A worklet loads only on a page from this machine or over https.
+    if (audio.audioWorklet) {
+      worklet = audio.audioWorklet.addModule("music-worklet.js").then(function() { return true; }, function(error) {
+        pageLog("the audio worklet did not load (" + error.message + ")");
+        return false;
+      });
+    }
   }
+  page.startMs = performance.now();
+  worklet.then(function(loaded) {
+    Module.brovanelWorklet = loaded;
+    runProgram();
+  });
+}
+
+function runProgram() {
   try { FS.mkdir("/data"); } catch (e) { /* already there */ }
   FS.writeFile("/data/BROVANEL.DAT", page.pack.dat);
   FS.writeFile("/data/BROVANEL.S3M", page.pack.s3m);
   document.getElementById("start").hidden = true;
   document.getElementById("screen").focus();
-  page.startMs = performance.now();
   var args = programArguments();
   pageLog("starting: " + args.join(" "));
   var status = Module.callMain(args);

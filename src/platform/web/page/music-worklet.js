@@ -1,0 +1,47 @@
+// The music's way out in the browser: an audio worklet on the audio
+// thread plays the blocks the page renders and sends it, in order, and
+// says at which frame of the audio context each block began to play. When
+// no block is waiting it plays silence until the next one comes.
+"use strict";
+
+class BrovanelMusic extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.blocks = [];   // {frame: the stream frame it starts with, left, right}
+    this.block = null;
+    this.offset = 0;
+    this.closed = false;
+    this.port.onmessage = (event) => {
+      if (event.data === "close")
+        this.closed = true;
+      else
+        this.blocks.push(event.data);
+    };
+  }
+
+  process(inputs, outputs) {
+    const left = outputs[0][0], right = outputs[0][1] || outputs[0][0];
+    let i = 0;
+    while (i < left.length) {
+      if (!this.block) {
+        this.block = this.blocks.shift() || null;
+        this.offset = 0;
+        if (!this.block)
+          break;
+        this.port.postMessage({frame: this.block.frame, frames: this.block.left.length, at: currentFrame + i});
+      }
+      const n = Math.min(left.length - i, this.block.left.length - this.offset);
+      left.set(this.block.left.subarray(this.offset, this.offset + n), i);
+      right.set(this.block.right.subarray(this.offset, this.offset + n), i);
+      i += n;
+      this.offset += n;
+      if (this.offset >= this.block.left.length)
+        this.block = null;
+    }
+    left.fill(0, i);
+    right.fill(0, i);
+    return !this.closed;
+  }
+}
+
+registerProcessor("brovanel-music", BrovanelMusic);
