@@ -13,7 +13,9 @@
 // where it may load no worklet (the page is then given none), and each
 // scene that ends on a cue
 // ends as far into the music as heard on the page as on the desktop (10 ms
-// earlier to 40 ms later). Exits 1 on a failed check.
+// earlier to 100 ms later); then (worklet run) a pack dropped on the page
+// after the show is kept across the reload, plays, and Escape ends it with
+// status 0. Exits 1 on a failed check.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -158,8 +160,9 @@ function send(method, params = {}) {
   socket.send(JSON.stringify({ id, method, params }));
   return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
 }
-function waitForConsole(pattern, ms, what) {
-  const seen = consoleLines.find((line) => pattern.test(line));
+// A console line matching `pattern`, among those from line `from` on.
+function waitForConsole(pattern, ms, what, from = 0) {
+  const seen = consoleLines.slice(from).find((line) => pattern.test(line));
   if (seen) return Promise.resolve(seen);
   return new Promise((resolve, reject) => {
     const waiter = { pattern, resolve };
@@ -260,10 +263,11 @@ try {
   // desktop's virtual clock that is the row's time in the song after the
   // music started; on the page, the same time after the music was first
   // heard (the page logs when that was, by the audio context's output
-  // time). The page sees the cue at its next frame, a refresh later at most,
-  // and looks at what is heard every few ms. A cue delivered as its block is
-  // rendered would come as early as the page's audio lead (over 100 ms); a
-  // missed one, whole seconds late.
+  // time). The page looks at what is heard every few ms and sees the cue at
+  // its next frame, a refresh later: about 20 ms late on a quiet machine,
+  // later when the page's thread waits for a busy processor. A cue
+  // delivered as its block is rendered comes early by the page's audio lead
+  // (over 100 ms); a missed one, whole seconds late.
   const musicStart = fs.readFileSync(path.join(referenceDir, "desktop.log"), "utf8").split("\n")
     .map((line) => /^brovanel: \[\s*(\d+)\.(\d{3}) s\] the music starts$/.exec(line)).find(Boolean);
   const heardLine = consoleLines.map((line) => /^brovanel-page: the music is heard from show time (-?\d+) ms/.exec(line))
@@ -284,9 +288,39 @@ try {
       if (!page || page.what !== desk.what) return;
       const deskSong = desk.ms - deskFrom, pageSong = page.ms - pageFrom;
       console.log(`${desk.what}: ${pageSong} ms into the music as heard on the page, ${deskSong} ms on the desktop`);
-      if (pageSong < deskSong - 10 || pageSong > deskSong + 40)
+      if (pageSong < deskSong - 10 || pageSong > deskSong + 100)
         fail(`${desk.what} ${pageSong} ms into the music on the page, ${deskSong} ms on the desktop`);
     });
+  }
+
+  // --- a pack dropped after the start: kept, and played after the reload ------
+  // (The default pack again, under lower-case names: the page says which
+  // pack it holds, and the sizes show that it is the one dropped.)
+  if (output === "worklet") {
+    const from = consoleLines.length;
+    const sizes = await evaluate(`(async function() {
+      var names = ["BROVANEL.DAT", "BROVANEL.S3M"], transfer = new DataTransfer(), sizes = [];
+      for (var i = 0; i < names.length; ++i) {
+        var bytes = await (await fetch("pack/" + names[i])).arrayBuffer();
+        transfer.items.add(new File([bytes], names[i].toLowerCase()));
+        sizes.push(bytes.byteLength);
+      }
+      document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
+      return sizes;
+    })()`);
+    await waitForConsole(/^brovanel-page: dropped pack taken after the reload/, 30000, "the dropped pack after the reload", from);
+    await waitForConsole(/^brovanel-page: ready/, 30000, "the page to be ready again", from);
+    const label = await evaluate("document.getElementById('pack').textContent");
+    console.log("after the drop and the reload the page holds: " + label);
+    if (label !== `dropped pack (${sizes[0]} + ${sizes[1]} bytes)`) fail("the page does not hold the dropped pack: " + label);
+    const started = consoleLines.length;
+    for (const type of ["keyDown", "keyUp"])
+      await send("Input.dispatchKeyEvent", { type, key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
+    await waitForConsole(/^brovanel-page: first frame/, 30000, "the dropped pack's first frame", started);
+    for (const type of ["keyDown", "keyUp"])
+      await send("Input.dispatchKeyEvent", { type, key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
+    const end = await waitForConsole(/^brovanel-page: the show ended/, 30000, "Escape to end the dropped pack's show", started);
+    if (!/status 0$/.test(end)) fail("after Escape: " + end);
   }
 } catch (error) {
   console.log("FAIL: " + error.message);

@@ -42,6 +42,7 @@ EM_JS(int, page_audio_open, (int rate, int frames, int lead), {
         sent: 0,        // stream frames rendered
         begun: 0,       // stream frames the worklet has begun to play
         heard: -1,      // the stream frame last reported heard
+        starved: 0,     // frames of silence the worklet played for want of music
     };
 
     // One block from the music, as two float channels; null once the device is closed.
@@ -113,6 +114,7 @@ EM_JS(int, page_audio_open, (int rate, int frames, int lead), {
         music.node.port.onmessage = function(event) {
             music.starts.push(event.data);
             music.begun = event.data.frame + event.data.frames;
+            music.starved = event.data.starved;
             feedWorklet();
             reportHeard();
         };
@@ -149,6 +151,9 @@ EM_JS(void, page_audio_close, (), {
     if (!music)
         return;
     clearInterval(music.timer);
+    if (music.starved > 0)
+        console.log("brovanel-page: the music ran short of blocks for " +
+                    Math.round(1000 * music.starved / music.rate) + " ms in all");
     if (music.node.port)
         music.node.port.postMessage("close");
     else

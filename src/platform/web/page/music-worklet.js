@@ -1,7 +1,7 @@
 // The music's way out in the browser: an audio worklet on the audio
 // thread plays the blocks the page renders and sends it, in order, and
-// says at which frame of the audio context each block began to play. When
-// no block is waiting it plays silence until the next one comes.
+// says at which frame of the audio context each block began to play, and
+// how many frames of silence it has had to play so far for want of one.
 "use strict";
 
 class BrovanelMusic extends AudioWorkletProcessor {
@@ -11,6 +11,8 @@ class BrovanelMusic extends AudioWorkletProcessor {
     this.block = null;
     this.offset = 0;
     this.closed = false;
+    this.starved = 0;
+    this.started = false;
     this.port.onmessage = (event) => {
       if (event.data === "close")
         this.closed = true;
@@ -26,9 +28,14 @@ class BrovanelMusic extends AudioWorkletProcessor {
       if (!this.block) {
         this.block = this.blocks.shift() || null;
         this.offset = 0;
-        if (!this.block)
+        if (!this.block) {
+          if (this.started)
+            this.starved += left.length - i;
           break;
-        this.port.postMessage({frame: this.block.frame, frames: this.block.left.length, at: currentFrame + i});
+        }
+        this.started = true;
+        this.port.postMessage({frame: this.block.frame, frames: this.block.left.length, at: currentFrame + i,
+                               starved: this.starved});
       }
       const n = Math.min(left.length - i, this.block.left.length - this.offset);
       left.set(this.block.left.subarray(this.offset, this.offset + n), i);

@@ -1,8 +1,9 @@
 // The page around the show: loads the pack, waits for a click or a key
 // (browsers allow sound only after one), then runs the program with the
 // pack in its data folder. Keys go to the program as the key codes of its
-// events; a BROVANEL.DAT/BROVANEL.S3M pair dropped on the start screen
-// replaces the default pack.
+// events; a BROVANEL.DAT/BROVANEL.S3M pair dropped on the page replaces the
+// default pack (dropped during the show, it waits in the browser's
+// IndexedDB while the page reloads to its start screen).
 //
 // Query options: seconds=S ends the show after S seconds of show time,
 // start=SCENE starts at a scene, size=320x200 plays the small frames.
@@ -88,11 +89,69 @@ function fetchBytes(name) {
 }
 
 function loadDefaultPack() {
+  if (page.pack)
+    return Promise.resolve();
   return Promise.all([fetchBytes("pack/BROVANEL.DAT"), fetchBytes("pack/BROVANEL.S3M")])
     .then(function(files) {
       if (!page.pack)
         page.pack = {dat: files[0], s3m: files[1], name: "default pack"};
     });
+}
+
+function useDroppedPack(dat, s3m) {
+  page.pack = {dat: dat, s3m: s3m, name: "dropped pack"};
+  document.getElementById("pack").textContent = "dropped pack (" + dat.byteLength + " + " + s3m.byteLength +
+                                                " bytes)";
+}
+
+// --- a pack dropped during the show, kept across the reload ------------------
+function openPackStore() {
+  return new Promise(function(resolve, reject) {
+    var request = indexedDB.open("brovanel", 1);
+    request.onupgradeneeded = function() { request.result.createObjectStore("packs"); };
+    request.onsuccess = function() { resolve(request.result); };
+    request.onerror = function() { reject(request.error); };
+  });
+}
+
+function packStoreTransaction(work) {
+  return openPackStore().then(function(db) {
+    return new Promise(function(resolve, reject) {
+      var transaction = db.transaction("packs", "readwrite");
+      var result = work(transaction.objectStore("packs"));
+      transaction.oncomplete = function() { db.close(); resolve(result.value); };
+      transaction.onerror = function() { db.close(); reject(transaction.error); };
+      transaction.onabort = function() { db.close(); reject(transaction.error); };
+    });
+  });
+}
+
+function keepPendingPack(dat, s3m) {
+  return packStoreTransaction(function(store) {
+    store.put({dat: dat, s3m: s3m}, "pending");
+    return {};
+  });
+}
+
+// The pack kept by a drop during the show, taken out of the store; null
+// when there is none.
+function takePendingPack() {
+  if (!window.indexedDB)
+    return Promise.resolve(null);
+  return packStoreTransaction(function(store) {
+    var result = {value: null};
+    var request = store.get("pending");
+    request.onsuccess = function() {
+      if (request.result) {
+        result.value = request.result;
+        store.delete("pending");
+      }
+    };
+    return result;
+  }).catch(function(error) {
+    pageLog("no dropped pack could be read back (" + error + ")");
+    return null;
+  });
 }
 
 function readyToStart() {
@@ -199,16 +258,29 @@ function takeDroppedPack(files) {
     setStatus("Drop both files together: BROVANEL.DAT and BROVANEL.S3M.");
     return;
   }
-  if (page.started) {
-    showMessage("Brovanel", "A dropped pack plays from the start screen: reload the page and drop it there.");
-    return;
-  }
   Promise.all([dat.arrayBuffer(), s3m.arrayBuffer()]).then(function(buffers) {
-    page.pack = {dat: new Uint8Array(buffers[0]), s3m: new Uint8Array(buffers[1]), name: "dropped pack"};
-    document.getElementById("pack").textContent = "dropped pack (" + buffers[0].byteLength + " + " +
-                                                  buffers[1].byteLength + " bytes)";
-    pageLog("dropped pack taken");
-    readyToStart();
+    var datBytes = new Uint8Array(buffers[0]), s3mBytes = new Uint8Array(buffers[1]);
+    if (!page.started) {
+      useDroppedPack(datBytes, s3mBytes);
+      pageLog("dropped pack taken");
+      readyToStart();
+      return;
+    }
+    // The show cannot change its pack while it plays: the page starts
+    // afresh with it.
+    var failed = function(error) {
+      pageLog("the dropped pack could not be kept (" + error + ")");
+      showMessage("Brovanel", "The dropped pack could not be kept for the start screen: reload the page and " +
+                              "drop it there.");
+    };
+    if (!window.indexedDB) {
+      failed("no IndexedDB");
+      return;
+    }
+    keepPendingPack(datBytes, s3mBytes).then(function() {
+      pageLog("dropped pack kept; reloading");
+      location.reload();
+    }, failed);
   });
 }
 
@@ -250,7 +322,13 @@ document.addEventListener("drop", function(event) {
 });
 
 measureFrameRate();
-loadDefaultPack().then(readyToStart, function(error) {
+takePendingPack().then(function(kept) {
+  if (kept) {
+    useDroppedPack(kept.dat, kept.s3m);
+    pageLog("dropped pack taken after the reload");
+  }
+  return loadDefaultPack();
+}).then(readyToStart, function(error) {
   setStatus("The default pack could not be loaded (" + error.message + "); drop a BROVANEL.DAT and " +
             "BROVANEL.S3M pair here.");
 });
