@@ -74,8 +74,8 @@ until python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.
 done
 
 # Through the audio worklet, then through the script processor the page
-# falls back to where it may load no worklet.
-for output in worklet script; do
+# falls back to where it may load no worklet (BROVANEL_WEB_OUTPUTS chooses).
+for output in ${BROVANEL_WEB_OUTPUTS:-worklet script}; do
     echo "web test: the music through the page's $output" >&2
     node --experimental-websocket --no-warnings "$here/browser_check.mjs" "$(command -v chromium)" \
         "http://127.0.0.1:$port/index.html?seconds=$seconds" "$work" "$seconds" "$snapshot_ms" "$output"
