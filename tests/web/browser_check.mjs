@@ -6,9 +6,9 @@
 // The page is started by a synthetic key press and ends by itself after
 // SECONDS of show time (?seconds=). Checks: the canvas at SNAPSHOT_MS after
 // the first frame equals one of the desktop's frames around that moment,
-// the audio context is running during the show, the show ends with status
-// 0, the page's scene log names the same scenes in the same order, the
-// music plays through the audio worklet (OUTPUT "worklet", the default) or,
+// the audio context is running during the show, F12 then downloads that
+// picture as a PNG, the show ends with status 0, the page's scene log names
+// the same scenes in the same order, the music plays through the audio worklet (OUTPUT "worklet", the default) or,
 // with OUTPUT "script", through the script processor the page falls back to
 // where it may load no worklet (the page is then given none), and each
 // scene that ends on a cue
@@ -205,7 +205,14 @@ try {
   if (!audioNode) fail("the music is not connected to the audio context");
 
   // --- the canvas against the desktop's frames at the same show time --------
+  // F12 at the same moment: the viewer saves the picture on screen as a
+  // PNG download, taken at the next frame, while the title's picture still
+  // stands.
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "brovanel-downloads-"));
+  await send("Page.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   await new Promise((resolve) => setTimeout(resolve, Math.max(0, firstFrameAt + snapshotMs - Date.now())));
+  for (const type of ["keyDown", "keyUp"])
+    await send("Input.dispatchKeyEvent", { type, key: "F12", code: "F12", windowsVirtualKeyCode: 123 });
   const canvas = await evaluate(`(function() {
     var c = Module.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
     var s = ""; for (var i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
@@ -220,24 +227,51 @@ try {
     fs.writeFileSync(process.env.BROVANEL_WEB_CANVAS, rgba);
   const pngs = fs.readdirSync(referenceDir).filter((f) => /\.frame-\d+\.png$/.test(f)).sort();
   if (pngs.length === 0) throw new Error("no reference frames in " + referenceDir);
-  let best = null;
-  for (const name of pngs) {
-    const frame = readPng(path.join(referenceDir, name));
-    if (frame.width !== canvas.width || frame.height !== canvas.height) {
-      fail(`canvas ${canvas.width}x${canvas.height}, desktop frame ${frame.width}x${frame.height}`);
-      continue;
+  const references = pngs.map((name) => ({ name, ...readPng(path.join(referenceDir, name)) }));
+  // The desktop frame nearest to a picture (`channels` bytes a pixel), by
+  // the number of pixels that differ.
+  function nearestFrame(pixels, channels, width, height) {
+    let best = null;
+    for (const frame of references) {
+      if (frame.width !== width || frame.height !== height) {
+        fail(`picture ${width}x${height}, desktop frame ${frame.width}x${frame.height}`);
+        continue;
+      }
+      let differing = 0;
+      for (let i = 0, n = width * height; i < n; ++i) {
+        if (pixels[channels * i] !== frame.rgb[3 * i] || pixels[channels * i + 1] !== frame.rgb[3 * i + 1] ||
+            pixels[channels * i + 2] !== frame.rgb[3 * i + 2])
+          ++differing;
+      }
+      if (!best || differing < best.differing) best = { name: frame.name, differing, total: width * height };
     }
-    let differing = 0;
-    for (let i = 0, n = frame.width * frame.height; i < n; ++i) {
-      if (rgba[4 * i] !== frame.rgb[3 * i] || rgba[4 * i + 1] !== frame.rgb[3 * i + 1] ||
-          rgba[4 * i + 2] !== frame.rgb[3 * i + 2])
-        ++differing;
-    }
-    if (!best || differing < best.differing) best = { name, differing, total: frame.width * frame.height };
+    return best;
   }
+  const best = nearestFrame(rgba, 4, canvas.width, canvas.height);
   if (best) console.log(`canvas at ${snapshotMs} ms against ${best.name}: ${best.differing} of ${best.total} pixels differ`);
   if (best && best.differing !== 0)
     fail(`the canvas matches none of the desktop's frames around ${snapshotMs} ms`);
+
+  // --- F12: the picture on screen as a PNG download ---------------------------
+  try {
+    const shot = path.join(downloads, "brovanel-0001.png");
+    const deadline = Date.now() + 10000;
+    while (!fs.existsSync(shot) && Date.now() < deadline)
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    if (!fs.existsSync(shot)) {
+      fail("F12 gave no brovanel-0001.png download; downloads: " + fs.readdirSync(downloads).join(", "));
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 300));  // the download's last bytes
+      if (process.env.BROVANEL_WEB_DOWNLOAD)
+        fs.copyFileSync(shot, process.env.BROVANEL_WEB_DOWNLOAD);
+      const picture = readPng(shot);
+      const near = nearestFrame(picture.rgb, 3, picture.width, picture.height);
+      console.log(`F12 download ${picture.width}x${picture.height} against ${near?.name}: ${near?.differing} pixels differ`);
+      if (!near || near.differing !== 0) fail("the F12 download is not the picture on screen");
+    }
+  } finally {
+    fs.rmSync(downloads, { recursive: true, force: true });
+  }
 
   await waitForConsole(/^brovanel-page: the show ended/, (seconds + 60) * 1000, "the end of the show");
   const ended = consoleLines.find((line) => /^brovanel-page: the show ended/.test(line));

@@ -10,7 +10,10 @@
 // Either way the page knows at which frame of the audio context each block
 // starts to play, and the context's output timestamp says which frame the
 // listener hears now: every few milliseconds the page reports the stream
-// frame being heard, and the cues go out by it.
+// frame being heard, and the cues go out by it. The page does this (and
+// sends the worklet its blocks) at each of the show's sleeps too, and
+// whenever the worklet asks: a show that keeps the page's thread busy
+// with short turns can hold its timers back.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -112,14 +115,19 @@ EM_JS(int, page_audio_open, (int rate, int frames, int lead), {
         music.node = new AudioWorkletNode(audio, "brovanel-music",
                                           {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
         music.node.port.onmessage = function(event) {
-            music.starts.push(event.data);
-            music.begun = event.data.frame + event.data.frames;
+            if (event.data.frames) {
+                music.starts.push(event.data);
+                music.begun = event.data.frame + event.data.frames;
+            }
             music.starved = event.data.starved;
+            music.service();
+        };
+        music.service = function() {
             feedWorklet();
             reportHeard();
         };
-        feedWorklet();
-        music.timer = setInterval(function() { feedWorklet(); reportHeard(); }, 4);
+        music.service();
+        music.timer = setInterval(music.service, 4);
         console.log("brovanel-page: the music plays through an audio worklet");
     } else {
         music.node = audio.createScriptProcessor(frames, 0, 2);
@@ -137,7 +145,8 @@ EM_JS(int, page_audio_open, (int rate, int frames, int lead), {
             music.starts.push({frame: music.sent, frames: left.length, at: Math.round(event.playbackTime * rate)});
             music.sent += left.length;
         };
-        music.timer = setInterval(reportHeard, 4);
+        music.service = reportHeard;
+        music.timer = setInterval(music.service, 4);
         console.log("brovanel-page: the music plays through a script processor (no audio worklet here)");
     }
     music.node.connect(audio.destination);

@@ -2,6 +2,8 @@
 // thread plays the blocks the page renders and sends it, in order, and
 // says at which frame of the audio context each block began to play, and
 // how many frames of silence it has had to play so far for want of one.
+// While it has none it asks for more every few quanta: the page may have
+// missed its own turns to send them.
 "use strict";
 
 class BrovanelMusic extends AudioWorkletProcessor {
@@ -13,6 +15,7 @@ class BrovanelMusic extends AudioWorkletProcessor {
     this.closed = false;
     this.starved = 0;
     this.started = false;
+    this.hungry = 0;
     this.port.onmessage = (event) => {
       if (event.data === "close")
         this.closed = true;
@@ -29,10 +32,14 @@ class BrovanelMusic extends AudioWorkletProcessor {
         this.block = this.blocks.shift() || null;
         this.offset = 0;
         if (!this.block) {
-          if (this.started)
+          if (this.started) {
             this.starved += left.length - i;
+            if (this.hungry++ % 4 === 0)
+              this.port.postMessage({starved: this.starved});
+          }
           break;
         }
+        this.hungry = 0;
         this.started = true;
         this.port.postMessage({frame: this.block.frame, frames: this.block.left.length, at: currentFrame + i,
                                starved: this.starved});

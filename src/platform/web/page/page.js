@@ -304,6 +304,10 @@ var Module = {
 document.addEventListener("keydown", onKeyDown);
 document.getElementById("start").addEventListener("click", startShow);
 document.getElementById("fullscreen").addEventListener("click", function() { toggleFullscreen(); });
+document.getElementById("screenshot").addEventListener("click", function() {
+  if (page.started && !page.ended)
+    queueEvent(eventKey, keyCodes.F12);
+});
 document.addEventListener("visibilitychange", function() {
   if (page.started && !page.ended)
     queueEvent(document.hidden ? eventHidden : eventShown, 0);
