@@ -1,7 +1,7 @@
 // The audio device in a browser page. The music renders on the page's
 // thread, in blocks of 1024 frames of 48 kHz 16-bit stereo, and goes to an
 // audio worklet that plays them on the browser's audio thread, kept about
-// 130 ms ahead of it. Where the page may not load a worklet (a page served
+// 170 ms ahead of it (the page's thread may pause that long now and then). Where the page may not load a worklet (a page served
 // over plain http from another machine), a script processor node pulls the
 // blocks instead. The page makes the audio context at the click or key that
 // starts the show (browsers allow sound only after one), at the music's own
@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int block_frames = 1024;
-constexpr int lead_frames = 6 * block_frames;
+constexpr int lead_frames = 8 * block_frames;
 AudioRenderCallback render_callback = nullptr;
 AudioHeardCallback heard_callback = nullptr;
 std::vector<int16_t> block(2 * block_frames);

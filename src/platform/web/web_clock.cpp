@@ -17,11 +17,20 @@ EM_ASYNC_JS(void, page_sleep_ms, (double ms), {
     if (Module["brovanelMusic"])
         Module["brovanelMusic"].service();
     if (ms < 1) {
-        await new Promise(function(resolve) {
+        // One channel for every turn: a new one each time leaves thousands
+        // of ports a second to the collector, whose pauses stop the page.
+        if (!Module["brovanelTurn"]) {
             var channel = new MessageChannel();
-            channel.port1.onmessage = function() { resolve(); };
-            channel.port2.postMessage(0);
-        });
+            var waiting = [];
+            channel.port1.onmessage = function() { waiting.shift()(); };
+            Module["brovanelTurn"] = function() {
+                return new Promise(function(resolve) {
+                    waiting.push(resolve);
+                    channel.port2.postMessage(0);
+                });
+            };
+        }
+        await Module["brovanelTurn"]();
     } else {
         await new Promise(function(resolve) { setTimeout(resolve, ms); });
     }
