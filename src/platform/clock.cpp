@@ -134,6 +134,11 @@ uint64_t real_clock_ns()
     return now - real_start_ns;
 }
 
+void real_time_sleep_ns(uint64_t ns)
+{
+    time_source->sleep_ns(ns);
+}
+
 void real_clock_sleep_until(uint64_t ns)
 {
     uint64_t now = real_clock_ns();

@@ -85,6 +85,9 @@ uint64_t real_clock_ns();
 // Sleeps until real time `ns` since start, through the source; returns at
 // once when that time has passed.
 void real_clock_sleep_until(uint64_t ns);
+// Sleeps `ns` through the real-time source whatever the show's clock does
+// (a paused show waits here; in a browser the page has its turn meanwhile).
+void real_time_sleep_ns(uint64_t ns);
 // Time the show spent in its own waits (busy polls of the tick count and
 // sleeps) since start, in ns; the pacer leaves it out when it judges
 // whether a frame took longer than a refresh.

@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
+
+#include "platform/clock.h"
 
 bool stderr_is_terminal()
 {
@@ -18,5 +19,7 @@ uint64_t wall_clock_ms()
 
 void wall_clock_sleep(uint32_t ms)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // Through the clock's time source: in a browser a plain sleep would
+    // spin and never give the page its events (the key that resumes).
+    real_time_sleep_ns(static_cast<uint64_t>(ms) * 1000000);
 }

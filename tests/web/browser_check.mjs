@@ -7,7 +7,8 @@
 // SECONDS of show time (?seconds=). Checks: the canvas at SNAPSHOT_MS after
 // the first frame equals one of the desktop's frames around that moment,
 // the audio context is running during the show, F12 then downloads that
-// picture as a PNG, the show ends with status 0, the page's scene log names
+// picture as a PNG, P pauses (the audio context suspended) and P resumes
+// the show, the show ends with status 0, the page's scene log names
 // the same scenes in the same order, the music plays through the audio worklet (OUTPUT "worklet", the default) or,
 // with OUTPUT "script", through the script processor the page falls back to
 // where it may load no worklet (the page is then given none), and each
@@ -170,6 +171,15 @@ function waitForConsole(pattern, ms, what, from = 0) {
     setTimeout(() => reject(new Error("timed out waiting for " + what + "; console:\n" + consoleLines.join("\n"))), ms);
   });
 }
+// A protocol call that a page stuck in a loop would never answer.
+function withTimeout(promise, ms, what) {
+  return Promise.race([promise, new Promise((resolve, reject) =>
+    setTimeout(() => reject(new Error(what + ": no answer in " + ms + " ms (is the page stuck?)")), ms))]);
+}
+async function pressKey(key, code, windowsVirtualKeyCode) {
+  for (const type of ["keyDown", "keyUp"])
+    await withTimeout(send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode }), 10000, "key " + key);
+}
 async function evaluate(expression) {
   const result = await send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
   if (result.exceptionDetails) throw new Error(expression + ": " + JSON.stringify(result.exceptionDetails));
@@ -189,8 +199,7 @@ try {
   await waitForConsole(/^brovanel-page: ready/, 60000, "the page to be ready");
 
   // A real key press through the browser's input, as a viewer's would be.
-  for (const type of ["keyDown", "keyUp"])
-    await send("Input.dispatchKeyEvent", { type, key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
+  await pressKey("Enter", "Enter", 13);
   const firstFrame = await waitForConsole(/^brovanel-page: first frame/, 30000, "the first frame");
   console.log(firstFrame);
 
@@ -211,8 +220,7 @@ try {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "brovanel-downloads-"));
   await send("Page.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   await new Promise((resolve) => setTimeout(resolve, Math.max(0, firstFrameAt + snapshotMs - Date.now())));
-  for (const type of ["keyDown", "keyUp"])
-    await send("Input.dispatchKeyEvent", { type, key: "F12", code: "F12", windowsVirtualKeyCode: 123 });
+  await pressKey("F12", "F12", 123);
   const canvas = await evaluate(`(function() {
     var c = Module.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
     var s = ""; for (var i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
@@ -222,6 +230,18 @@ try {
     const shot = await send("Page.captureScreenshot", { format: "png" });
     fs.writeFileSync(process.env.BROVANEL_WEB_SCREENSHOT, Buffer.from(shot.data, "base64"));
   }
+  // P pauses the picture, the music and the show's clock together; P
+  // again resumes. The cue check below then also shows that the music and
+  // the show stood still for the same time.
+  await pressKey("p", "KeyP", 0x50);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const pausedAudio = await withTimeout(evaluate("Module.brovanelAudio.state"), 10000, "the audio's state while paused");
+  await pressKey("p", "KeyP", 0x50);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const resumedAudio = await withTimeout(evaluate("Module.brovanelAudio.state"), 10000, "the audio's state after");
+  console.log(`paused for 1.5 s: the audio context ${pausedAudio}, then ${resumedAudio}`);
+  if (pausedAudio !== "suspended" || resumedAudio !== "running")
+    fail(`P and P again left the audio context ${pausedAudio}, then ${resumedAudio}`);
   const rgba = Buffer.from(canvas.pixels, "base64");
   if (process.env.BROVANEL_WEB_CANVAS)
     fs.writeFileSync(process.env.BROVANEL_WEB_CANVAS, rgba);
@@ -348,11 +368,9 @@ try {
     console.log("after the drop and the reload the page holds: " + label);
     if (label !== `dropped pack (${sizes[0]} + ${sizes[1]} bytes)`) fail("the page does not hold the dropped pack: " + label);
     const started = consoleLines.length;
-    for (const type of ["keyDown", "keyUp"])
-      await send("Input.dispatchKeyEvent", { type, key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
+    await pressKey("Enter", "Enter", 13);
     await waitForConsole(/^brovanel-page: first frame/, 30000, "the dropped pack's first frame", started);
-    for (const type of ["keyDown", "keyUp"])
-      await send("Input.dispatchKeyEvent", { type, key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 });
+    await pressKey("Escape", "Escape", 27);
     const end = await waitForConsole(/^brovanel-page: the show ended/, 30000, "Escape to end the dropped pack's show", started);
     if (!/status 0$/.test(end)) fail("after Escape: " + end);
   }
