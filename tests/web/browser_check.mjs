@@ -13,7 +13,7 @@
 // with OUTPUT "script", through the script processor the page falls back to
 // where it may load no worklet (the page is then given none), and each
 // scene that ends on a cue
-// ends as far into the music as heard on the page as on the desktop (10 ms
+// ends as far into the music as heard on the page as on the desktop (40 ms
 // earlier to 100 ms later); then (worklet run) a pack dropped on the page
 // after the show is kept across the reload, plays, and Escape ends it with
 // status 0. Exits 1 on a failed check.
@@ -319,9 +319,11 @@ try {
   // heard (the page logs when that was, by the audio context's output
   // time). The page looks at what is heard every few ms and sees the cue at
   // its next frame, a refresh later: about 20 ms late on a quiet machine,
-  // later when the page's thread waits for a busy processor. A cue
-  // delivered as its block is rendered comes early by the page's audio lead
-  // (over 100 ms); a missed one, whole seconds late.
+  // later when the page's thread waits for a busy processor. The pause
+  // above moves the two apart by a few tens of ms either way: the browser
+  // suspends and resumes the audio context a little after the show's clock
+  // stops and starts. A cue delivered as its block is rendered comes early
+  // by the page's audio lead (170 ms); a missed one, whole seconds late.
   const musicStart = fs.readFileSync(path.join(referenceDir, "desktop.log"), "utf8").split("\n")
     .map((line) => /^brovanel: \[\s*(\d+)\.(\d{3}) s\] the music starts$/.exec(line)).find(Boolean);
   const heardLine = consoleLines.map((line) => /^brovanel-page: the music is heard from show time (-?\d+) ms/.exec(line))
@@ -342,7 +344,7 @@ try {
       if (!page || page.what !== desk.what) return;
       const deskSong = desk.ms - deskFrom, pageSong = page.ms - pageFrom;
       console.log(`${desk.what}: ${pageSong} ms into the music as heard on the page, ${deskSong} ms on the desktop`);
-      if (pageSong < deskSong - 10 || pageSong > deskSong + 100)
+      if (pageSong < deskSong - 40 || pageSong > deskSong + 100)
         fail(`${desk.what} ${pageSong} ms into the music on the page, ${deskSong} ms on the desktop`);
     });
   }
