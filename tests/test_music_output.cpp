@@ -65,17 +65,28 @@ void count_cue(uint32_t value)
     ++cues_seen;
 }
 
-TEST(MusicOutput, DeviceGetsTheMusicAndEachCueComesWhenItsBufferStartsToPlay)
+// Plays the two-cue module on `device` (in real time), with count_cue as
+// its callback and the counts reset; the module is the caller's to free.
+MusicModule* play_two_cues_on(const AudioDeviceBackend* device, uint32_t* handle)
 {
     clock_use_real();
-    platform_use_audio_device(&fake_device);
+    platform_use_audio_device(device);
     device_fails = false;
     device_closes = 0;
     cues_seen = 0;
     MusicModule* module = music_load_module(two_cue_module().c_str());
+    if (module) {
+        *handle = music_play_module(module);
+        music_set_sync_callback(*handle, count_cue);
+    }
+    return module;
+}
+
+TEST(MusicOutput, DeviceGetsTheMusicAndEachCueComesWhenItsBufferStartsToPlay)
+{
+    uint32_t handle = 0;
+    MusicModule* module = play_two_cues_on(&fake_device, &handle);
     ASSERT_NE(module, nullptr);
-    uint32_t handle = music_play_module(module);
-    music_set_sync_callback(handle, count_cue);
     ASSERT_NE(device_render, nullptr);
 
     std::vector<int16_t> buffer(2 * 512);
@@ -105,16 +116,11 @@ TEST(MusicOutput, DeviceGetsTheMusicAndEachCueComesWhenItsBufferStartsToPlay)
 
 TEST(MusicOutput, ADeviceThatRendersAheadGetsEachCueWhenItsRowIsHeard)
 {
-    clock_use_real();
     AudioDeviceBackend ahead = fake_device;
     ahead.reports_heard = true;
-    platform_use_audio_device(&ahead);
-    device_fails = false;
-    cues_seen = 0;
-    MusicModule* module = music_load_module(two_cue_module().c_str());
+    uint32_t handle = 0;
+    MusicModule* module = play_two_cues_on(&ahead, &handle);
     ASSERT_NE(module, nullptr);
-    uint32_t handle = music_play_module(module);
-    music_set_sync_callback(handle, count_cue);
     ASSERT_NE(device_render, nullptr);
     ASSERT_NE(device_heard, nullptr);
 
