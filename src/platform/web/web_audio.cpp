@@ -48,18 +48,19 @@ EM_JS(int, page_audio_open, (int rate, int frames, int lead), {
         starved: 0,     // frames of silence the worklet played for want of music
     };
 
-    // One block from the music, as two float channels; null once the device is closed.
-    function render(length) {
+    // The next block of the music into two float channels of one length;
+    // false once the device is closed.
+    function render(left, right) {
+        var length = left.length;
         var samples = Module["_web_audio_pull"](length);
         if (!samples)
-            return null;
+            return false;
         var pcm = HEAP16.subarray(samples >> 1, (samples >> 1) + 2 * length);
-        var left = new Float32Array(length), right = new Float32Array(length);
         for (var i = 0; i < length; ++i) {
             left[i] = pcm[2 * i] / 32768;
             right[i] = pcm[2 * i + 1] / 32768;
         }
-        return {left: left, right: right};
+        return true;
     }
 
     // The context time the listener hears now, in seconds.
@@ -102,11 +103,10 @@ EM_JS(int, page_audio_open, (int rate, int frames, int lead), {
 
     function feedWorklet() {
         while (music.sent - music.begun < lead) {
-            var channels = render(frames);
-            if (!channels)
+            var left = new Float32Array(frames), right = new Float32Array(frames);
+            if (!render(left, right))
                 return;
-            music.node.port.postMessage({frame: music.sent, left: channels.left, right: channels.right},
-                                        [channels.left.buffer, channels.right.buffer]);
+            music.node.port.postMessage({frame: music.sent, left: left, right: right}, [left.buffer, right.buffer]);
             music.sent += frames;
         }
     }
@@ -134,14 +134,11 @@ EM_JS(int, page_audio_open, (int rate, int frames, int lead), {
         music.node.onaudioprocess = function(event) {
             var left = event.outputBuffer.getChannelData(0);
             var right = event.outputBuffer.getChannelData(1);
-            var channels = render(left.length);
-            if (!channels) {
+            if (!render(left, right)) {
                 left.fill(0);
                 right.fill(0);
                 return;
             }
-            left.set(channels.left);
-            right.set(channels.right);
             music.starts.push({frame: music.sent, frames: left.length, at: Math.round(event.playbackTime * rate)});
             music.sent += left.length;
         };
