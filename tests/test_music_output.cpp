@@ -2,9 +2,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/data_folder.h"
@@ -82,33 +80,71 @@ MusicModule* play_two_cues_on(const AudioDeviceBackend* device, uint32_t* handle
     return module;
 }
 
-TEST(MusicOutput, DeviceGetsTheMusicAndEachCueComesWhenItsBufferStartsToPlay)
+// Moves the show's time to `offset` samples after the song's start
+// (without a real-time wait, as a machine that is behind would).
+void show_time_to(uint64_t song_start, uint64_t offset)
+{
+    uint64_t target = song_start + offset;
+    if (target > virtual_clock_samples())
+        virtual_clock_advance(target - virtual_clock_samples());
+}
+
+TEST(MusicOutput, DeviceGetsTheMusicAndEachCueGoesOutWhenTheShowsTimeReachesItsRow)
 {
     uint32_t handle = 0;
     MusicModule* module = play_two_cues_on(&fake_device, &handle);
     ASSERT_NE(module, nullptr);
     ASSERT_NE(device_render, nullptr);
+    const uint64_t start = virtual_clock_samples();
 
+    // The device renders both rows (14 x 512 frames) well ahead of the show;
+    // nothing goes out before the show's time moves.
     std::vector<int16_t> buffer(2 * 512);
     int peak = 0;
-    std::vector<int> cues_after_pull;
-    for (int pull = 0; pull < 14; ++pull) {  // 14 x 512 frames: rows 0 and 1
+    for (int pull = 0; pull < 14; ++pull) {
         device_render(buffer.data(), 512);
         for (int16_t s : buffer)
             peak = std::max(peak, std::abs(static_cast<int>(s)));
-        cues_after_pull.push_back(cues_seen);
     }
-    // Row 0's cue was rendered in pull 0 and goes out with pull 1; row 1
-    // (frame 5760) falls in pull 11 and goes out with pull 12.
-    EXPECT_EQ(cues_after_pull[0], 0);
-    EXPECT_EQ(cues_after_pull[1], 1);
-    EXPECT_EQ(cues_after_pull[11], 1);
-    EXPECT_EQ(cues_after_pull[12], 2);
-    EXPECT_EQ(last_cue, 0x22u);
     EXPECT_GT(peak, 1000);
-
+    EXPECT_EQ(cues_seen, 0);
+    // Row 0 starts at frame 0, row 1 at frame 5760 of the song.
+    struct Step {
+        uint64_t show;
+        int cues;
+    };
+    const Step steps[] = {{1, 1}, {2000, 1}, {5759, 1}, {5760, 2}, {7000, 2}};
+    for (const Step& step : steps) {
+        show_time_to(start, step.show);
+        EXPECT_EQ(cues_seen, step.cues) << "show time " << step.show;
+    }
+    EXPECT_EQ(last_cue, 0x22u);
     music_stop_module(handle);
     EXPECT_EQ(device_closes, 1);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+}
+
+TEST(MusicOutput, ACueTheDeviceHasNotRenderedYetGoesOutAtTheFirstMoveAfter)
+{
+    uint32_t handle = 0;
+    MusicModule* module = play_two_cues_on(&fake_device, &handle);
+    ASSERT_NE(module, nullptr);
+    ASSERT_NE(device_render, nullptr);
+    const uint64_t start = virtual_clock_samples();
+    // The show is past both rows before the device has pulled anything (a
+    // starved audio thread).
+    show_time_to(start, 7000);
+    EXPECT_EQ(cues_seen, 0);
+    std::vector<int16_t> buffer(2 * 512);
+    for (int pull = 0; pull < 14; ++pull)
+        device_render(buffer.data(), 512);
+    EXPECT_EQ(cues_seen, 0) << "cues go out on the show's thread only";
+    show_time_to(start, 7001);
+    EXPECT_EQ(cues_seen, 2);
+    EXPECT_EQ(last_cue, 0x22u);
+    music_stop_module(handle);
     music_free_module(module);
     music_close();
     platform_use_audio_device(nullptr);
@@ -123,13 +159,15 @@ TEST(MusicOutput, ADeviceThatRendersAheadGetsEachCueWhenItsRowIsHeard)
     ASSERT_NE(module, nullptr);
     ASSERT_NE(device_render, nullptr);
     ASSERT_NE(device_heard, nullptr);
+    const uint64_t start = virtual_clock_samples();
 
-    // Both rows rendered well before the listener hears either.
+    // Both rows rendered, and the show past them, before the listener hears
+    // either: the cues wait for the listener.
     std::vector<int16_t> buffer(2 * 512);
     for (int pull = 0; pull < 14; ++pull)
         device_render(buffer.data(), 512);
+    show_time_to(start, 2);
     EXPECT_EQ(cues_seen, 0) << "cues go out by what is heard, not by what is rendered";
-    // Row 0 starts at frame 0, row 1 at frame 5760.
     struct Step {
         uint64_t heard;
         int cues;
@@ -137,19 +175,21 @@ TEST(MusicOutput, ADeviceThatRendersAheadGetsEachCueWhenItsRowIsHeard)
     const Step steps[] = {{0, 1}, {2000, 1}, {5759, 1}, {5760, 2}, {7000, 2}};
     for (const Step& step : steps) {
         device_heard(step.heard);
+        show_time_to(start, step.heard + 3);
         EXPECT_EQ(cues_seen, step.cues) << "heard up to frame " << step.heard;
     }
     EXPECT_EQ(last_cue, 0x22u);
 
     music_stop_module(handle);
     device_heard(9000);  // a late report from a closed device changes nothing
+    show_time_to(start, 10000);
     EXPECT_EQ(cues_seen, 2);
     music_free_module(module);
     music_close();
     platform_use_audio_device(nullptr);
 }
 
-TEST(MusicOutput, WithoutADeviceTheMusicRunsSilentlyAtRealSpeedAfterOneWarning)
+TEST(MusicOutput, WithoutADeviceTheSongRendersWithTheShowsTimeAfterOneWarning)
 {
     clock_use_real();
     platform_use_audio_device(&fake_device);
@@ -158,21 +198,22 @@ TEST(MusicOutput, WithoutADeviceTheMusicRunsSilentlyAtRealSpeedAfterOneWarning)
     MusicModule* module = music_load_module(two_cue_module().c_str());
     ASSERT_NE(module, nullptr);
     testing::internal::CaptureStderr();
-    auto started = std::chrono::steady_clock::now();
     uint32_t handle = music_play_module(module);
     music_set_sync_callback(handle, count_cue);
     std::string warning = testing::internal::GetCapturedStderr();
     EXPECT_NE(warning.find("no sound card here"), std::string::npos) << warning;
     EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
 
-    // Both cues come from the song's own thread; the second not before its
-    // row, 120 ms in. (Only a generous upper bound, for loaded machines.)
-    while (cues_seen < 2 && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto elapsed = std::chrono::steady_clock::now() - started;
+    // Nothing sounds, but the cues come on the show's time as headless:
+    // row 1 at 120 ms.
+    const uint64_t start = virtual_clock_samples();
+    show_time_to(start, 1);
+    EXPECT_EQ(cues_seen, 1);
+    show_time_to(start, 5759);
+    EXPECT_EQ(cues_seen, 1);
+    show_time_to(start, 5760);
     EXPECT_EQ(cues_seen, 2);
     EXPECT_EQ(last_cue, 0x22u);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(119));
 
     music_stop_module(handle);
     music_free_module(module);

@@ -1,9 +1,11 @@
 // The real-time refresh without a real monitor: the platform's real clock
 // runs on a simulated machine (each clock reading costs a little time,
-// sleeps wake late) and the display's present on a simulated monitor that
-// may wait for its blank. A scene played that way must show the same frames
-// with the same ticks as the headless show, each within one refresh of its
-// headless time, whatever the monitor's rate.
+// sleeps wake late, making and converting a frame cost what the case says)
+// and the display's present on a simulated monitor that may wait for its
+// blank. A scene played that way must make the same frames with the same
+// ticks as the headless show; those it shows come at their boundary (or the
+// monitor's first blank after it), and a machine that falls behind leaves
+// frames out rather than push the rest of the show back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +28,9 @@ struct Machine {
     uint64_t reading_cost = 3000;   // each reading of the clock
     uint64_t oversleep = 120000;    // a sleep wakes this late
     uint64_t frame_cost = 2000000;  // converting a frame into the back buffer
+    uint64_t make_cost = 0;         // making a frame: the scene's own work
+    uint32_t stall_at_ms = 0;       // the frame made at this show time...
+    uint64_t stall = 0;             // ...costs this much more, once
     int monitor_hz = 0;             // 0: a present that never waits
     bool blank_waits = true;        // false: a driver that ignores vsync
     uint64_t blank_phase = 0;       // first blank, ns
@@ -45,11 +50,13 @@ void machine_sleep(uint64_t ns)
 
 const RealTimeSource machine_time = {machine_now, machine_sleep};
 
-// What each flip showed: when, with which tick count, and what.
+// What each flip showed: when in show time and in real time, with which
+// tick count, and what.
 struct Shown {
     uint32_t ms;
     uint32_t clock;
     uint64_t hash;
+    uint64_t real_ns;
 };
 std::vector<Shown> shown;
 uint32_t escape_at_ms = 0;
@@ -79,7 +86,17 @@ bool sim_poll_event(PlatformEvent* event)
         *event = {PlatformEventKind::key_down, key_escape};
         return true;
     }
-    return headless_display_backend()->poll_event(event);
+    if (headless_display_backend()->poll_event(event))
+        return true;
+    // The end of a frame's pump: the frame has been made.
+    if (!clock_is_virtual()) {
+        machine.now += machine.make_cost;
+        if (machine.stall > 0 && platform_clock_peek() >= machine.stall_at_ms) {
+            machine.now += machine.stall;
+            machine.stall = 0;
+        }
+    }
+    return false;
 }
 
 bool sim_lock(uint8_t** pixels, int* pitch)
@@ -99,7 +116,7 @@ void sim_flip()
         uint64_t n = machine.now < machine.blank_phase ? 0 : (machine.now - machine.blank_phase) / period + 1;
         machine.now = machine.blank_phase + n * period;
     }
-    shown.push_back({platform_clock_peek(), demo_clock, front_hash()});
+    shown.push_back({platform_clock_peek(), demo_clock, front_hash(), clock_is_virtual() ? 0 : real_clock_ns()});
 }
 
 DisplayBackend simulated_backend()
@@ -158,9 +175,24 @@ struct MonitorCase {
     PresentPacing pacing;
 };
 
-TEST(RefreshPacing, RealTimeShowsTheHeadlessFramesAndTicksWithinOneRefresh)
+// The headless frame shown at the same show time as `frame`, or none.
+const Shown* headless_twin(const std::vector<Shown>& reference, const Shown& frame)
+{
+    auto at = std::lower_bound(reference.begin(), reference.end(), frame.ms,
+                               [](const Shown& s, uint32_t ms) { return s.ms < ms; });
+    return at != reference.end() && at->ms == frame.ms ? &*at : nullptr;
+}
+
+// How far from its refresh boundary in real time a frame was shown, in ns.
+int64_t off_boundary_ns(const Shown& frame)
+{
+    return static_cast<int64_t>(frame.real_ns) - static_cast<int64_t>(uint64_t{frame.ms} * 1000000);
+}
+
+TEST(RefreshPacing, RealTimeShowsTheHeadlessFramesAndTicksOnTheirBoundaries)
 {
     std::vector<Shown> reference = play_window_scene(true, 3);
+    RefreshCounts headless = refresh_counts();
     ASSERT_GE(reference.size(), 170u);
     const MonitorCase cases[] = {
         {"60 Hz monitor", 60, true, PresentPacing::vsync},
@@ -179,51 +211,100 @@ TEST(RefreshPacing, RealTimeShowsTheHeadlessFramesAndTicksWithinOneRefresh)
             machine.blank_phase = phase;
             std::vector<Shown> real = play_window_scene(false, 3);
             EXPECT_EQ(present_pacing(), c.pacing);
-            // Within one refresh at the end, too.
-            ASSERT_GE(real.size() + 1, reference.size());
-            ASSERT_LE(real.size(), reference.size() + 1);
-            size_t n = std::min(real.size(), reference.size());
-            int off_time = 0, off_clock = 0, off_frame = 0;
-            for (size_t i = 0; i < n; ++i) {
-                int64_t dt = static_cast<int64_t>(real[i].ms) - reference[i].ms;
-                off_time += dt < -17 || dt > 17;
-                int64_t dc = static_cast<int64_t>(real[i].clock) - reference[i].clock;
-                off_clock += dc < -1 || dc > 1;
-                off_frame += real[i].hash != reference[i].hash;
+            // Every frame made in time is shown: the same frames, at the same
+            // show times, with the same tick counts.
+            ASSERT_EQ(real.size(), reference.size());
+            EXPECT_EQ(refresh_counts().not_shown, 0u);
+            EXPECT_EQ(refresh_counts().flips, headless.flips);
+            int off_show = 0, off_real = 0;
+            for (size_t i = 0; i < real.size(); ++i) {
+                off_show += real[i].ms != reference[i].ms || real[i].clock != reference[i].clock ||
+                            real[i].hash != reference[i].hash;
+                int64_t off = off_boundary_ns(real[i]);
+                // A monitor's blank lies anywhere in the refresh: the present
+                // lands on the first one after the frame is ready.
+                off_real += off < -8400000 || off > 16700000;
             }
-            EXPECT_EQ(off_time, 0) << "frames shown more than a refresh from their headless time";
-            EXPECT_EQ(off_clock, 0) << "tick counts more than one tick off";
-            EXPECT_EQ(off_frame, 0) << "frames that differ from the headless ones";
-            EXPECT_EQ(refresh_counts().late, 0u);
+            EXPECT_EQ(off_show, 0) << "frames that differ from the headless ones";
+            EXPECT_EQ(off_real, 0) << "frames shown more than half a refresh before or a refresh after their boundary";
         }
     }
 }
 
-TEST(RefreshPacing, ASlowMachineFallsBehindAndCountsItsLateFrames)
+struct FallingBehindCase {
+    const char* name;
+    uint64_t make_ms;
+    uint64_t stall_ms;
+};
+
+// A machine that falls behind leaves frames out until it has caught up;
+// the tick and the flips stay those of the headless show, and what is shown
+// is the headless frame of that moment.
+TEST(RefreshPacing, LateFramesAreLeftOutAndTheShowStaysOnItsHeadlessTimeline)
 {
-    std::vector<Shown> reference = play_window_scene(true, 2);
-    EXPECT_EQ(refresh_counts().late, 0u) << "headless frames cost no time";
-    machine = Machine();
-    machine.monitor_hz = 60;
-    machine.frame_cost = 25000000;  // 25 ms a frame: a refresh and a half
-    std::vector<Shown> real = play_window_scene(false, 2);
-    // A new frame every second refresh: half as many, each one late.
-    EXPECT_GE(real.size(), reference.size() / 2 - 2);
-    EXPECT_LE(real.size(), reference.size() / 2 + 2);
-    EXPECT_GE(refresh_counts().late + 1, real.size());
-    // Each frame's making time is its cost; the waits for the boundary are
-    // not part of it.
-    RefreshCounts counts = refresh_counts();
-    ASSERT_GT(counts.timed, 0u);
-    EXPECT_NEAR(static_cast<double>(counts.work_ns) / static_cast<double>(counts.timed), 25e6, 1e6);
-    // Frame-counted steps fall behind: the frame shown at 2 s is one the
-    // headless show had shown at about 1 s.
-    ASSERT_FALSE(real.empty());
-    size_t same = 0;
-    while (same < reference.size() && reference[same].hash != real.back().hash)
-        ++same;
-    ASSERT_LT(same, reference.size());
-    EXPECT_NEAR(reference[same].ms, 1000, 50);
+    std::vector<Shown> reference = play_window_scene(true, 3);
+    RefreshCounts headless = refresh_counts();
+    const uint32_t headless_clock = demo_clock;
+    const FallingBehindCase cases[] = {
+        {"frames made in 5 ms", 5, 0},
+        {"frames made in 20 ms", 20, 0},
+        {"frames made in 40 ms", 40, 0},
+        {"frames made in 100 ms", 100, 0},
+        {"frames made in 5 ms, one stall of 200 ms", 5, 200},
+    };
+    for (const FallingBehindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A precise wait for each boundary (no monitor's blank), so that a
+        // frame on time is shown on its boundary to the microsecond.
+        machine = Machine();
+        machine.make_cost = c.make_ms * 1000000;
+        machine.stall = c.stall_ms * 1000000;
+        machine.stall_at_ms = 1000;
+        std::vector<Shown> real = play_window_scene(false, 3);
+        RefreshCounts counts = refresh_counts();
+        // The same frames made, the same ticks counted.
+        EXPECT_EQ(counts.flips, headless.flips);
+        EXPECT_EQ(demo_clock, headless_clock);
+        EXPECT_EQ(counts.shown + counts.not_shown, counts.flips);
+        EXPECT_EQ(counts.shown, real.size());
+        // Each frame shown is the headless frame of its show time.
+        int differ = 0;
+        for (const Shown& frame : real) {
+            const Shown* twin = headless_twin(reference, frame);
+            differ += !twin || twin->hash != frame.hash || twin->clock != frame.clock;
+        }
+        EXPECT_EQ(differ, 0);
+        // Never longer than the longest unshown stretch without a frame (the
+        // stall itself aside), nor a late frame shown sooner.
+        for (size_t i = 1; i < real.size(); ++i) {
+            uint64_t gap = real[i].real_ns - real[i - 1].real_ns;
+            EXPECT_LE(gap, longest_unshown_ns + (c.make_ms + 2 + c.stall_ms) * 1000000 + 1000000) << "frame " << i;
+        }
+        if (c.make_ms == 5 && c.stall_ms == 0) {
+            EXPECT_EQ(counts.not_shown, 0u);
+        } else if (c.make_ms == 5) {
+            // Left out while catching up after the stall, then on time again:
+            // the last second is shown whole, each frame on its boundary.
+            EXPECT_GT(counts.not_shown, 5u);
+            EXPECT_LT(counts.not_shown, 40u);
+            size_t on_time = 0;
+            for (const Shown& frame : real)
+                on_time += frame.ms >= 2000 && off_boundary_ns(frame) >= 0 && off_boundary_ns(frame) <= 1000000;
+            EXPECT_GE(on_time, 59u);
+        } else {
+            // More than a refresh a frame: the show can never catch up. A late
+            // frame is shown only once nothing has been for longest_unshown_ns,
+            // which frames of 100 ms each always are.
+            EXPECT_GT(counts.late, counts.flips - 2);
+            EXPECT_GT(recent_frame_work_ns(), c.make_ms * 1000000 - 1000000);
+            if (c.make_ms * 1000000 < longest_unshown_ns) {
+                EXPECT_GT(counts.not_shown, counts.shown);
+                EXPECT_LE(counts.shown, machine.now / longest_unshown_ns + 3);
+            } else {
+                EXPECT_EQ(counts.not_shown, 0u);
+            }
+        }
+    }
 }
 
 TEST(RefreshPacing, PacingFollowsTheMonitorsRate)

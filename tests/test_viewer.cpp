@@ -249,18 +249,18 @@ TEST(Pause, EscapeWhilePausedEndsTheShow)
     EXPECT_EQ(run.moments.size(), 51u);
 }
 
-TEST(Pause, TheRealClockStandsStillWhilePaused)
+TEST(Pause, RealTimeStandsStillWhilePausedSoTheShowIsNotBehindAfterIt)
 {
     clock_use_real();
+    platform_sleep(20);
     clock_pause();
-    uint32_t at_pause = platform_clock_peek();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(platform_clock_peek(), at_pause);
+    uint64_t at_pause = real_clock_ns();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(real_clock_ns(), at_pause);
     EXPECT_TRUE(clock_paused());
     clock_resume();
-    uint32_t after = platform_clock_peek();
-    EXPECT_GE(after, at_pause);
-    EXPECT_LT(after - at_pause, 150u) << "the pause was counted as show time";
+    EXPECT_LT(real_clock_ns() - at_pause, 150000000u) << "the pause was counted as show time";
+    EXPECT_LT(clock_lag_ns(), 150000000u) << "the show counts itself behind by the pause";
     clock_use_real();
 }
 

@@ -1,6 +1,7 @@
 #include "core/display.h"
 
 #include "core/frame_digest.h"
+#include "core/frame_times.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "core/viewer.h"
@@ -82,6 +83,13 @@ void show_true_color_frame(const uint32_t* frame)
     // Never lock or convert through a display or converter that was not made.
     if (!platform_display_is_open() || !row_converter)
         return;
+    // A machine that has fallen behind leaves this frame out: the show's
+    // time has moved on by a refresh as if it had been shown.
+    if (!platform_display_frame_due()) {
+        frame_times_record(false);
+        viewer_frame_not_shown();
+        return;
+    }
     platform_display_restore();
     uint8_t* pixels = nullptr;
     int pitch = 0;
@@ -94,6 +102,7 @@ void show_true_color_frame(const uint32_t* frame)
                       pixels + static_cast<ptrdiff_t>(r) * pitch, display_width);
     platform_display_unlock();
     platform_display_flip();
+    frame_times_record(true);
     frame_digest_record(frame, display_width, display_height);
     viewer_frame_shown();
     platform_yield();

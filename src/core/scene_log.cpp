@@ -63,18 +63,23 @@ void scene_log_end(const char* scene, bool result)
     char text[900];
     std::snprintf(text, sizeof text, "end %s: %s", scene, why);
     log_line(text);
-    // Frames that took longer than a refresh to make: the frame-counting
-    // parts of a scene fall that far behind its music. None headless.
+    // In real time: the frames made, those shown and those left out because
+    // the machine had fallen behind, and what a frame cost to make. Headless
+    // every frame is shown and costs nothing.
     RefreshCounts now = refresh_counts();
-    int length = std::snprintf(text, sizeof text, "%s: %llu frames, %llu late (took longer than a refresh of %d Hz)",
-                               scene, static_cast<unsigned long long>(now.flips - counts_at_start.flips),
-                               static_cast<unsigned long long>(now.late - counts_at_start.late),
-                               clock_refresh_rate());
-    // What a frame cost to make, in real time only.
+    uint64_t made = now.flips - counts_at_start.flips;
     uint64_t timed = now.timed - counts_at_start.timed;
-    if (timed > 0 && length > 0 && static_cast<size_t>(length) < sizeof text) {
+    if (clock_is_virtual() || timed == 0) {
+        std::snprintf(text, sizeof text, "%s: %llu frames", scene, static_cast<unsigned long long>(made));
+    } else {
         double mean_ms = static_cast<double>(now.work_ns - counts_at_start.work_ns) / static_cast<double>(timed) / 1e6;
-        std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ", %.2f ms a frame to make", mean_ms);
+        std::snprintf(text, sizeof text,
+                      "%s: %llu frames made, %llu shown, %llu not shown; %.2f ms a frame to make, %llu took longer "
+                      "than a refresh of %d Hz",
+                      scene, static_cast<unsigned long long>(made),
+                      static_cast<unsigned long long>(now.shown - counts_at_start.shown),
+                      static_cast<unsigned long long>(now.not_shown - counts_at_start.not_shown), mean_ms,
+                      static_cast<unsigned long long>(now.late - counts_at_start.late), clock_refresh_rate());
     }
     log_line(text);
 }

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/music_output.h"
+#include "platform/refresh_pacer.h"
 #include "platform/screenshot_file.h"
 #include "platform/terminal.h"
 
@@ -37,6 +38,9 @@ struct Viewer {
     uint64_t status_last_ms = 0;
     uint64_t frames_since_status = 0;
     double frames_per_second = 0;
+    // Frames left out because the machine fell behind.
+    uint64_t frames_not_shown = 0;
+    bool said_cannot_keep_up = false;
 };
 
 Viewer viewer;
@@ -168,6 +172,28 @@ void viewer_frame_shown()
         frame_shown_listener();
 }
 
+void viewer_frame_not_shown()
+{
+    ++viewer.frames_not_shown;
+    // Catching up after a stall is normal; a show that keeps falling behind
+    // although it shows nothing is made too slowly for this machine.
+    uint64_t period = 1000000000ull / static_cast<uint64_t>(clock_refresh_rate());
+    uint64_t work = recent_frame_work_ns();
+    if (!viewer.said_cannot_keep_up && clock_lag_ns() > cannot_keep_up_lag_ns && work > period) {
+        viewer.said_cannot_keep_up = true;
+        verbose_log("this machine cannot make the frames of %s in time: %.1f ms a frame at %d Hz, "
+                    "the picture is %.1f s behind its music",
+                    current_scene_name(), static_cast<double>(work) / 1e6, clock_refresh_rate(),
+                    static_cast<double>(clock_lag_ns()) / 1e9);
+    }
+    viewer_status_update(false);
+}
+
+uint64_t viewer_frames_not_shown()
+{
+    return viewer.frames_not_shown;
+}
+
 void set_frame_shown_listener(void (*listener)())
 {
     frame_shown_listener = listener;
@@ -240,9 +266,13 @@ std::string viewer_status_text()
         format_time(total, sizeof total, viewer.show_length_ms);
     else
         std::snprintf(total, sizeof total, "?");
-    std::snprintf(text, sizeof text, "brovanel: %d/8 %s  %s / %s  %.1f fps  volume %d%%%s%s",
+    char not_shown[48] = "";
+    if (viewer.frames_not_shown > 0)
+        std::snprintf(not_shown, sizeof not_shown, "  %llu frames not shown",
+                      static_cast<unsigned long long>(viewer.frames_not_shown));
+    std::snprintf(text, sizeof text, "brovanel: %d/8 %s  %s / %s  %.1f fps%s  volume %d%%%s%s",
                   current_scene_number(), scene[0] ? scene : "-", now, total, viewer.frames_per_second,
-                  viewer.volume, viewer.muted ? "  muted" : "", viewer.paused ? "  paused" : "");
+                  not_shown, viewer.volume, viewer.muted ? "  muted" : "", viewer.paused ? "  paused" : "");
     return text;
 }
 

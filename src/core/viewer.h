@@ -34,6 +34,14 @@ void viewer_note_frame(const uint8_t* frame, int width, int height);
 // Called after each flip: keeps the frame now on screen (pixels and colour
 // table) for screenshots, counts it for the status line.
 void viewer_frame_shown();
+// Called instead of viewer_frame_shown for a frame left out because the
+// machine fell behind: counted for the status line; a machine that cannot
+// make the frames in time at all is said so once in the verbose log.
+void viewer_frame_not_shown();
+uint64_t viewer_frames_not_shown();
+// A show this far behind its music while its frames take longer than a
+// refresh to make is not catching up.
+constexpr uint64_t cannot_keep_up_lag_ns = 500000000;
 // Called after viewer_frame_shown with nothing; nullptr removes it (tests
 // and tools that watch the show frame by frame).
 void set_frame_shown_listener(void (*listener)());

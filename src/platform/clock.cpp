@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/refresh_pacer.h"
+
 namespace {
 
 using steady = std::chrono::steady_clock;
@@ -29,13 +31,9 @@ const RealTimeSource system_time = {system_now_ns, system_sleep_ns};
 const RealTimeSource* time_source = &system_time;
 uint64_t real_start_ns = system_now_ns();
 
-// Two readings of the tick count closer than this are a busy poll: the
-// time between them is waiting, not work.
-constexpr uint64_t poll_gap_ns = 200000;
-uint64_t last_reading_ns = 0;
+// Real time the show spent waiting for its own time to come (busy polls
+// and sleeps), in ns.
 uint64_t waiting_ns = 0;
-// How long a poll that finds the tick count unmoved sleeps.
-constexpr uint64_t idle_sleep_ns = 500000;
 
 constexpr uint64_t samples_per_ms = virtual_samples_per_second / 1000;
 
@@ -50,32 +48,32 @@ void advance_to(uint64_t samples)
     }
 }
 
-uint32_t real_ms()
+// The show's time in ns.
+uint64_t show_ns()
 {
-    return static_cast<uint32_t>(real_clock_ns() / 1000000);
+    return now_samples * 1000000000ull / virtual_samples_per_second;
+}
+
+// In a window: waits until real time has reached the show's time, so that
+// the show never runs ahead of it. A show that has fallen behind does not
+// wait: it runs as fast as it can until it has caught up.
+void wait_for_show_time()
+{
+    if (virtual_mode)
+        return;
+    uint64_t target = show_ns();
+    uint64_t now = real_clock_ns();
+    if (now >= target)
+        return;
+    time_source->sleep_ns(target - now);
+    waiting_ns += real_clock_ns() - now;
 }
 
 }  // namespace
 
 uint32_t platform_ticks()
 {
-    if (!virtual_mode) {
-        uint64_t now = real_clock_ns();
-        if (now - last_reading_ns < poll_gap_ns)
-            waiting_ns += now - last_reading_ns;
-        // A busy poll that finds the tick count unmoved since the last
-        // reading gives the processor away for a moment and reads again, so
-        // that a wait does not spin a core; the value returned is still the
-        // clock's own reading.
-        if (now / 1000000 == last_reading_ns / 1000000) {
-            time_source->sleep_ns(idle_sleep_ns);
-            uint64_t after = real_clock_ns();
-            waiting_ns += after - now;
-            now = after;
-        }
-        last_reading_ns = now;
-        return static_cast<uint32_t>(now / 1000000);
-    }
+    wait_for_show_time();
     uint32_t ms = static_cast<uint32_t>(now_samples / samples_per_ms);
     advance_to(now_samples + samples_per_ms);
     return ms;
@@ -83,13 +81,8 @@ uint32_t platform_ticks()
 
 void platform_sleep(uint32_t ms)
 {
-    if (virtual_mode) {
-        advance_to(now_samples + ms * samples_per_ms);
-        return;
-    }
-    uint64_t start = real_clock_ns();
-    time_source->sleep_ns(static_cast<uint64_t>(ms) * 1000000);
-    waiting_ns += real_clock_ns() - start;
+    advance_to(now_samples + ms * samples_per_ms);
+    wait_for_show_time();
 }
 
 void platform_yield()
@@ -100,8 +93,6 @@ void platform_yield()
 
 uint32_t platform_clock_peek()
 {
-    if (!virtual_mode)
-        return real_ms();
     return static_cast<uint32_t>(now_samples / samples_per_ms);
 }
 
@@ -116,10 +107,11 @@ void clock_use_real(int rate)
 {
     virtual_mode = false;
     refresh_rate = rate > 0 ? rate : default_refresh_rate;
+    now_samples = 0;
     real_start_ns = time_source->now_ns();
-    last_reading_ns = 0;
     waiting_ns = 0;
     paused = false;
+    restart_refresh_pacing();
 }
 
 void clock_use_real_time_source(const RealTimeSource* source)
@@ -174,13 +166,30 @@ bool clock_paused()
 
 void clock_hand_over_to_real()
 {
-    // Real time goes on from the instant virtual time reached, to the ns.
-    uint64_t reached_ns = now_samples * 1000000000ull / virtual_samples_per_second;
     virtual_mode = false;
     paused = false;
-    last_reading_ns = 0;
     waiting_ns = 0;
-    real_start_ns = time_source->now_ns() - reached_ns;
+    clock_align_real_to_show();
+}
+
+void clock_align_real_to_show()
+{
+    if (virtual_mode)
+        return;
+    // Real time goes on from the instant the show's time has reached, to
+    // the ns.
+    uint64_t now = paused ? pause_start_ns : time_source->now_ns();
+    real_start_ns = now - show_ns();
+    restart_refresh_pacing();
+}
+
+uint64_t clock_lag_ns()
+{
+    if (virtual_mode)
+        return 0;
+    uint64_t real = real_clock_ns();
+    uint64_t show = show_ns();
+    return real > show ? real - show : 0;
 }
 
 bool clock_is_virtual()
@@ -204,7 +213,7 @@ uint64_t refresh_boundary(uint64_t k)
     return (k * virtual_samples_per_second + rate - 1) / rate;
 }
 
-uint64_t virtual_clock_wait_refresh()
+uint64_t virtual_clock_next_refresh()
 {
     // The boundary strictly after now: a flip always waits for the next blank.
     uint64_t rate = static_cast<uint64_t>(refresh_rate);
@@ -213,6 +222,12 @@ uint64_t virtual_clock_wait_refresh()
         ++k;
     while (k > 0 && refresh_boundary(k - 1) > now_samples)
         --k;
+    return k;
+}
+
+uint64_t virtual_clock_wait_refresh()
+{
+    uint64_t k = virtual_clock_next_refresh();
     advance_to(refresh_boundary(k));
     return k;
 }

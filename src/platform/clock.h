@@ -1,24 +1,31 @@
-// Milliseconds, waits and the refresh. In a window the clock is real time
-// since start; headless it is virtual time that advances only when it is
-// read, slept on or flipped, so that every run gives the same show. In both
-// the display flips at the same fixed refresh rate (--refresh), so the show
-// keeps one pace whatever the monitor or the capture rate.
+// Milliseconds, waits and the refresh. The show's time is virtual time
+// that advances only when it is read, slept on or flipped, so that every
+// run gives the same show. Headless it runs as fast as the processor goes;
+// in a window it is paced by real time: a reading, a sleep or a flip that
+// would take the show's time past real time first waits for real time to
+// get there, and a machine that falls behind runs on without waiting until
+// it has caught up (the flip then leaves late frames unshown, see
+// refresh_pacer.h). In both the display flips at the same fixed refresh
+// rate (--refresh), so the show keeps one pace whatever the monitor or the
+// capture rate.
 #pragma once
 
 #include <cstdint>
 
 // The tick count, in ms since start, wrapping at 2^32. Called by the scenes
-// to pace their steps. Headless: each call advances virtual time by 1 ms
-// (after reading it), so a busy wait ends.
+// to pace their steps. Each call advances the show's time by 1 ms (after
+// reading it), so a busy wait ends; in a window it first waits until real
+// time has reached the show's.
 uint32_t platform_ticks();
 
-// Waits n ms. Headless: advances virtual time by n ms.
+// Waits n ms: advances the show's time by n ms (in a window, and waits
+// until real time is there).
 void platform_sleep(uint32_t ms);
 
 // Gives up the rest of the time slice (a Sleep(0)); no virtual time passes.
 void platform_yield();
 
-// The current time in ms without side effects (timer, logs, time limit).
+// The show's time in ms without side effects (timer, logs, time limit).
 uint32_t platform_clock_peek();
 
 // --- the refresh -------------------------------------------------------------
@@ -36,20 +43,32 @@ void clock_pause();
 void clock_resume();
 bool clock_paused();
 
-// Hands the show over from virtual to real time: real time goes on from
-// the virtual time reached, without a jump (the end of a fast-forward).
+// Hands the show over from running free to being paced by real time, from
+// the time reached, without a jump (the end of a fast-forward).
 void clock_hand_over_to_real();
+
+// In a window: real time is set to the show's time, forgiving whatever the
+// show has fallen behind so far (the music's start: the loading before it
+// is nobody's to catch up).
+void clock_align_real_to_show();
+
+// In a window: how far real time is ahead of the show's time, in ns; 0
+// when the show is on time or headless.
+uint64_t clock_lag_ns();
 
 // --- virtual clock -----------------------------------------------------------
 // Virtual time is counted in samples of 48 kHz: 48 per ms, and a whole
 // number per refresh at the usual refresh rates.
 constexpr uint32_t virtual_samples_per_second = 48000;
 
-// Called once at start-up by the shell for --headless and --capture.
+// Called once at start-up by the shell for --headless and --capture: the
+// show's time runs free, from 0.
 void clock_use_virtual(int refresh_rate);
-// Back to real time (the default) at the given refresh rate; also resets
-// the start of real time.
+// A window's clock (the default) at the given refresh rate: the show's
+// time from 0, paced by real time from now.
 void clock_use_real(int refresh_rate = default_refresh_rate);
+// True while the show's time runs free (headless, and a fast-forward);
+// false while real time paces it.
 bool clock_is_virtual();
 
 uint64_t virtual_clock_samples();
@@ -57,15 +76,19 @@ uint64_t virtual_clock_samples();
 // Sample position of refresh boundary k: ceil(k x 48000 / refresh rate).
 uint64_t refresh_boundary(uint64_t k);
 
-// Advances virtual time to the next refresh boundary after now (a flip that
-// waits for the vertical blank) and returns that boundary's number.
+// The number of the first refresh boundary after now: the one a flip
+// now would land on.
+uint64_t virtual_clock_next_refresh();
+// Advances the show's time to that boundary (a flip that waits for the
+// vertical blank) and returns its number. No real-time wait.
 uint64_t virtual_clock_wait_refresh();
 
 // Advances virtual time by a number of samples (tests, and waits).
 void virtual_clock_advance(uint64_t samples);
 
-// Called with the new time (in samples) after every advance of virtual
-// time; the music renders up to it. One listener per slot; 0 removes.
+// Called with the new time (in samples) after every advance of the show's
+// time, free or paced; the music delivers its cues up to it. One listener
+// per slot; 0 removes.
 using VirtualClockListener = void (*)(uint64_t now_samples);
 enum class ClockListenerSlot { music, capture, count };
 void set_virtual_clock_listener(ClockListenerSlot slot, VirtualClockListener listener);

@@ -2,9 +2,9 @@
 // when each of them sounds. Rendering is cut at every multiple of
 // cue_chunk_frames (5 ms) of the song's own time and the player's position
 // is looked at there, so that every row is seen and the cues come out at
-// the same frames however the caller splits its reads. Used by all three
-// ways of playing (audio device, silent thread, virtual clock) and by the
-// cue tool, so that they agree.
+// the same frames however the caller splits its reads. Used by both ways
+// of playing (audio device, virtual clock) and by the cue tool, so that
+// they agree.
 #pragma once
 
 #include <cstddef>

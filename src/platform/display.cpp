@@ -68,6 +68,14 @@ void platform_display_unlock()
         current()->unlock();
 }
 
+bool platform_display_frame_due()
+{
+    // Headless, every frame is shown and its flip lands on the boundary.
+    if (!display_open || clock_is_virtual())
+        return true;
+    return pace_frame_due();
+}
+
 void platform_display_flip()
 {
     if (!display_open)

@@ -98,6 +98,10 @@ bool platform_poll_event(PlatformEvent* event);
 void platform_display_restore();
 bool platform_display_lock(uint8_t** pixels, int* pitch);
 void platform_display_unlock();
+// In a window, whether the frame about to be drawn is to be shown: false
+// for a frame whose refresh has passed, which is then left out as if it had
+// been flipped (refresh_pacer.h). Always true headless.
+bool platform_display_frame_due();
 void platform_display_flip();
 int platform_ask_yes_no(const char* caption, const char* text);
 bool platform_message_box(const char* caption, const char* text);

@@ -2,10 +2,10 @@
 // module, plays it in the background, reports each synchronisation command
 // (effect W) through a callback, and stops, frees and closes.
 //
-// In a window the module plays through the audio device (or, without one,
-// silently at real speed on a thread of its own); headless it renders in
-// step with the virtual clock, cue by cue at exact sample positions, and
-// feeds the capture.
+// In a window the module plays through the audio device; headless (and
+// without a device) it renders in step with the show's clock and feeds the
+// capture. Either way the cues arrive when the show's time reaches their
+// rows, at exact sample positions.
 #pragma once
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/audio_digest.h"
 #include "platform/audio_device.h"
@@ -15,18 +15,15 @@
 
 namespace {
 
-enum class Output { none, device, silent, virtual_clock };
+enum class Output { none, device, virtual_clock };
 
 struct Playback {
     Output output = Output::none;
     CueRenderer* renderer = nullptr;
-    // Virtual clock: the virtual time at which the song started, and the
+    // Virtual clock: the show's time at which the song started, and the
     // song's frames rendered since (silence after the end included).
     uint64_t virtual_start = 0;
     uint64_t song_frames = 0;
-    // Silent thread.
-    std::thread thread;
-    std::atomic<bool> stopping{false};
     std::atomic<bool> paused{false};
 };
 
@@ -61,20 +58,36 @@ void render_through(CueRenderer* renderer, uint64_t* song_frames, uint64_t frame
 }
 
 // --- audio device --------------------------------------------------------
-// The device pulls buffers on its own thread. Cues found while rendering a
-// buffer are delivered at the next pull, when that buffer starts to play;
-// or, from a device that renders far ahead and says what is heard, when
-// their row reaches the listener.
+// The device pulls buffers on its own thread; the cues found while
+// rendering them wait in `ready` until the show's time reaches their row
+// (the song's frame f sounds at the show's time device_start_show + f -
+// device_start_frame), and go out on the show's thread as its clock moves,
+// exactly as they would headless. A device that renders far ahead and says
+// what is heard lets its cues into `ready` only once they are heard.
 CueRenderer* device_renderer = nullptr;
 bool device_reports_heard = false;
-// The song frame the device's stream began with.
+// The song frame the device's stream began with, and the show's time then.
 uint64_t device_start_frame = 0;
+uint64_t device_start_show = 0;
+
+std::mutex ready_lock;
+std::deque<CueEvent> ready;
+
+// Moves the renderer's queued cues that lie before song frame `before`
+// into `ready`. On the thread that renders.
+void make_cues_ready(uint64_t before)
+{
+    std::lock_guard<std::mutex> hold(ready_lock);
+    CueEvent event;
+    while (cue_renderer_take(device_renderer, before, &event))
+        ready.push_back(event);
+}
 
 void device_pull(int16_t* samples, int frames)
 {
-    if (!device_reports_heard)
-        deliver_cues(device_renderer, cue_renderer_frames(device_renderer));
     cue_renderer_render(device_renderer, samples, static_cast<size_t>(frames));
+    if (!device_reports_heard)
+        make_cues_ready(UINT64_MAX);
     // The volume touches only what is heard, after the cues are found.
     int volume = volume_percent.load();
     if (volume < 100) {
@@ -86,30 +99,27 @@ void device_pull(int16_t* samples, int frames)
 void device_heard(uint64_t frame)
 {
     if (device_renderer && device_reports_heard)
-        deliver_cues(device_renderer, device_start_frame + frame + 1);
+        make_cues_ready(device_start_frame + frame + 1);
 }
 
-// --- silent thread -------------------------------------------------------
-// Without a device the song still runs at real speed, so that its cues
-// arrive on time; the rendered sound is thrown away.
-// It starts wherever the renderer stands (the start of the song, or the
-// end of a fast-forward) and stands still while paused.
-void silent_thread(CueRenderer* renderer)
+// Called after every advance of the show's time while the device plays:
+// hands out every ready cue whose row has begun by then, in order.
+void device_clock_moved(uint64_t now_samples)
 {
-    using steady = std::chrono::steady_clock;
-    steady::time_point last = steady::now();
-    uint64_t song_frames = cue_renderer_frames(renderer);
-    uint64_t start_frame = song_frames;
-    int64_t played_us = 0;
-    while (!playback.stopping.load()) {
-        steady::time_point moment = steady::now();
-        if (!playback.paused.load())
-            played_us += std::chrono::duration_cast<std::chrono::microseconds>(moment - last).count();
-        last = moment;
-        uint64_t now = start_frame + static_cast<uint64_t>(played_us) * module_sample_rate / 1000000;
-        render_through(renderer, &song_frames, now, [](const int16_t*, size_t) {});
-        deliver_cues(renderer, now + 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    MusicSyncCallback callback = sync_callback.load();
+    if (!callback || now_samples < device_start_show)
+        return;
+    uint64_t song_now = device_start_frame + (now_samples - device_start_show);
+    for (;;) {
+        CueEvent event;
+        {
+            std::lock_guard<std::mutex> hold(ready_lock);
+            if (ready.empty() || ready.front().frame > song_now)
+                return;
+            event = ready.front();
+            ready.pop_front();
+        }
+        callback(event.value);
     }
 }
 
@@ -172,27 +182,39 @@ void start_virtual()
     set_virtual_clock_listener(ClockListenerSlot::music, virtual_clock_moved);
 }
 
-// Plays `renderer` from where it stands, through the device when there is
-// one, else on the silent thread.
-void start_real(CueRenderer* renderer)
+// Plays `renderer` from where it stands through the audio device, its
+// cues going out as the show's time reaches them. False when there is no
+// device; the warning saying so is printed once.
+bool start_device(CueRenderer* renderer)
 {
     const AudioDeviceBackend* device = platform_audio_device();
-    if (device) {
-        device_renderer = renderer;
-        device_reports_heard = device->reports_heard;
-        device_start_frame = cue_renderer_frames(renderer);
-        std::string error;
-        if (device->open(module_sample_rate, device_pull, device_heard, &error)) {
-            playback.output = Output::device;
-            return;
-        }
+    if (!device)
+        return false;
+    device_renderer = renderer;
+    device_reports_heard = device->reports_heard;
+    device_start_frame = cue_renderer_frames(renderer);
+    {
+        std::lock_guard<std::mutex> hold(ready_lock);
+        ready.clear();
+    }
+    // Cues the song has already found (at the end of a fast-forward, those
+    // not yet due) wait with the rest; from here on only the device's thread
+    // touches the renderer.
+    make_cues_ready(UINT64_MAX);
+    std::string error;
+    if (!device->open(module_sample_rate, device_pull, device_heard, &error)) {
         device_renderer = nullptr;
         std::fprintf(stderr, "brovanel: warning: cannot open an audio device (%s); the music plays silently\n",
                      error.c_str());
+        return false;
     }
-    playback.output = Output::silent;
-    playback.stopping = false;
-    playback.thread = std::thread(silent_thread, renderer);
+    // The song starts now: the show's time is set to real time here, so
+    // that what the loading before cost is not caught up against it.
+    clock_align_real_to_show();
+    device_start_show = virtual_clock_samples();
+    playback.output = Output::device;
+    set_virtual_clock_listener(ClockListenerSlot::music, device_clock_moved);
+    return true;
 }
 
 }  // namespace
@@ -202,11 +224,13 @@ void music_output_start(CueRenderer* renderer)
     music_output_stop();
     playback.renderer = renderer;
     playback.paused = false;
-    if (clock_is_virtual()) {
+    // In a window the song plays through the device; without one it renders
+    // in step with the show's time as it does headless, and is not heard.
+    if (clock_is_virtual() || !start_device(renderer)) {
+        if (!clock_is_virtual())
+            clock_align_real_to_show();
         start_virtual();
-        return;
     }
-    start_real(renderer);
 }
 
 void music_output_stop()
@@ -214,11 +238,8 @@ void music_output_stop()
     switch (playback.output) {
     case Output::device:
         platform_audio_device()->close();
+        set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
         device_renderer = nullptr;
-        break;
-    case Output::silent:
-        playback.stopping = true;
-        playback.thread.join();
         break;
     case Output::virtual_clock:
         finish_capture_sound();
@@ -260,11 +281,15 @@ void music_output_hand_over_to_real()
 {
     if (playback.output != Output::virtual_clock)
         return;
+    // The song has been rendered through the time reached, up to the end of
+    // the chunk holding it; the device goes on from there. Cues already
+    // found but not yet due wait for it. Without a device the song goes on
+    // rendering in step with the show's time.
     set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
-    // The song has been rendered through the virtual time reached, up to
-    // the end of the chunk holding it; it goes on from there. Cues already
-    // found but not yet due are handed out by the real-time output.
-    start_real(playback.renderer);
-    if (playback.paused.load() && playback.output == Output::device)
+    if (!start_device(playback.renderer)) {
+        set_virtual_clock_listener(ClockListenerSlot::music, virtual_clock_moved);
+        return;
+    }
+    if (playback.paused.load())
         platform_audio_device()->pause(true);
 }

@@ -1,15 +1,18 @@
-// Where a playing module goes: the audio device, a silent thread at real
-// speed when there is no device, or the virtual clock (headless, in step
-// with it, and into the capture). Delivers each cue through the sync
-// callback when its row starts to sound. One module plays at a time.
+// Where a playing module goes: the audio device in a window, or, headless
+// and in a window without a device, rendering in step with the show's
+// clock (into the capture, when one runs). Either way each cue goes through
+// the sync callback on the show's thread when the show's time reaches its
+// row, so a window shows the same scenes at the same frames as headless.
+// One module plays at a time.
 #pragma once
 
 #include "platform/music.h"
 
 struct CueRenderer;
 
-// Starts playing `renderer` (which stays the caller's) from its start.
-// Called by music_play_module.
+// Starts playing `renderer` (which stays the caller's) from its start. In
+// a window the show's time is set to real time here (clock.h): the song
+// and the picture start together. Called by music_play_module.
 void music_output_start(CueRenderer* renderer);
 
 // Stops playing and lets go of the renderer; harmless when nothing plays.
@@ -30,7 +33,7 @@ void music_output_set_paused(bool paused);
 void music_output_set_volume(int percent);
 int music_output_volume();
 
-// Moves a song playing on the virtual clock to the audio device (or the
-// silent thread) at the same position: the end of a fast-forward, just
-// before the clock is handed over to real time.
+// Moves a song rendering on the virtual clock to the audio device at the
+// same position (without a device it goes on as it is): the end of a
+// fast-forward, just before the clock is handed over to real time.
 void music_output_hand_over_to_real();

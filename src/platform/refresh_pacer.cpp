@@ -6,11 +6,17 @@ namespace {
 
 PresentPacing pacing = PresentPacing::wait;
 RefreshCounts counts;
-bool flipped_before = false;
-uint64_t last_flip_end_ns = 0;
-uint64_t present_start_ns = 0;
-uint64_t last_boundary = 0;
-uint64_t waiting_at_last_flip_ns = 0;
+// The previous frame: whether there was one, when it was done with (shown
+// or left out) and the show's waiting time by then.
+bool frame_before = false;
+uint64_t last_done_ns = 0;
+uint64_t waiting_at_last_done_ns = 0;
+// When the last frame was shown.
+uint64_t last_shown_ns = 0;
+// The frame pace_frame_due let through came after its boundary: it is
+// shown at once.
+bool showing_late = false;
+uint64_t recent_work_ns = 0;
 
 // A sleep may overshoot by the scheduler's slack: the last stretch before
 // a boundary is spent reading the clock instead.
@@ -21,22 +27,10 @@ uint64_t refresh_period_ns()
     return 1000000000ull / static_cast<uint64_t>(clock_refresh_rate());
 }
 
-// Boundary k in ns since start: ceil(k x 10^9 / rate).
+// Boundary k of the show's time in ns, as the clock counts it.
 uint64_t boundary_ns(uint64_t k)
 {
-    uint64_t rate = static_cast<uint64_t>(clock_refresh_rate());
-    return (k * 1000000000ull + rate - 1) / rate;
-}
-
-// The first boundary strictly after `ns`.
-uint64_t boundary_after(uint64_t ns)
-{
-    uint64_t k = ns * static_cast<uint64_t>(clock_refresh_rate()) / 1000000000ull + 1;
-    while (boundary_ns(k) <= ns)
-        ++k;
-    while (k > 0 && boundary_ns(k - 1) > ns)
-        --k;
-    return k;
+    return refresh_boundary(k) * 1000000000ull / virtual_samples_per_second;
 }
 
 void wait_until(uint64_t ns)
@@ -46,6 +40,30 @@ void wait_until(uint64_t ns)
         real_clock_sleep_until(ns - spin_ns);
     while (real_clock_ns() < ns) {
     }
+}
+
+// The making time of the frame that is done now: since the previous one
+// was done with, less the show's own waits meanwhile.
+void count_making_time(uint64_t now)
+{
+    if (!frame_before)
+        return;
+    uint64_t waited = real_clock_waiting_ns() - waiting_at_last_done_ns;
+    uint64_t spent = now - last_done_ns;
+    uint64_t work = spent > waited ? spent - waited : 0;
+    ++counts.timed;
+    counts.work_ns += work;
+    if (work > refresh_period_ns())
+        ++counts.late;
+    // A running mean over about 32 frames.
+    recent_work_ns = recent_work_ns - recent_work_ns / 32 + work / 32;
+}
+
+void frame_done(uint64_t now)
+{
+    frame_before = true;
+    last_done_ns = now;
+    waiting_at_last_done_ns = real_clock_waiting_ns();
 }
 
 }  // namespace
@@ -79,60 +97,59 @@ const char* present_pacing_text(PresentPacing value)
     return "";
 }
 
-uint64_t pace_refresh_before_present()
+bool pace_frame_due()
 {
     uint64_t now = real_clock_ns();
-    // Late: more than a refresh of work since the last flip ended.
-    uint64_t waited = real_clock_waiting_ns() - waiting_at_last_flip_ns;
-    uint64_t spent = now - last_flip_end_ns;
-    uint64_t work = spent > waited ? spent - waited : 0;
-    if (flipped_before) {
-        ++counts.timed;
-        counts.work_ns += work;
-        if (work > refresh_period_ns())
-            ++counts.late;
-    }
+    count_making_time(now);
     ++counts.flips;
-
-    // The next boundary, and never the one of the previous flip again: a
-    // flip that came a little before its boundary is not followed by a
-    // second one for the same refresh.
-    uint64_t k = boundary_after(now);
-    if (flipped_before && k <= last_boundary)
-        k = last_boundary + 1;
-    switch (pacing) {
-    case PresentPacing::vsync:
-        // The present waits for the blank. Waiting here too, up to half a
-        // refresh before the boundary, keeps the pace if the driver does not
-        // wait after all; with a frame made in time the flip lands on the
-        // blank that lies within half a refresh of the boundary, whatever
-        // the monitor's phase, and otherwise on the first blank after it.
-        wait_until(boundary_ns(k) - refresh_period_ns() / 2);
-        break;
-    case PresentPacing::wait_then_vsync:
-    case PresentPacing::wait:
-        wait_until(boundary_ns(k));
-        break;
+    // A frame up to half a refresh after its boundary still makes it: a
+    // present that waits for the monitor's blank may land that far either
+    // side of the boundary anyway.
+    uint64_t k = virtual_clock_next_refresh();
+    showing_late = now > boundary_ns(k) + refresh_period_ns() / 2;
+    if (showing_late && frame_before && now - last_shown_ns < longest_unshown_ns) {
+        ++counts.not_shown;
+        virtual_clock_wait_refresh();
+        frame_done(now);
+        return false;
     }
-    last_boundary = k;
-    present_start_ns = real_clock_ns();
+    return true;
+}
+
+uint64_t pace_refresh_before_present()
+{
+    uint64_t k = virtual_clock_wait_refresh();
+    if (!showing_late) {
+        switch (pacing) {
+        case PresentPacing::vsync:
+            // The present waits for the blank. Waiting here too, up to half a
+            // refresh before the boundary, keeps the pace if the driver does
+            // not wait after all; the flip lands on the blank that lies
+            // within half a refresh of the boundary, whatever the monitor's
+            // phase.
+            wait_until(boundary_ns(k) - refresh_period_ns() / 2);
+            break;
+        case PresentPacing::wait_then_vsync:
+        case PresentPacing::wait:
+            wait_until(boundary_ns(k));
+            break;
+        }
+    }
     return k;
 }
 
 void pace_refresh_after_present()
 {
-    flipped_before = true;
-    last_flip_end_ns = real_clock_ns();
-    // A present that held the frame back for more than a refresh (a blank
-    // slower than the refresh that cannot be turned off) made it late too.
-    if (last_flip_end_ns - present_start_ns > refresh_period_ns() + refresh_period_ns() / 8)
-        ++counts.late;
-    waiting_at_last_flip_ns = real_clock_waiting_ns();
+    uint64_t now = real_clock_ns();
+    ++counts.shown;
+    last_shown_ns = now;
+    frame_done(now);
 }
 
 void count_virtual_flip(uint64_t)
 {
     ++counts.flips;
+    ++counts.shown;
 }
 
 RefreshCounts refresh_counts()
@@ -140,11 +157,27 @@ RefreshCounts refresh_counts()
     return counts;
 }
 
+uint64_t recent_frame_work_ns()
+{
+    return recent_work_ns;
+}
+
+void restart_refresh_pacing()
+{
+    frame_before = false;
+    last_done_ns = 0;
+    waiting_at_last_done_ns = 0;
+    last_shown_ns = 0;
+    showing_late = false;
+}
+
 void reset_refresh_pacer()
 {
     counts = RefreshCounts();
-    flipped_before = false;
-    last_flip_end_ns = 0;
-    waiting_at_last_flip_ns = 0;
-    last_boundary = 0;
+    frame_before = false;
+    last_done_ns = 0;
+    waiting_at_last_done_ns = 0;
+    last_shown_ns = 0;
+    showing_late = false;
+    recent_work_ns = 0;
 }

@@ -1,8 +1,13 @@
 // Flips at the show's refresh rate in real time. Headless, the virtual
-// clock's flip lands on the refresh boundary by itself; in a window the
-// flip waits here for the next boundary of the same refresh, so the show
-// keeps its pace on a 60, 75, 144 or 30 Hz monitor alike. Also counts, for
-// --verbose, the frames that took longer than a refresh.
+// clock's flip lands on the refresh boundary by itself. In a window the
+// show's time is paced by real time (clock.h), so frame k of a scene is
+// meant for the same refresh boundary as headless: a frame made in time
+// waits here for its boundary and is shown; a frame whose boundary has
+// already passed is not shown and its flip does not wait, so that the show
+// catches up with its music instead of pushing every later frame back. The
+// tick and the scenes see the same flips either way. The flip waits for the
+// next boundary of the show's own refresh, so the show keeps its pace on a
+// 60, 75, 144 or 30 Hz monitor alike.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +31,21 @@ PresentPacing present_pacing();
 // A few words for the verbose log: what the flip waits for.
 const char* present_pacing_text(PresentPacing pacing);
 
-// Called by the flip of a real-time display just before the present: waits
-// as the pacing wants and returns the number of the refresh boundary the
-// frame is meant for.
+// A late frame is still shown when nothing has been shown for this long,
+// so that the picture keeps moving while the show catches up (or on a
+// machine that cannot make its frames in time at all).
+constexpr uint64_t longest_unshown_ns = 100000000;
+
+// Called by the display of a real-time run before a frame is converted for
+// the screen. True when the frame is to be shown: its refresh boundary is
+// still to come (or nothing has been shown for longest_unshown_ns). False
+// when it is left out: the show's time has then moved to that boundary as
+// a flip would have moved it, and nothing is to be drawn.
+bool pace_frame_due();
+
+// Called by the flip of a real-time display just before the present: moves
+// the show's time to the frame's boundary, waits for it as the pacing
+// wants (not for a late frame) and returns the boundary's number.
 uint64_t pace_refresh_before_present();
 // Called just after the present returns.
 void pace_refresh_after_present();
@@ -36,20 +53,29 @@ void pace_refresh_after_present();
 // Called by the virtual clock's flip with the boundary it landed on.
 void count_virtual_flip(uint64_t boundary);
 
-// Flips so far, and those whose frame took longer than a refresh to make
-// (time between the end of the previous flip and this one, less the time
-// the show spent waiting in its own busy polls and sleeps). Headless frames
-// cost no time, so they are never late there.
+// The frames of a run so far. Headless every frame is shown and costs no
+// time. In real time:
 struct RefreshCounts {
-    uint64_t flips = 0;
-    uint64_t late = 0;
-    // The making time of the flips that had one (all but the first flip of
-    // a real-time run; none headless), summed: their mean is the show's
-    // cost per frame on this machine.
+    uint64_t flips = 0;      // frames made: every flip the show asked for
+    uint64_t shown = 0;      // frames presented
+    uint64_t not_shown = 0;  // frames left out, their boundary already past
+    uint64_t late = 0;       // frames whose making alone took longer than a refresh
+    // The making time of the frames that had one (all but the first of a
+    // real-time run: time since the previous frame was done with, less the
+    // show's own waits), summed: their mean is the show's cost per frame.
     uint64_t timed = 0;
     uint64_t work_ns = 0;
 };
 RefreshCounts refresh_counts();
 
-// Back to the state at start (tests, and a new real-time run).
+// The mean making time of the last frames (about 30), in ns: above a
+// refresh, the machine cannot keep up even without presenting.
+uint64_t recent_frame_work_ns();
+
+// Called by the clock whenever real time starts again or jumps (a new run,
+// the end of a fast-forward, the music's start): the next frame has no
+// making time to count, and a late one is shown.
+void restart_refresh_pacing();
+
+// Back to the state at start, counts included (tests).
 void reset_refresh_pacer();

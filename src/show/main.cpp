@@ -7,6 +7,7 @@
 #include "core/display.h"
 #include "core/fatal_error.h"
 #include "core/frame_digest.h"
+#include "core/frame_times.h"
 #include "core/state.h"
 #include "core/scene_log.h"
 #include "core/viewer.h"
@@ -84,6 +85,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brovanel: --loop plays in a window; it cannot be combined with --headless\n");
         return 2;
     }
+    if (!options.frame_times.empty()) {
+        if (options.show.headless) {
+            std::fprintf(stderr, "brovanel: --frame-times times a run in a window; a headless run has no real time\n");
+            return 2;
+        }
+        if (!frame_times_start(options.frame_times, &error)) {
+            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     if (options.list_scenes) {
         // The whole show on the virtual clock without presentation; the
         // scene starts are what it prints.
@@ -161,6 +173,11 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!frame_times_finish(&error)) {
+        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        if (status == 0)
+            status = 1;
+    }
     if (!capture_finish(&error) && status == 0)
         status = 1;
     // Ended by Ctrl+C or SIGTERM: the capture is finished, the status says

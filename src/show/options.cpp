@@ -145,6 +145,17 @@ const std::vector<OptionSpec>& option_specs()
              o->verbose = true;
              return true;
          }},
+        {"--frame-times", "FILE", "in a window: write each frame's refresh time in the show and the moment it "
+                                  "reached the screen (or - when it was left out to catch up) to FILE, for "
+                                  "bench/realtime.sh",
+         [](Options* o, const char* v, std::string* e) {
+             if (!*v) {
+                 *e = "--frame-times needs a file name";
+                 return false;
+             }
+             o->frame_times = v;
+             return true;
+         }},
         {"--aspect", "A", "4:3 (default: both frame sizes shown as the 4:3 pictures they were made for, "
                           "320x200 rows stretched by 1.2) or square (square pixels)",
          [](Options* o, const char* v, std::string* e) {

@@ -20,6 +20,7 @@ struct Options {
     uint64_t digest_png_last = 0;
     bool fps_given = false;
     bool verbose = false;
+    std::string frame_times;  // --frame-times FILE (a window's run)
     std::string screenshot_dir;  // "" is the current folder
     bool list_scenes = false;
     bool loop = false;

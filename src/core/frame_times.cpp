@@ -1,0 +1,54 @@
+#include "core/frame_times.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "core/scene_log.h"
+#include "platform/clock.h"
+
+namespace {
+FILE* file = nullptr;
+std::string file_path;
+}  // namespace
+
+bool frame_times_start(const std::string& path, std::string* error)
+{
+    file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        *error = "--frame-times: cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    file_path = path;
+    std::fprintf(file, "# scene boundary_us shown_us\n");
+    return true;
+}
+
+bool frame_times_active()
+{
+    return file != nullptr;
+}
+
+void frame_times_record(bool shown)
+{
+    if (!file)
+        return;
+    uint64_t boundary_us = virtual_clock_samples() * 1000000 / virtual_samples_per_second;
+    if (shown)
+        std::fprintf(file, "%s %" PRIu64 " %" PRIu64 "\n", current_scene_name(), boundary_us, real_clock_ns() / 1000);
+    else
+        std::fprintf(file, "%s %" PRIu64 " -\n", current_scene_name(), boundary_us);
+}
+
+bool frame_times_finish(std::string* error)
+{
+    if (!file)
+        return true;
+    bool ok = std::ferror(file) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    file = nullptr;
+    if (!ok)
+        *error = "--frame-times: could not write all of " + file_path;
+    return ok;
+}

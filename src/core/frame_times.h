@@ -1,0 +1,17 @@
+// --frame-times: one line per frame a real-time run makes, for the
+// real-time benchmark: the scene, the frame's refresh boundary in the
+// show's time, and when it reached the screen in real time (both in µs on
+// the same clock, which the music's start sets equal), or "-" for a frame
+// left out because the machine had fallen behind.
+#pragma once
+
+#include <string>
+
+// Opens the file (replacing it); false with a reason. Called by main.
+bool frame_times_start(const std::string& path, std::string* error);
+bool frame_times_active();
+// Called by show_true_color_frame for each frame after its flip, or when
+// it was left out.
+void frame_times_record(bool shown);
+// Closes the file; false with a reason when not all of it was written.
+bool frame_times_finish(std::string* error);
