@@ -175,6 +175,20 @@ void draw_picture()
     SDL_RenderPresent(sdl.renderer);
 }
 
+// The first frame drawn costs the renderer its set-up (well over 100 ms on
+// some); done here with a black picture, before the show's clock starts,
+// it does not hold back the show's first frame.
+void warm_up()
+{
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) == 0) {
+        SDL_memset(pixels, 0, static_cast<size_t>(pitch) * sdl.height);
+        SDL_UnlockTexture(sdl.texture);
+    }
+    draw_picture();
+}
+
 // The window's scale: as asked, or the largest whole one whose window fits
 // the usable part of the screen (a margin left for the frame).
 int window_scale(int width, int height, int asked)
@@ -288,6 +302,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     format->green_mask = g;
     format->blue_mask = b;
     update_cursor();
+    warm_up();
     SDL_RaiseWindow(sdl.window);
     // The window is shown and activated at once.
     SDL_Event activate = {};
