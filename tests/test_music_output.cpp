@@ -11,6 +11,7 @@
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/music_output.h"
 #include "show/music_glue.h"
 #include "support_music.h"
 #include "support_music_play.h"
@@ -148,6 +149,51 @@ TEST(MusicOutput, ACueTheDeviceHasNotRenderedYetGoesOutAtTheFirstMoveAfter)
     music_free_module(module);
     music_close();
     platform_use_audio_device(nullptr);
+}
+
+// A real-time source the test moves by hand.
+uint64_t hand_now_ns = 0;
+const RealTimeSource hand_time = {[] { return hand_now_ns; }, [](uint64_t ns) { hand_now_ns += ns; }};
+
+TEST(MusicOutput, ADeviceThatFallsBehindRealTimeSetsTheShowsRealTimeBack)
+{
+    clock_use_real_time_source(&hand_time);
+    hand_now_ns = 1000000000;
+    uint32_t handle = 0;
+    MusicModule* module = play_two_cues_on(&fake_device, &handle);
+    ASSERT_NE(module, nullptr);
+    ASSERT_NE(device_render, nullptr);
+    const uint64_t start = virtual_clock_samples();
+    std::vector<int16_t> buffer(2 * 480);
+    struct Step {
+        uint64_t real_ms;  // real time since the song's start
+        int pulls;         // 10 ms pulls the device has made by then
+        uint64_t real_after_ms;
+    };
+    const Step steps[] = {
+        {100, 10, 100},  // on time
+        {200, 18, 200},  // 20 ms behind: within the slack of a pull or two
+        {300, 20, 230},  // 100 ms behind: back to the music's time plus the slack (70 ms)
+        {400, 33, 360},  // 70 ms behind: 40 ms back
+        {500, 35, 380},  // 150 ms behind: 120 ms back
+    };
+    uint64_t song_start_real = real_clock_ns();
+    int pulled = 0;
+    uint64_t show = 0;
+    for (const Step& step : steps) {
+        hand_now_ns += step.real_ms * 1000000 - (real_clock_ns() - song_start_real);
+        for (; pulled < step.pulls; ++pulled)
+            device_render(buffer.data(), 480);
+        show_time_to(start, ++show);
+        EXPECT_EQ((real_clock_ns() - song_start_real) / 1000000, step.real_after_ms) << step.real_ms;
+    }
+    EXPECT_EQ(music_output_held_back_ns(), 230000000u);
+    music_stop_module(handle);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+    clock_use_real_time_source(nullptr);
+    clock_use_real();
 }
 
 TEST(MusicOutput, ADeviceThatRendersAheadGetsEachCueWhenItsRowIsHeard)

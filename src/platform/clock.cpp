@@ -183,6 +183,12 @@ void clock_align_real_to_show()
     restart_refresh_pacing();
 }
 
+void clock_hold_back(uint64_t ns)
+{
+    if (!virtual_mode)
+        real_start_ns += ns;
+}
+
 uint64_t clock_lag_ns()
 {
     if (virtual_mode)

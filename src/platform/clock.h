@@ -56,6 +56,10 @@ void clock_align_real_to_show();
 // when the show is on time or headless.
 uint64_t clock_lag_ns();
 
+// In a window: sets real time back by `ns` (the music fell behind it: the
+// audio device was held up), so that the show waits for the music.
+void clock_hold_back(uint64_t ns);
+
 // --- virtual clock -----------------------------------------------------------
 // Virtual time is counted in samples of 48 kHz: 48 per ms, and a whole
 // number per refresh at the usual refresh rates.

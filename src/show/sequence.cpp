@@ -240,6 +240,9 @@ int run_show(const ShowSettings& settings)
     if (title_loaded)
         completed = run_scenes();
 
+    if (music_output_held_back_ns() > 0)
+        verbose_log("the audio device fell behind real time by %.3f s in all; the picture waited for it",
+                    static_cast<double>(music_output_held_back_ns()) / 1e9);
     stop_music();
     set_fast_forward(false);
     viewer_status_clear();
