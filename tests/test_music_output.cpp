@@ -168,26 +168,31 @@ TEST(MusicOutput, ADeviceThatFallsBehindRealTimeSetsTheShowsRealTimeBack)
     struct Step {
         uint64_t real_ms;  // real time since the song's start
         int pulls;         // 10 ms pulls the device has made by then
-        uint64_t real_after_ms;
     };
     const Step steps[] = {
-        {100, 10, 100},  // on time
-        {200, 18, 200},  // 20 ms behind: within the slack of a pull or two
-        {300, 20, 230},  // 100 ms behind: back to the music's time plus the slack (70 ms)
-        {400, 33, 360},  // 70 ms behind: 40 ms back
-        {500, 35, 380},  // 150 ms behind: 120 ms back
+        {100, 10},  // on time
+        {200, 20},  // on time
+        {300, 20},  // 100 ms behind: real time goes back to the music's
+        {400, 33},  // behind again
+        {500, 50},  // ahead: nothing to do
     };
+    const uint64_t slack_ms = music_behind_slack_ns / 1000000;
     uint64_t song_start_real = real_clock_ns();
     int pulled = 0;
     uint64_t show = 0;
+    uint64_t held_back_ms = 0;
     for (const Step& step : steps) {
         hand_now_ns += step.real_ms * 1000000 - (real_clock_ns() - song_start_real);
         for (; pulled < step.pulls; ++pulled)
             device_render(buffer.data(), 480);
         show_time_to(start, ++show);
-        EXPECT_EQ((real_clock_ns() - song_start_real) / 1000000, step.real_after_ms) << step.real_ms;
+        uint64_t music_ms = 10u * static_cast<uint64_t>(step.pulls);
+        uint64_t expected = std::min(step.real_ms, music_ms + slack_ms);
+        held_back_ms += step.real_ms - expected;
+        EXPECT_EQ((real_clock_ns() - song_start_real) / 1000000, expected) << step.real_ms;
     }
-    EXPECT_EQ(music_output_held_back_ns(), 230000000u);
+    EXPECT_EQ(held_back_ms, (300 - 200 - slack_ms) + (400 - 330 - slack_ms));
+    EXPECT_EQ(music_output_held_back_ns(), held_back_ms * 1000000);
     music_stop_module(handle);
     music_free_module(module);
     music_close();

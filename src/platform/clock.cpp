@@ -65,8 +65,9 @@ void wait_for_show_time()
     uint64_t now = real_clock_ns();
     if (now >= target)
         return;
+    uint64_t before = time_source->now_ns();
     time_source->sleep_ns(target - now);
-    waiting_ns += real_clock_ns() - now;
+    waiting_ns += time_source->now_ns() - before;
 }
 
 }  // namespace
@@ -124,6 +125,11 @@ uint64_t real_clock_ns()
     // While paused the clock stands at the moment the pause began.
     uint64_t now = paused ? pause_start_ns : time_source->now_ns();
     return now - real_start_ns;
+}
+
+uint64_t monotonic_clock_ns()
+{
+    return time_source->now_ns();
 }
 
 void real_time_sleep_ns(uint64_t ns)

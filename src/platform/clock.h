@@ -107,8 +107,12 @@ struct RealTimeSource {
 };
 // nullptr goes back to the system's clock. Called before clock_use_real.
 void clock_use_real_time_source(const RealTimeSource* source);
-// Real time since start in ns, through the source (the refresh pacer).
+// Real time since start in ns, through the source (the refresh pacer). It
+// stands still while paused, and goes back when the music holds it back.
 uint64_t real_clock_ns();
+// The time source's own reading in ns: never stands still or goes back
+// (for measuring how long something took).
+uint64_t monotonic_clock_ns();
 // Sleeps until real time `ns` since start, through the source; returns at
 // once when that time has passed.
 void real_clock_sleep_until(uint64_t ns);

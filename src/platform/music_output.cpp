@@ -78,10 +78,6 @@ std::deque<CueEvent> ready;
 // clock is slow) plays the song behind real time: the show's real time is
 // then set back to the music's, so that the picture waits for it.
 std::atomic<uint64_t> device_pulled{0};
-// How far real time may run ahead of what the device has pulled before it
-// counts as the music falling behind: a pull comes every buffer (about 11
-// ms), not continuously.
-constexpr uint64_t music_behind_slack_ns = 30000000;
 uint64_t music_held_back_ns = 0;
 
 // Moves the renderer's queued cues that lie before song frame `before`
