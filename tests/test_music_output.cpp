@@ -81,6 +81,15 @@ MusicModule* play_two_cues_on(const AudioDeviceBackend* device, uint32_t* handle
     return module;
 }
 
+// Stops and frees what play_two_cues_on started, and forgets the device.
+void stop_playing(uint32_t handle, MusicModule* module)
+{
+    music_stop_module(handle);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+}
+
 // Moves the show's time to `offset` samples after the song's start
 // (without a real-time wait, as a machine that is behind would).
 void show_time_to(uint64_t song_start, uint64_t offset)
@@ -120,11 +129,8 @@ TEST(MusicOutput, DeviceGetsTheMusicAndEachCueGoesOutWhenTheShowsTimeReachesItsR
         EXPECT_EQ(cues_seen, step.cues) << "show time " << step.show;
     }
     EXPECT_EQ(last_cue, 0x22u);
-    music_stop_module(handle);
+    stop_playing(handle, module);
     EXPECT_EQ(device_closes, 1);
-    music_free_module(module);
-    music_close();
-    platform_use_audio_device(nullptr);
 }
 
 TEST(MusicOutput, ACueTheDeviceHasNotRenderedYetGoesOutAtTheFirstMoveAfter)
@@ -145,10 +151,7 @@ TEST(MusicOutput, ACueTheDeviceHasNotRenderedYetGoesOutAtTheFirstMoveAfter)
     show_time_to(start, 7001);
     EXPECT_EQ(cues_seen, 2);
     EXPECT_EQ(last_cue, 0x22u);
-    music_stop_module(handle);
-    music_free_module(module);
-    music_close();
-    platform_use_audio_device(nullptr);
+    stop_playing(handle, module);
 }
 
 // A real-time source the test moves by hand.
@@ -193,10 +196,7 @@ TEST(MusicOutput, ADeviceThatFallsBehindRealTimeSetsTheShowsRealTimeBack)
     }
     EXPECT_EQ(held_back_ms, (300 - 200 - slack_ms) + (400 - 330 - slack_ms));
     EXPECT_EQ(music_output_held_back_ns(), held_back_ms * 1000000);
-    music_stop_module(handle);
-    music_free_module(module);
-    music_close();
-    platform_use_audio_device(nullptr);
+    stop_playing(handle, module);
     clock_use_real_time_source(nullptr);
     clock_use_real();
 }
@@ -266,10 +266,7 @@ TEST(MusicOutput, WithoutADeviceTheSongRendersWithTheShowsTimeAfterOneWarning)
     EXPECT_EQ(cues_seen, 2);
     EXPECT_EQ(last_cue, 0x22u);
 
-    music_stop_module(handle);
-    music_free_module(module);
-    music_close();
-    platform_use_audio_device(nullptr);
+    stop_playing(handle, module);
 }
 
 TEST(MusicOutput, CuesWaitForTheCallbackAndStopWithTheModule)

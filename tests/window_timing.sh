@@ -13,46 +13,7 @@ program=$1
 pack=$2
 seconds=20
 
-for tool in Xvfb openbox xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
-if [ ! -f "$pack/BROVANEL.DAT" ]; then
-    echo "skipped: no asset pack in $pack"
-    exit 77
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/brovanel-timing-XXXXXX")
-pids=""
-cleanup() {
-    for pid in $pids; do
-        kill "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    [ -s "$work/display" ] && break
-    sleep 0.5
-done
-export DISPLAY=":$(cat "$work/display")"
-if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-    echo "FAIL: the X server on $DISPLAY did not start"
-    cat "$work/xvfb.log"
-    exit 1
-fi
-openbox >/dev/null 2>&1 &
-pids="$pids $!"
-sleep 1
-export SDL_AUDIODRIVER=dummy
-# See window_visibility.sh: no leak check for windowed runs.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "$(dirname "$0")/support_x11.sh"
 
 "$program" --headless --size 320x200 --seconds "$seconds" --verbose --data "$pack" 2>"$work/headless.log" >/dev/null
 
