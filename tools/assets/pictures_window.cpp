@@ -90,7 +90,12 @@ PackPicture landscape()
         float x = rng.range(0.0f, static_cast<float>(w));
         float rise = rng.unit();
         float y = shore - 2.0f - rise * 126.0f;
-        add_light(&img, x, y, rng.range(1.5f, 5.5f), scale(lamps[rng.below(4)], rng.range(0.35f, 0.8f)));
+        // One draw a statement: the order of a call's arguments is the
+        // compiler's, and GCC and Clang would make different pictures.
+        float radius = rng.range(1.5f, 5.5f);
+        Rgb lamp = lamps[rng.below(4)];
+        float strength = rng.range(0.35f, 0.8f);
+        add_light(&img, x, y, radius, scale(lamp, strength));
     }
     // The near wood: trunks and leafy masses on the left and right thirds,
     // each a soft vertical band, lit from the sky side.
