@@ -54,6 +54,7 @@ Viewer viewer;
 void (*frame_shown_listener)() = nullptr;
 
 constexpr const char* paused_message = "Paused";
+constexpr const char* not_shown_message = " not shown: the machine fell behind";
 constexpr const char* help_title = "Keys  (the show is paused)";
 
 void apply_volume()
@@ -277,12 +278,15 @@ void viewer_frame_not_shown()
 {
     ++viewer.frames_not_shown;
     // On screen, counted from the first frame left out while the message
-    // was down.
-    if (osd_message().rfind(" not shown", std::string::npos) == std::string::npos)
-        viewer.not_shown_message_base = viewer.frames_not_shown - 1;
-    uint64_t count = viewer.frames_not_shown - viewer.not_shown_message_base;
-    osd_show_message(std::to_string(count) + (count == 1 ? " frame" : " frames") +
-                     " not shown: the machine fell behind");
+    // was down; a message the viewer asked for stays first.
+    std::string up = osd_message();
+    bool counting = up.find(not_shown_message) != std::string::npos;
+    if (up.empty() || counting) {
+        if (!counting)
+            viewer.not_shown_message_base = viewer.frames_not_shown - 1;
+        uint64_t count = viewer.frames_not_shown - viewer.not_shown_message_base;
+        osd_show_message(std::to_string(count) + (count == 1 ? " frame" : " frames") + not_shown_message);
+    }
     // Catching up after a stall is normal; a show that keeps falling behind
     // although it shows nothing is made too slowly for this machine.
     uint64_t period = 1000000000ull / static_cast<uint64_t>(clock_refresh_rate());

@@ -45,6 +45,8 @@ void fill(const Canvas& c, int x, int y, int w, int h, uint32_t color)
 {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = std::min(x + w, c.width), y1 = std::min(y + h, c.height);
+    if (x0 >= x1)
+        return;  // wholly left or right of the image
     for (int row = y0; row < y1; ++row)
         std::fill(c.pixels + static_cast<ptrdiff_t>(row) * c.pitch + x0,
                   c.pixels + static_cast<ptrdiff_t>(row) * c.pitch + x1, color);
