@@ -291,3 +291,29 @@ TEST(Settings, ADamagedOrUnreadableFileWarnsAndPlaysWithTheDefaults)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Settings, TheManPageDescribesEveryKeyTheProgramWrites)
+{
+    std::string page = text_of(std::string(BROVANEL_SOURCE_DIR) + "/doc/brovanel.6");
+    ASSERT_FALSE(page.empty());
+    std::istringstream lines(format_settings(Settings()));
+    std::string line;
+    int keys = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::string key = line.substr(0, line.find(' '));
+        // roff writes a minus as "\-".
+        std::string roff;
+        for (char c : key)
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        ++keys;
+        EXPECT_NE(page.find(".BR " + roff + " \" = \""), std::string::npos) << key << " is not in the man page";
+    }
+    EXPECT_EQ(keys, 5);
+    EXPECT_NE(page.find(".SH SETTINGS"), std::string::npos);
+}
+
+}  // namespace

@@ -51,6 +51,8 @@ openbox >/dev/null 2>&1 &
 pids="$pids $!"
 sleep 1
 export SDL_AUDIODRIVER=dummy
+# The runs neither read nor change the settings of whoever runs the tests.
+export XDG_CONFIG_HOME="$work/config"
 # See window_visibility.sh: no leak check for windowed runs.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 

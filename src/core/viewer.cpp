@@ -455,6 +455,15 @@ void viewer_status_clear()
     viewer.status_drawn = false;
 }
 
+void viewer_start_pass()
+{
+    viewer.frames_not_shown = 0;
+    viewer.not_shown_message_base = 0;
+    viewer.said_cannot_keep_up = false;
+    viewer.frames_since_status = 0;
+    viewer.frames_per_second = 0;
+}
+
 void reset_viewer_state()
 {
     viewer_status_clear();

@@ -87,5 +87,8 @@ void viewer_status_clear();
 // The line's text as it would be drawn now (tests).
 std::string viewer_status_text();
 
-// Back to the state of a fresh process (tests, and a show played again).
+// Back to the state of a fresh process (tests).
 void reset_viewer_state();
+// A show played again (--loop): its counts start from 0; the volume, the
+// mute and the settings stay.
+void viewer_start_pass();

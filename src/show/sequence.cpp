@@ -179,6 +179,7 @@ void prepare_show_again()
     reset_timer();
     reset_scene_count();
     set_fast_forward(false);
+    viewer_start_pass();
 }
 
 int32_t build_tables()
