@@ -24,7 +24,7 @@ echo "== $(basename "$deb"): version $version, depends: $(dpkg-deb -f "$deb" Dep
 
 echo "== lintian"
 # Errors fail; warnings are printed for whoever reads the log.
-if ! lintian --fail-on error --no-tag-display-limit "$deb"; then
+if ! lintian --fail-on error --tag-display-limit 0 "$deb"; then
     fail "lintian reports an error"
 fi
 
