@@ -50,6 +50,8 @@ done
 echo "== a clean Debian 12 root"
 mkdir -p "$cache"
 root=$(mktemp -d /var/tmp/brovanel-root-XXXXXX)
+# A root folder as debootstrap would make it: apt's own user reads in it.
+chmod 755 "$root"
 tarball="$cache/bookworm-minbase.tgz"
 if [ ! -s "$tarball" ]; then
     debootstrap --variant=minbase --make-tarball="$tarball.part" bookworm "$root/make" "$mirror" >/dev/null &&
