@@ -3,6 +3,7 @@
 // it reaches a frame: the whole show played with it up keeps its digest.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -300,7 +301,21 @@ const Press presses[] = {
 };
 uint64_t frames_seen = 0;
 int overlays_seen = 0;
+int screens_unlike_frames = 0;
 std::string osd_folder;
+
+// Whether the back buffer just flipped (what a capture reads) holds the
+// presented frame and nothing else.
+bool screen_is_the_frame()
+{
+    int pitch = 0;
+    const uint8_t* front = headless_front_buffer(&pitch);
+    for (int y = 0; y < display_height; ++y)
+        if (std::memcmp(front + static_cast<ptrdiff_t>(y) * pitch, true_color_frame + y * display_width,
+                        static_cast<size_t>(display_width) * 4) != 0)
+            return false;
+    return true;
+}
 
 void press_keys()
 {
@@ -315,6 +330,7 @@ void press_keys()
             for (int i = 0; i < w * h; ++i)
                 opaque += overlay[i] >> 24 ? 1 : 0;
             overlays_seen += opaque > 0 ? 1 : 0;
+            screens_unlike_frames += screen_is_the_frame() ? 0 : 1;
         }
     }
 }
@@ -342,6 +358,7 @@ TEST(OsdShow, TheWholeShowWithTheDisplayUpHasTheGoldenDigest)
     ASSERT_TRUE(frame_digest_start(osd_folder + "/digest.txt", &error)) << error;
     frames_seen = 0;
     overlays_seen = 0;
+    screens_unlike_frames = 0;
     set_frame_shown_listener(press_keys);
     ShowSettings settings;
     settings.size = 320;
@@ -359,6 +376,7 @@ TEST(OsdShow, TheWholeShowWithTheDisplayUpHasTheGoldenDigest)
     EXPECT_EQ(audio, golden.ends["audio"]) << "a key changed the music as rendered";
     // The display was up after every key (a message, the volume bar or the help).
     EXPECT_EQ(overlays_seen, static_cast<int>(std::size(presses)));
+    EXPECT_EQ(screens_unlike_frames, 0) << "the display reached the back buffer a capture reads";
     EXPECT_GT(headless_osd_draws(), 12u);
     EXPECT_TRUE(std::filesystem::exists(osd_folder + "/brovanel-0001.png"));
     reset_display_state();
