@@ -53,6 +53,8 @@ openbox >/dev/null 2>&1 &
 pids="$pids $!"
 sleep 1
 export SDL_AUDIODRIVER=dummy
+# The runs neither read nor change the settings of whoever runs the tests.
+export XDG_CONFIG_HOME="$work/config"
 # In a sanitizer build, no leak check for these windowed runs: at exit the
 # X server's GL driver (Mesa) and D-Bus, which SDL opens for the screen
 # saver, leave about 1 KiB allocated in their own code, and Mesa unloads its

@@ -60,7 +60,11 @@ TEST(ViewerKeys, EachKeyMapsToItsAction)
         {key(key_left), ViewerAction::none},
         {key(key_right), ViewerAction::none},
         {key(key_other), ViewerAction::none},
-        {key('A'), ViewerAction::none},
+        {key(key_f1), ViewerAction::help},
+        {key(key_h), ViewerAction::help},
+        {key(key_a), ViewerAction::toggle_aspect},
+        {key(key_i), ViewerAction::toggle_integer_scale},
+        {key('B'), ViewerAction::none},
         {{PlatformEventKind::close_request, key_escape}, ViewerAction::none},  // not a key
         {{PlatformEventKind::activate, key_f12}, ViewerAction::none},
     };

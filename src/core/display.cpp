@@ -22,6 +22,11 @@ void set_display_options(const DisplayOptions& options)
     display_options = options;
 }
 
+const DisplayOptions& current_display_options()
+{
+    return display_options;
+}
+
 bool open_display(int32_t width, int32_t height, const char* name)
 {
     display_width = width;
@@ -73,11 +78,14 @@ void show_true_color_frame(const uint32_t* frame)
         if (clock_is_virtual())
             virtual_clock_wait_refresh();
         viewer_status_update(false);
+        viewer_fast_forward_progress();
         return;
     }
 
     if (!display_active) {
         platform_sleep(1);
+        // Nothing is drawn, but the show goes on, and so does its status line.
+        viewer_status_update(false);
         return;
     }
     // Never lock or convert through a display or converter that was not made.

@@ -111,6 +111,14 @@ bool platform_display_toggle_fullscreen()
     return display_open && current()->toggle_fullscreen();
 }
 
+bool platform_display_set_fit(PictureAspect aspect, bool integer_scale)
+{
+    if (!display_open || !current()->set_fit)
+        return false;
+    current()->set_fit(aspect, integer_scale);
+    return true;
+}
+
 void platform_display_close()
 {
     if (display_open)

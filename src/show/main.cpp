@@ -10,10 +10,13 @@
 #include "core/frame_times.h"
 #include "core/state.h"
 #include "core/scene_log.h"
+#include "core/settings.h"
 #include "core/viewer.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
+#include "platform/config_file.h"
 #include "platform/display.h"
+#include "platform/osd.h"
 #include "platform/platform_sdl.h"
 #include "show/data_check.h"
 #include "show/options.h"
@@ -41,7 +44,7 @@ int main(int argc, char** argv)
 {
     Options options;
     std::string error;
-    if (!parse_options(argc, argv, &options, &error)) {
+    if (!parse_command_line(argc, argv, &options, &error)) {
         std::fprintf(stderr, "brovanel: %s\n", error.c_str());
         return 2;
     }
@@ -53,12 +56,25 @@ int main(int argc, char** argv)
         std::printf("brovanel %s\n", BROVANEL_VERSION);
         return 0;
     }
+    // A run on screen keeps its settings; the command line comes first.
+    bool on_screen = !options.show.headless && !options.list_scenes;
+    if (on_screen && !options.no_config) {
+        load_settings(config_file_path());
+        apply_settings(stored_settings(), &options);
+    }
+    if (!check_options(options, &error)) {
+        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        return 2;
+    }
     set_scene_log_enabled(options.verbose);
     set_display_options(options.display);
+    osd_set_enabled(options.osd);
     ViewerSettings viewer;
     viewer.screenshot_folder = options.screenshot_dir;
     viewer.status_line = !options.quiet && !options.show.headless;
     viewer.progress_line = !options.quiet;
+    viewer.window = on_screen;
+    viewer.volume = stored_settings().volume;
     set_viewer_settings(viewer);
 
     // Headless, the show's time is virtual from the start, so that every line

@@ -57,6 +57,11 @@ const std::vector<OptionSpec>& option_specs()
              o->display.fullscreen = false;
              return true;
          }},
+        {"--fullscreen", nullptr, "play full-screen (the default, unless the settings file says otherwise)",
+         [](Options* o, const char*, std::string*) {
+             o->display.fullscreen = true;
+             return true;
+         }},
         {"--scale", "N", "with --window: scale the picture by a whole factor N (1 to 8; default: fits the screen)",
          [](Options* o, const char* v, std::string* e) {
              long n = 0;
@@ -212,6 +217,17 @@ const std::vector<OptionSpec>& option_specs()
              o->quiet = true;
              return true;
          }},
+        {"--no-osd", nullptr, "no on-screen display: no messages, volume bar, progress bar or key help over "
+                              "the picture",
+         [](Options* o, const char*, std::string*) {
+             o->osd = false;
+             return true;
+         }},
+        {"--no-config", nullptr, "neither read nor write the settings file (~/.config/brovanel/brovanel.conf)",
+         [](Options* o, const char*, std::string*) {
+             o->no_config = true;
+             return true;
+         }},
         {"--digest", "FILE", "headless, and write FILE: one line per frame shown (frame, show time in ms, "
                              "scene, hash of the 32-bit frame), then digests of the whole show and of its music",
          [](Options* o, const char* v, std::string* e) {
@@ -273,6 +289,20 @@ bool check_option_combinations(const Options& o, std::string* error)
 
 bool parse_options(int argc, char** argv, Options* options, std::string* error)
 {
+    return parse_command_line(argc, argv, options, error) && check_options(*options, error);
+}
+
+bool check_options(const Options& options, std::string* error)
+{
+    if (options.given.count("--window") && options.given.count("--fullscreen")) {
+        *error = "--window and --fullscreen: choose one";
+        return false;
+    }
+    return check_option_combinations(options, error);
+}
+
+bool parse_command_line(int argc, char** argv, Options* options, std::string* error)
+{
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string inline_value;
@@ -310,8 +340,9 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error)
         }
         if (!spec->apply(options, value ? value : "", error))
             return false;
+        options->given.insert(spec->name);
     }
-    return check_option_combinations(*options, error);
+    return true;
 }
 
 std::string usage_text()

@@ -10,6 +10,7 @@
 #include "core/fatal_error.h"
 #include "core/present.h"
 #include "core/scene_log.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "core/viewer.h"
@@ -46,6 +47,8 @@ void choose_size(const ShowSettings& settings)
         if (answer == 0)
             std::fprintf(stderr, "brovanel: the size question could not be shown in a message box; "
                                  "playing at 640x480 (--size 320x200 chooses the other size)\n");
+        else
+            remember_size(answer == answer_no ? 320 : 640);  // not asked again
     }
     if (answer == answer_no) {
         screen_width = 320;
@@ -176,6 +179,7 @@ void prepare_show_again()
     reset_timer();
     reset_scene_count();
     set_fast_forward(false);
+    viewer_start_pass();
 }
 
 int32_t build_tables()
@@ -198,7 +202,11 @@ int run_show(const ShowSettings& settings)
     scene_starts.clear();
     reset_scene_count();
     if (settings.fast_forward_all || !settings.start_scene.empty()) {
-        set_fast_forward_goal(settings.fast_forward_all ? "the end" : settings.start_scene.c_str());
+        int goal = 0;
+        for (int i = 0; i < show_scene_count; ++i)
+            if (settings.start_scene == show_scene_names[i])
+                goal = i + 1;
+        set_fast_forward_goal(settings.fast_forward_all ? "the end" : settings.start_scene.c_str(), goal);
         set_fast_forward(true);
     }
     choose_size(settings);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/icons.h"
 #include "assets/music.h"
 #include "assets/object_assets.h"
 #include "assets/pictures.h"
@@ -27,7 +28,10 @@ const char* usage =
     "  --cues FILE  the cue sheet that places the music's synchronisation commands\n"
     "               (default: assets/cues.txt of the sources, built into the tool)\n"
     "  --png DIR    also write every picture as DIR/NAME.png, to look at them\n"
-    "  --wav FILE   also render the music to a WAV file, to listen to it\n";
+    "  --wav FILE   also render the music to a WAV file, to listen to it\n"
+    "  --icons DIR  write the program's icon, made from the logo, as\n"
+    "               DIR/hicolor/NxN/apps/brovanel.png (16 to 256 pixels); OUTDIR may\n"
+    "               then be left out\n";
 
 bool encode_picture(const PackPicture& p, std::vector<uint8_t>* bytes, std::string* error)
 {
@@ -79,14 +83,16 @@ bool make_pictures(std::vector<PackPicture>* pictures, std::string* error)
 
 int main(int argc, char** argv)
 {
-    std::string out_dir, cue_path, png_dir, wav_path;
+    std::string out_dir, cue_path, png_dir, wav_path, icon_dir;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return 0;
         }
-        if ((arg == "--cues" || arg == "--png" || arg == "--wav") && i + 1 < argc) {
+        if (arg == "--icons" && i + 1 < argc) {
+            icon_dir = argv[++i];
+        } else if ((arg == "--cues" || arg == "--png" || arg == "--wav") && i + 1 < argc) {
             (arg == "--cues" ? cue_path : arg == "--png" ? png_dir : wav_path) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && out_dir.empty()) {
             out_dir = arg;
@@ -94,6 +100,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brovanel-assets: unexpected argument \"%s\"\n%s", arg.c_str(), usage);
             return 2;
         }
+    }
+    if (!icon_dir.empty()) {
+        std::string icon_error;
+        if (!write_icons(icon_dir, &icon_error)) {
+            std::fprintf(stderr, "brovanel-assets: %s\n", icon_error.c_str());
+            return 1;
+        }
+        if (out_dir.empty())
+            return 0;
     }
     if (out_dir.empty()) {
         std::fputs(usage, stderr);
