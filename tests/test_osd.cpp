@@ -252,16 +252,31 @@ TEST(OsdViewer, EachKeySaysWhatItDid)
 TEST(OsdViewer, FramesNotShownAreCountedOnScreenButGiveWayToTheViewersMessages)
 {
     start_headless(320, 200);
+    // A frame or two left out (a scene loading) go unsaid; the sixth within
+    // a second of show time is said, with all six.
+    for (int i = 0; i < 5; ++i)
+        viewer_frame_not_shown();
+    EXPECT_EQ(osd_message(), "");
     viewer_frame_not_shown();
+    EXPECT_EQ(osd_message(), "6 frames not shown: the machine fell behind");
     viewer_frame_not_shown();
-    EXPECT_EQ(osd_message(), "2 frames not shown: the machine fell behind");
+    EXPECT_EQ(osd_message(), "7 frames not shown: the machine fell behind");
     window_procedure(key(key_m));
     viewer_frame_not_shown();
     EXPECT_EQ(osd_message(), "Muted");
-    // Once that is down, the count starts again.
+    // Once that is down, the count starts again: the frames left out in the
+    // second so far count.
     osd_hide_message("Muted");
     viewer_frame_not_shown();
-    EXPECT_EQ(osd_message(), "1 frame not shown: the machine fell behind");
+    EXPECT_EQ(osd_message(), "9 frames not shown: the machine fell behind");
+    reset_display_state();
+    // Frames left out a second apart never make a message.
+    start_headless(320, 200);
+    for (int i = 0; i < 8; ++i) {
+        viewer_frame_not_shown();
+        virtual_clock_advance(virtual_samples_per_second);
+    }
+    EXPECT_EQ(osd_message(), "");
     reset_display_state();
 }
 

@@ -48,6 +48,9 @@ struct Viewer {
     bool said_cannot_keep_up = false;
     // The on-screen message about frames not shown counts from here.
     uint64_t not_shown_message_base = 0;
+    // Frames left out in the last second of show time, for the message.
+    uint32_t not_shown_window_ms = 0;
+    uint64_t not_shown_in_window = 0;
 };
 
 Viewer viewer;
@@ -55,6 +58,8 @@ void (*frame_shown_listener)() = nullptr;
 
 constexpr const char* paused_message = "Paused";
 constexpr const char* not_shown_message = " not shown: the machine fell behind";
+// Frames left out within a second of show time before the message says so.
+constexpr uint64_t not_shown_message_frames = 6;
 constexpr const char* help_title = "Keys  (the show is paused)";
 
 void apply_volume()
@@ -277,13 +282,20 @@ void viewer_frame_shown()
 void viewer_frame_not_shown()
 {
     ++viewer.frames_not_shown;
-    // On screen, counted from the first frame left out while the message
-    // was down; a message the viewer asked for stays first.
+    uint32_t now = platform_clock_peek();
+    if (viewer.not_shown_in_window == 0 || now - viewer.not_shown_window_ms >= 1000) {
+        viewer.not_shown_window_ms = now;
+        viewer.not_shown_in_window = 0;
+    }
+    ++viewer.not_shown_in_window;
+    // On screen once the picture visibly stood (a few frames within a
+    // second; one or two while a scene loads go unsaid), counted from the
+    // first of them; a message the viewer asked for stays first.
     std::string up = osd_message();
     bool counting = up.find(not_shown_message) != std::string::npos;
-    if (up.empty() || counting) {
+    if ((up.empty() && viewer.not_shown_in_window >= not_shown_message_frames) || counting) {
         if (!counting)
-            viewer.not_shown_message_base = viewer.frames_not_shown - 1;
+            viewer.not_shown_message_base = viewer.frames_not_shown - viewer.not_shown_in_window;
         uint64_t count = viewer.frames_not_shown - viewer.not_shown_message_base;
         osd_show_message(std::to_string(count) + (count == 1 ? " frame" : " frames") + not_shown_message);
     }
@@ -459,6 +471,8 @@ void viewer_start_pass()
 {
     viewer.frames_not_shown = 0;
     viewer.not_shown_message_base = 0;
+    viewer.not_shown_window_ms = 0;
+    viewer.not_shown_in_window = 0;
     viewer.said_cannot_keep_up = false;
     viewer.frames_since_status = 0;
     viewer.frames_per_second = 0;
