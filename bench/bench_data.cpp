@@ -96,7 +96,7 @@ void load_gif_entry(benchmark::State& state, const char* name, size_t bytes)
 {
     pack();
     for (auto _ : state) {
-        Picture* picture = load_gif(name);
+        Picture* picture = load_gif(name, decoder_limit());
         if (!picture) {
             state.SkipWithError("load_gif failed");
             return;
@@ -165,7 +165,7 @@ void BM_load_pcx_320x200(benchmark::State& state)
 {
     pack();
     for (auto _ : state) {
-        PcxPicture* picture = load_pcx("kolmvara.pcx");
+        PcxPicture* picture = load_pcx("kolmvara.pcx", decoder_limit());
         if (!picture) {
             state.SkipWithError("load_pcx failed");
             return;

@@ -40,7 +40,7 @@ std::vector<uint8_t> pcx_file(int xmin, int ymin, int xmax, int ymax, const std:
 PcxPicture* load_only_entry(const std::vector<uint8_t>& file)
 {
     support_data::install_archive({{"a.gif", {'G', 'I', 'F'}}, {"pic.pcx", file}});
-    return load_pcx("PIC.PCX");
+    return load_pcx("PIC.PCX", decoder_limit());
 }
 
 std::vector<uint8_t> pixels_of(const PcxPicture* picture)
@@ -182,11 +182,11 @@ TEST(LoadPcx, DamagedFilesFailWithAReason)
     for (const Case& c : cases) {
         std::string path = support_data::install_archive({{"pic.pcx", c.file}});
         clear_load_failure();
-        EXPECT_EQ(load_pcx("pic.pcx"), nullptr) << c.what;
+        EXPECT_EQ(load_pcx("pic.pcx", decoder_limit()), nullptr) << c.what;
         EXPECT_EQ(std::string(load_failure()), path + ": \"pic.pcx\": " + c.reason) << c.what;
     }
     support_data::install_archive({{"first.pcx", good}});
-    EXPECT_EQ(load_pcx("second.pcx"), nullptr);
+    EXPECT_EQ(load_pcx("second.pcx", decoder_limit()), nullptr);
     EXPECT_NE(std::string(load_failure()).find("not in the archive"), std::string::npos) << load_failure();
 }
 

@@ -15,8 +15,9 @@ namespace {
 // missing name from reading whatever lies at offset 0 (the first entry).
 bool position_at_entry(AssetReader* reader)
 {
-    uint32_t offset = 0;
-    if (!find_archive_entry_checked(reader->name.c_str(), reader->archive, &offset)) {
+    std::shared_ptr<const ArchiveIndex> index = archive_index_of(reader->archive);
+    int found = find_in_archive_index(*index, reader->name.c_str());
+    if (found < 0) {
         // A file that is no archive at all is reported as that, not as a
         // missing entry.
         std::string what;
@@ -26,7 +27,8 @@ bool position_at_entry(AssetReader* reader)
             asset_failure(reader, "not in the archive");
         return false;
     }
-    reader->data_end = archive_data_end(reader->archive);
+    uint32_t offset = index->entries[static_cast<size_t>(found)].offset;
+    reader->data_end = index->data_end;
     if (offset > reader->data_end) {
         asset_failure(reader, "offset %u lies past the archive's data (%lld bytes)", offset, reader->data_end);
         return false;

@@ -109,7 +109,7 @@ bool read_textures(AssetReader* reader, const char* texture_archive, Object3D* o
                           texture_name_capacity - 1);
             return false;
         }
-        Picture* picture = load_gif_from(texture_archive, name);
+        Picture* picture = load_gif_from(texture_archive, name, {texture_size * texture_size, "an object's texture can use"});
         if (!picture)
             return false;  // load_gif_from named the texture and what was wrong
         if (picture->width != texture_size || picture->height != texture_size) {

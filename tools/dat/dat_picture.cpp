@@ -5,12 +5,26 @@
 #include "data/gif.h"
 #include "data/pcx.h"
 
+namespace {
+int64_t max_pixels = default_max_pixels;
+}
+
+void set_max_pixels(int64_t pixels)
+{
+    max_pixels = pixels;
+}
+
+PictureLimit tool_picture_limit()
+{
+    return {max_pixels, "--max-pixels allows"};
+}
+
 bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, DatPicture* picture,
                         std::string* reason)
 {
     clear_load_failure();
     if (is_pcx_entry(entry)) {
-        PcxPicture* pcx = load_pcx_from(archive_path.c_str(), entry.name.c_str());
+        PcxPicture* pcx = load_pcx_from(archive_path.c_str(), entry.name.c_str(), tool_picture_limit());
         if (!pcx) {
             *reason = load_failure();
             return false;
@@ -22,7 +36,7 @@ bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, 
         delete_pcx_picture(pcx);
         return true;
     }
-    Picture* gif = load_gif_from(archive_path.c_str(), entry.name.c_str());
+    Picture* gif = load_gif_from(archive_path.c_str(), entry.name.c_str(), tool_picture_limit());
     if (!gif) {
         *reason = load_failure();
         return false;

@@ -7,6 +7,16 @@
 #include <vector>
 
 #include "dat_archive.h"
+#include "data/picture_limit.h"
+
+// The largest picture the tool decodes unless --max-pixels says otherwise:
+// 64 megapixels. A picture that declares more is refused before it is
+// decoded (the show's own entries are held to the sizes the show uses).
+constexpr int64_t default_max_pixels = int64_t{64} << 20;
+
+// --max-pixels N, for every picture that is not one of the show's entries.
+void set_max_pixels(int64_t max_pixels);
+PictureLimit tool_picture_limit();
 
 struct DatPicture {
     int width = 0;
@@ -15,8 +25,8 @@ struct DatPicture {
     std::vector<uint8_t> palette;  // 768 bytes of 6-bit components
 };
 
-// Decodes the entry by name through load_gif_from or load_pcx_from; false
-// with the decoder's reason.
+// Decodes the entry by name through load_gif_from or load_pcx_from, within
+// tool_picture_limit(); false with the decoder's reason.
 bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, DatPicture* picture,
                         std::string* reason);
 
