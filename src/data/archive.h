@@ -123,6 +123,11 @@ bool open_asset_in(const char* archive_path, const char* name, AssetReader* read
 // close_asset leaves that file open.
 bool open_asset_in_file(FILE* archive, const char* archive_path, const char* name, AssetReader* reader);
 
+// The same with the file's index at hand (the tools, which read every
+// entry of an archive they keep open).
+bool open_asset_indexed(FILE* archive, const char* archive_path, const ArchiveIndex& index, const char* name,
+                        AssetReader* reader);
+
 // Reads `size` bytes; false when the file ends first (the bytes that were
 // there are stored, the rest zeroed).
 bool read_asset_bytes(AssetReader* reader, void* buffer, size_t size);

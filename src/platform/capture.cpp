@@ -75,6 +75,7 @@ struct Capture {
     // capture from that instant on.
     uint64_t first_instant = 0;  // k of capture frame 0
     uint64_t origin = 0;         // sample position of capture frame 0
+    uint64_t end = 0;            // no frame instant at or after it (0: none)
     bool failed = false;
     std::string failure;
 };
@@ -230,6 +231,8 @@ void write_shown_frame()
 // position `samples`.
 void write_frames_before(uint64_t samples)
 {
+    if (capture.end != 0 && samples > capture.end)
+        samples = capture.end;
     while (capture_frame_time(capture.next_frame) < samples && !capture.failed)
         write_shown_frame();
     uint32_t ms = platform_clock_peek();
@@ -563,7 +566,13 @@ uint64_t capture_end_time()
     uint64_t k = now * static_cast<uint64_t>(frame_rate) / virtual_samples_per_second;
     while (instant_time(k) <= now)
         ++k;
-    return instant_time(k);
+    uint64_t end = instant_time(k);
+    return capture.end != 0 && end > capture.end ? capture.end : end;
+}
+
+void capture_set_end_ms(uint32_t ms)
+{
+    capture.end = uint64_t{ms} * (virtual_samples_per_second / 1000);
 }
 
 uint64_t capture_frames_written()

@@ -160,6 +160,15 @@ bool exists(const std::string& path)
     return fs::exists(path, error);
 }
 
+// Something of that name is there, whatever it is or points at (a symbolic
+// link that loops or leads nowhere included): the check then says what is
+// wrong with it rather than that it is missing.
+bool something_named(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
 std::string archive_not_found()
 {
     bool module_missing = !exists(data_file_path("BROVANEL.S3M"));
@@ -327,16 +336,12 @@ bool check_archive_file(const std::string& path, std::string* error)
         *error = path + ": is a folder, not an asset archive";
         return false;
     }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        *error = path + ": cannot open: " +
-                 (fs::is_fifo(status) ? "it is a FIFO"
-                  : fs::is_block_file(status) || fs::is_character_file(status) ? "it is a device"
-                                                                                : "it is not a regular file");
-        return false;
-    }
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // A regular file only (never waiting on a FIFO), and no larger than an
+    // archive can be.
+    std::string why;
+    FILE* file = open_regular_file(path, archive_max_file_bytes, &why);
     if (!file) {
-        *error = path + ": cannot open: " + std::strerror(errno);
+        *error = path + ": cannot open: " + why;
         return false;
     }
     std::string what;
@@ -378,7 +383,7 @@ bool check_show_data(bool need_module, std::string* error)
     if (!check_data_option(error))
         return false;
     std::string archive = data_file_path("BROVANEL.DAT");
-    if (!exists(archive)) {
+    if (!something_named(archive)) {
         *error = archive_not_found();
         return false;
     }

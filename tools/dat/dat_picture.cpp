@@ -19,12 +19,17 @@ PictureLimit tool_picture_limit()
     return {max_pixels, "--max-pixels allows"};
 }
 
-bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, DatPicture* picture,
-                        std::string* reason)
+bool decode_dat_picture(const DatArchive& archive, const DatEntry& entry, DatPicture* picture, std::string* reason)
 {
     clear_load_failure();
+    AssetReader reader;
+    if (!open_asset_indexed(archive.file, archive.path.c_str(), *archive.index, entry.name.c_str(), &reader)) {
+        *reason = load_failure();
+        return false;
+    }
     if (is_pcx_entry(entry)) {
-        PcxPicture* pcx = load_pcx_from(archive_path.c_str(), entry.name.c_str(), tool_picture_limit());
+        PcxPicture* pcx = decode_pcx_asset(&reader, tool_picture_limit());
+        close_asset(&reader);
         if (!pcx) {
             *reason = load_failure();
             return false;
@@ -36,7 +41,8 @@ bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, 
         delete_pcx_picture(pcx);
         return true;
     }
-    Picture* gif = load_gif_from(archive_path.c_str(), entry.name.c_str(), tool_picture_limit());
+    Picture* gif = decode_gif_asset(&reader, tool_picture_limit());
+    close_asset(&reader);
     if (!gif) {
         *reason = load_failure();
         return false;

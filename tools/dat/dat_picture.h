@@ -25,10 +25,9 @@ struct DatPicture {
     std::vector<uint8_t> palette;  // 768 bytes of 6-bit components
 };
 
-// Decodes the entry by name through load_gif_from or load_pcx_from, within
-// tool_picture_limit(); false with the decoder's reason.
-bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, DatPicture* picture,
-                        std::string* reason);
+// Decodes the entry with the show's decoders, within tool_picture_limit(),
+// from the archive the tool holds open; false with the decoder's reason.
+bool decode_dat_picture(const DatArchive& archive, const DatEntry& entry, DatPicture* picture, std::string* reason);
 
 // The 6-bit palette as 8-bit components for a PNG: x4, so 63 gives 252, as
 // the show's colour table does.

@@ -67,7 +67,7 @@ void draw_thumbnail(RgbCanvas* canvas, int box_x, int box_y, const DatPicture& p
 bool decode_cell(const DatArchive& archive, const DatEntry& entry, DatPicture* picture, std::string* caption)
 {
     std::string reason;
-    bool decoded = decode_dat_picture(archive.path, entry, picture, &reason) && picture->width > 0 &&
+    bool decoded = decode_dat_picture(archive, entry, picture, &reason) && picture->width > 0 &&
                    picture->height > 0;
     if (decoded) {
         *caption = std::string(is_pcx_entry(entry) ? "PCX " : "GIF ") + std::to_string(picture->width) + "x" +
