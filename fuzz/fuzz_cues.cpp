@@ -1,8 +1,10 @@
 // Module bytes through the whole cue path without a sound device: scan,
-// blanking, libopenmpt and the row tracker. The song is rendered twice,
-// one chunk per read and in reads of sizes drawn from the input, and both
-// must give the same cues at the same frames and end at the same frame;
-// then a little of it plays in the show's endless mode.
+// blanking, libopenmpt and the row tracker. The song's start is rendered
+// twice, one chunk per read and in reads of sizes drawn from the input,
+// and both must give the same cues at the same frames and end at the same
+// frame; then a little of it plays in the show's endless mode. At most a
+// second of music is rendered per input (0.4 + 0.4 + 0.2 s), so that the
+// fuzzer tries many modules rather than long stretches of a few.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,7 +15,10 @@
 namespace {
 
 // Songs are cut here: the cues up to it must agree.
-constexpr uint64_t song_cap = 2 * uint64_t{module_sample_rate};
+constexpr uint64_t song_cap = 2 * uint64_t{module_sample_rate} / 5;
+// The endless mode plays this much: several reads, a few chunks each.
+constexpr size_t looped_reads = 4;
+constexpr size_t looped_read_frames = module_sample_rate / 20;
 // Reads of at most this many frames hold at most 8 chunk boundaries and
 // so at most 8 rows of 32 cues: the renderer's queue of 256 never drops one.
 constexpr size_t largest_read = 7 * cue_chunk_frames;
@@ -65,10 +70,10 @@ void play_looped(const uint8_t* data, size_t size)
     CueRenderer* r = cue_renderer_open(data, size, ModuleEnd::loop, &error);
     if (!r)
         return;
-    std::vector<int16_t> samples(2 * 4800);
-    for (int i = 0; i < 10; ++i) {
+    std::vector<int16_t> samples(2 * looped_read_frames);
+    for (size_t i = 0; i < looped_reads; ++i) {
         // A song with a length never runs out in the endless mode.
-        if (cue_renderer_render(r, samples.data(), 4800) != 4800)
+        if (cue_renderer_render(r, samples.data(), looped_read_frames) != looped_read_frames)
             std::abort();
         CueEvent event;
         while (cue_renderer_take(r, UINT64_MAX, &event)) {

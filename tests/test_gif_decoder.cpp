@@ -290,7 +290,10 @@ TEST(LoadGif, DamagedFilesFailWithAReason)
         huge[at] = 0xFF;
     support_data::install_archive({{"pic.gif", huge}});
     EXPECT_EQ(load_gif("pic.gif", decoder_limit()), nullptr);
-    EXPECT_NE(std::string(load_failure()).find("picture size 65535x65535 is too large"), std::string::npos)
+    EXPECT_NE(std::string(load_failure())
+                  .find("the picture is 65535x65535 (4294836225 pixels), more than the 2147483647 pixels a picture "
+                        "can hold"),
+              std::string::npos)
         << load_failure();
 
     // A missing archive.
@@ -315,3 +318,37 @@ TEST(FreePicture, ReleasesOnceAndToleratesNoneAndRepeats)
 }
 
 }  // namespace
+
+TEST(LoadGif, APictureLargerThanItsCallerCanUseIsRefusedBeforeItIsDecoded)
+{
+    // 4x2: 8 pixels. Its LZW code size is made invalid in the second copy,
+    // so a refusal of the size shows it came before any decoding.
+    std::vector<uint8_t> good = gif_around(4, 2, 3, 2, small_stream());
+    std::vector<uint8_t> undecodable = good;
+    undecodable[13 + 48 + 10] = 12;
+    struct Case {
+        std::vector<uint8_t> file;
+        int64_t limit;
+        const char* reason;  // "" when it decodes
+    };
+    const Case cases[] = {
+        {good, 8, ""},
+        {good, 7, "the picture is 4x2 (8 pixels), more than the 7 pixels the test can use"},
+        {good, 0, "the picture is 4x2 (8 pixels), more than the 0 pixels the test can use"},
+        {undecodable, 7, "the picture is 4x2 (8 pixels), more than the 7 pixels the test can use"},
+        {undecodable, 8, "LZW code size 12 out of range"},
+    };
+    for (const Case& c : cases) {
+        std::string path = support_data::install_archive({{"pic.gif", c.file}});
+        clear_load_failure();
+        Picture* picture = load_gif("pic.gif", {c.limit, "the test can use"});
+        if (c.reason[0] == '\0') {
+            ASSERT_NE(picture, nullptr) << load_failure();
+            EXPECT_EQ(picture->pixel_count, 8);
+        } else {
+            EXPECT_EQ(picture, nullptr);
+            EXPECT_EQ(std::string(load_failure()), path + ": \"pic.gif\": " + c.reason) << c.limit;
+        }
+        delete_picture(picture);
+    }
+}

@@ -209,3 +209,35 @@ TEST(SetPaletteFromPcx, GivesTheSameTableAsSetPalette)
 }
 
 }  // namespace
+
+TEST(LoadPcx, APictureLargerThanItsCallerCanUseIsRefusedBeforeItIsDecoded)
+{
+    // 4x3: 12 pixels as three runs of 4; the copy without its runs shows
+    // that the size is refused before the runs are read.
+    std::vector<uint8_t> good = pcx_file(0, 0, 3, 2, {0xC4, 1, 0xC4, 2, 0xC4, 3});
+    std::vector<uint8_t> runless = pcx_file(0, 0, 3, 2, {});
+    struct Case {
+        std::vector<uint8_t> file;
+        int64_t limit;
+        const char* reason;  // "" when it decodes
+    };
+    const Case cases[] = {
+        {good, 12, ""},
+        {good, 11, "the picture is 4x3 (12 pixels), more than the 11 pixels the test can use"},
+        {runless, 11, "the picture is 4x3 (12 pixels), more than the 11 pixels the test can use"},
+        {runless, 12, "data ends early"},
+    };
+    for (const Case& c : cases) {
+        std::string path = support_data::install_archive({{"pic.pcx", c.file}});
+        clear_load_failure();
+        PcxPicture* picture = load_pcx("pic.pcx", {c.limit, "the test can use"});
+        if (c.reason[0] == '\0') {
+            ASSERT_NE(picture, nullptr) << load_failure();
+            EXPECT_EQ(picture->pixel_count, 12u);
+        } else {
+            EXPECT_EQ(picture, nullptr);
+            EXPECT_EQ(std::string(load_failure()), path + ": \"pic.pcx\": " + c.reason) << c.limit;
+        }
+        delete_pcx_picture(picture);
+    }
+}

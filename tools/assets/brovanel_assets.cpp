@@ -114,8 +114,13 @@ int main(int argc, char** argv)
         std::fputs(usage, stderr);
         return 2;
     }
-    // The music first: a mistake in the cue sheet is reported at once.
+    // The folders first, then the music: a folder that cannot be made or a
+    // mistake in the cue sheet is reported at once.
     std::string error;
+    if (!make_folder(out_dir, &error) || (!png_dir.empty() && !make_folder(png_dir, &error))) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<Cue> cues;
     S3mSong song;
     std::vector<uint8_t> module;
@@ -127,10 +132,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (!make_folder(out_dir, &error) || (!png_dir.empty() && !make_folder(png_dir, &error))) {
-        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
-        return 1;
-    }
     std::vector<PackPicture> pictures;
     if (!make_pictures(&pictures, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
