@@ -117,7 +117,11 @@ TEST(FindArchiveEntry, AFullDirectoryFindsTheLowestIndexOfEveryName)
     // the sorted index must answer what a walk through the directory does.
     std::vector<RawEntry> entries;
     for (uint32_t i = 0; i < 65535; ++i) {
-        std::string name = "n" + std::to_string(i * 40503u % 30000u) + ".gif";
+        // Appended piece by piece: `"literal" + std::string&&` trips GCC 12's
+        // -Wrestrict (GCC bug 105329).
+        std::string name = "n";
+        name += std::to_string(i * 40503u % 30000u);
+        name += ".gif";
         if (i % 3 == 1)
             for (char& c : name)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -127,7 +131,9 @@ TEST(FindArchiveEntry, AFullDirectoryFindsTheLowestIndexOfEveryName)
     FILE* file = fmemopen(archive.data(), archive.size(), "rb");
     ASSERT_NE(file, nullptr);
     for (uint32_t k = 0; k < 30000; k += 97) {
-        std::string wanted = "N" + std::to_string(k) + ".GIF";
+        std::string wanted = "N";
+        wanted += std::to_string(k);
+        wanted += ".GIF";
         uint32_t expected = 0;
         bool exists = false;
         for (size_t i = 0; i < entries.size() && !exists; ++i) {

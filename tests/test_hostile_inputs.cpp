@@ -28,7 +28,7 @@ using support_data::make_scratch_folder;
 using support_data::read_file;
 using support_data::write_file;
 
-std::string quoted(const std::string& text)
+std::string shell_word(const std::string& text)
 {
     std::string out = "'";
     for (char c : text) {
@@ -40,7 +40,7 @@ std::string quoted(const std::string& text)
     return out + "'";
 }
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     std::string out;        // standard output
     std::string err;        // standard error
@@ -57,12 +57,12 @@ std::string text_of(const std::string& path)
 // Runs `command` with sh in `folder`. An intermediate process waits for it
 // and reads the resources its children used, so that nothing else the test
 // program ran is counted.
-Run run_in(const std::string& folder, const std::string& command)
+ProgramRun run_in(const std::string& folder, const std::string& command)
 {
     std::string out_path = folder + "/.run-out", err_path = folder + "/.run-err";
-    std::string line = "cd " + quoted(folder) + " && " + command + " >" + quoted(out_path) + " 2>" + quoted(err_path);
+    std::string line = "cd " + shell_word(folder) + " && " + command + " >" + shell_word(out_path) + " 2>" + shell_word(err_path);
     int report[2];
-    Run run;
+    ProgramRun run;
     if (pipe(report) != 0)
         return run;
     pid_t measurer = fork();
@@ -111,12 +111,12 @@ constexpr long peak_bound_kb = 100 * 1024;
 
 std::string program()
 {
-    return quoted(BROVANEL_BINARY);
+    return shell_word(BROVANEL_BINARY);
 }
 
 std::string dat_tool()
 {
-    return quoted(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
+    return shell_word(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
 }
 
 bool has_ffmpeg()
@@ -197,7 +197,7 @@ TEST(HostileInputs, AGifBombIsRefusedBeforeItIsDecoded)
          "more than the 1000 pixels --max-pixels allows"},
     };
     for (const Case& c : cases) {
-        Run run = run_in(c.folder, c.command);
+        ProgramRun run = run_in(c.folder, c.command);
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
         EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << c.what << "\n" << run.out << run.err;
         // Decoded, the bomb took over 2 GB and a minute.
@@ -242,8 +242,9 @@ TEST(HostileInputs, SecondsCountFromTheStartSceneAndEndTheShowExactly)
     };
     int n = 0;
     for (const Case& c : cases) {
-        std::string capture = "capture" + std::to_string(n++);
-        Run run = run_in(folder, program() + " --size 320x200 --verbose --data " + quoted(pack) + " --capture " +
+        std::string capture = "capture";
+        capture += std::to_string(n++);
+        ProgramRun run = run_in(folder, program() + " --size 320x200 --verbose --data " + shell_word(pack) + " --capture " +
                                      capture + " " + c.arguments);
         ASSERT_EQ(run.status, 0) << c.arguments << "\n" << run.err;
         EXPECT_NE(run.err.find(c.log_says), std::string::npos) << c.arguments << "\n" << run.err;
@@ -254,7 +255,7 @@ TEST(HostileInputs, SecondsCountFromTheStartSceneAndEndTheShowExactly)
         EXPECT_EQ(wav_sample_frames(folder + "/" + capture + "/audio.wav"), frames * 800) << c.arguments;
     }
     // --help says how the two go together.
-    Run help = run_in(folder, program() + " --help");
+    ProgramRun help = run_in(folder, program() + " --help");
     EXPECT_NE(help.out.find("with --start, S seconds from the start of that scene"), std::string::npos) << help.out;
 }
 
@@ -272,11 +273,15 @@ TEST(HostileInputs, AFullDirectoryWithTheShowsEntriesLastIsLookedUpQuickly)
     std::vector<uint8_t> bytes(original.begin(), original.end() - static_cast<long>(directory));
     std::vector<uint8_t> show_entries(original.end() - static_cast<long>(directory), original.end() - 2);
     bytes.insert(bytes.end(), show_entries.begin(), show_entries.end());
+    // The others are empty: each at the end of the data area.
+    uint32_t data_end = static_cast<uint32_t>(original.size() - directory);
     for (size_t i = 65535 - count; i-- > 0;) {
         char name[14] = {};
         std::snprintf(name, sizeof name, "f%05zu.bin", i);
         bytes.insert(bytes.end(), name, name + 13);
-        bytes.insert(bytes.end(), 8, 0);
+        bytes.insert(bytes.end(), 4, 0);
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<uint8_t>(data_end >> (8 * b)));
     }
     bytes.push_back(0xFF);
     bytes.push_back(0xFF);
@@ -286,10 +291,10 @@ TEST(HostileInputs, AFullDirectoryWithTheShowsEntriesLastIsLookedUpQuickly)
 
     // The show reads each of its entries once to check it and once to play
     // it; with a look-up that walks the directory this took 36 s of CPU.
-    Run show = run_in(folder, program() + " --headless --seconds 1 --data .");
+    ProgramRun show = run_in(folder, program() + " --headless --seconds 1 --data .");
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_LT(show.cpu_seconds, 5.0);
-    Run check = run_in(folder, dat_tool() + " check BROVANEL.DAT");
+    ProgramRun check = run_in(folder, dat_tool() + " check BROVANEL.DAT");
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("ok    Vorn.Y3D"), std::string::npos) << check.out;
     EXPECT_LT(check.cpu_seconds, 5.0);
@@ -304,8 +309,8 @@ TEST(HostileInputs, CaptureNamesAreFilesWhateverTheyHold)
     std::string pack = support_pack::pack_folder();
     for (const char* name : {"x:y.mp4", "pipe:1.mp4", "-dash.mp4", "with space.mp4", "file:z.mkv"}) {
         std::string folder = make_scratch_folder();
-        Run run = run_in(folder, program() + " --size 320x200 --seconds 0.3 --fps 10 --data " + quoted(pack) +
-                                     " --capture " + quoted(name));
+        ProgramRun run = run_in(folder, program() + " --size 320x200 --seconds 0.3 --fps 10 --data " + shell_word(pack) +
+                                     " --capture " + shell_word(name));
         EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
         EXPECT_TRUE(run.out.empty()) << name << ": " << run.out.size() << " bytes on standard output";
         std::vector<std::string> made;
@@ -327,12 +332,14 @@ TEST(HostileInputs, AFullDiskUnderFfmpegIsNamedAsTheReason)
     for (const char* temporary : {"show.mp4.video.part", "show.mp4.part"}) {
         std::string folder = make_scratch_folder();
         fs::create_symlink("/dev/full", folder + "/" + temporary);
-        Run run = run_in(folder, program() + " --size 320x200 --seconds 1 --data " + quoted(pack) +
+        ProgramRun run = run_in(folder, program() + " --size 320x200 --seconds 1 --data " + shell_word(pack) +
                                      " --capture show.mp4");
         EXPECT_EQ(run.status, 1) << temporary << "\n" << run.err;
-        EXPECT_NE(run.err.find("capture: ffmpeg failed to write show.mp4 (ffmpeg: "), std::string::npos)
-            << temporary << "\n" << run.err;
-        EXPECT_NE(run.err.find("No space left on device)"), std::string::npos) << temporary << "\n" << run.err;
+        // The failure's own line quotes ffmpeg's reason.
+        size_t line = run.err.find("capture: ffmpeg failed to write show.mp4 (ffmpeg: ");
+        ASSERT_NE(line, std::string::npos) << temporary << "\n" << run.err;
+        std::string failure = run.err.substr(line, run.err.find('\n', line) - line);
+        EXPECT_NE(failure.find("No space left on device"), std::string::npos) << temporary << "\n" << run.err;
         EXPECT_EQ(run.err.find(".part"), std::string::npos) << temporary << "\n" << run.err;
         EXPECT_FALSE(fs::exists(folder + "/show.mp4"));
     }
@@ -362,7 +369,7 @@ TEST(HostileInputs, ExtractReplacesNothingAndWritesNoHiddenFileUnlessForced)
         {"extract a.dat --force", 0, {}, "new", true},
     };
     for (const Case& c : cases) {
-        Run run = run_in(folder, dat_tool() + " " + c.arguments);
+        ProgramRun run = run_in(folder, dat_tool() + " " + c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.err;
         for (const char* says : c.says)
             EXPECT_NE(run.err.find(says), std::string::npos) << c.arguments << "\n" << run.err;
@@ -382,7 +389,7 @@ TEST(HostileInputs, OptionEdgesAreRefusedBeforeAnyWork)
         int status;
         const char* says;
     };
-    const std::string data = " --data " + quoted(pack);
+    const std::string data = " --data " + shell_word(pack);
     const Case cases[] = {
         {"--digest-png 1-5" + data, 2, "--digest-png writes frames beside the --digest file: it needs --digest"},
         {"--digest d.txt --digest-png ' 1-5'" + data, 2, "--digest-png takes a range A-B"},
@@ -401,13 +408,13 @@ TEST(HostileInputs, OptionEdgesAreRefusedBeforeAnyWork)
         {"--loop --headless" + data, 2, "--loop plays in a window"},
     };
     for (const Case& c : cases) {
-        Run run = run_in(folder, program() + " " + c.arguments);
+        ProgramRun run = run_in(folder, program() + " " + c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << "\n" << run.err;
         // Refused before the data is even checked.
         EXPECT_EQ(run.err.find("data checked"), std::string::npos) << c.arguments << "\n" << run.err;
     }
-    Run gallery = run_in(folder, program() + " --headless --seconds 0.1 --start Gallery" + data);
+    ProgramRun gallery = run_in(folder, program() + " --headless --seconds 0.1 --start Gallery" + data);
     EXPECT_EQ(gallery.status, 0) << gallery.err;
     EXPECT_NE(gallery.err.find("starting at gallery"), std::string::npos) << gallery.err;
 }
@@ -444,11 +451,11 @@ TEST(HostileInputs, ArchivesThatCannotBeReadSayWhy)
         {folder, "", "BROVANEL.DAT: is a folder, not an asset archive"},
     };
     for (const Case& c : cases) {
-        Run run = run_in(c.folder, program() + " --headless --seconds 1 " + c.options);
+        ProgramRun run = run_in(c.folder, program() + " --headless --seconds 1 " + c.options);
         EXPECT_EQ(run.status, 1) << c.folder << " " << c.options << "\n" << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.folder << " " << c.options << "\n" << run.err;
     }
-    Run tool = run_in(big, dat_tool() + " list BROVANEL.DAT");
+    ProgramRun tool = run_in(big, dat_tool() + " list BROVANEL.DAT");
     EXPECT_EQ(tool.status, 1);
     EXPECT_NE(tool.err.find("it is too large"), std::string::npos) << tool.err;
 }
@@ -457,10 +464,10 @@ TEST(HostileInputs, TheAssetToolMakesOrNamesItsOutputFolders)
 {
     std::string folder = make_scratch_folder();
     write_file(folder + "/file", {1});
-    Run refused = run_in(folder, quoted(support_pack::assets_tool()) + " --png file/pictures out");
+    ProgramRun refused = run_in(folder, shell_word(support_pack::assets_tool()) + " --png file/pictures out");
     EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_NE(refused.err.find("cannot create the folder file/pictures"), std::string::npos) << refused.err;
-    Run made = run_in(folder, quoted(support_pack::assets_tool()) + " --png new/pictures pack");
+    ProgramRun made = run_in(folder, shell_word(support_pack::assets_tool()) + " --png new/pictures pack");
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_TRUE(fs::exists(folder + "/new/pictures/logo1.GIF.png"));
     EXPECT_TRUE(fs::exists(folder + "/pack/BROVANEL.DAT"));

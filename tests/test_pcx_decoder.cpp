@@ -177,7 +177,7 @@ TEST(LoadPcx, DamagedFilesFailWithAReason)
         {"cut in the palette", cut(good.size() - 1), "data ends early"},
         {"no marker", pcx_file(0, 0, 3, 0, {1, 2, 0xC2, 3}, 11),
          "no palette after the image data (found 11 where 12 belongs)"},
-        {"a window wider than the data", pcx_file(0, 0, 65534, 65534, {1}), "data ends early"},
+        {"a window wider than the data", pcx_file(0, 0, 9999, 9999, {1}), "data ends early"},
     };
     for (const Case& c : cases) {
         std::string path = support_data::install_archive({{"pic.pcx", c.file}});
