@@ -113,7 +113,7 @@ TEST(StartScene, FirstFrameOfEverySceneEqualsAFullRuns)
     set_data_folder("");
 }
 
-TEST(StartScene, ScenesAreFoundByNameOrNumber)
+TEST(StartScene, ScenesAreFoundByNameInAnyCaseOrNumber)
 {
     struct Case {
         const char* text;
@@ -121,8 +121,9 @@ TEST(StartScene, ScenesAreFoundByNameOrNumber)
     };
     const Case cases[] = {
         {"1", "title"},   {"title", "title"}, {"3", "tunnel"}, {"glyph-tunnel", "glyph-tunnel"},
-        {"8", "closing"}, {"0", ""},          {"9", ""},       {"Tunnel", ""},
-        {"", ""},         {"03", ""},
+        {"8", "closing"}, {"0", ""},          {"9", ""},       {"Tunnel", "tunnel"},
+        {"", ""},         {"03", ""},         {"GLYPH-Tunnel", "glyph-tunnel"}, {"tunnels", ""},
+        {"glyph tunnel", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(find_show_scene(c.text), c.scene) << "\"" << c.text << "\"";
