@@ -36,7 +36,7 @@ bool reference(const std::string& text, uint64_t* first, uint64_t* last)
         return false;
     if (!reference_number(text.substr(0, dash), first) || !reference_number(text.substr(dash + 1), last))
         return false;
-    return *first <= *last && *last - *first + 1 <= max_count;
+    return *first <= *last && *last - *first < max_count;
 }
 
 }  // namespace

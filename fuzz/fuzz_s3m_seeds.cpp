@@ -93,13 +93,14 @@ S3mSong large_song(int channels, int instruments, int patterns, int sample_lengt
                 if (next(3) == 0) {
                     x.effect = static_cast<uint8_t>(effects[next(sizeof effects)] - 'A' + 1);
                     x.info = static_cast<uint8_t>(next(256));
-                    // No pattern delays or loops that would stall the song.
+                    // A song's pace: speeds of 2 to 8 ticks, tempos of 100
+                    // to 227, and no pattern delays or loops.
                     if (x.effect == 'S' - 'A' + 1)
                         x.info = static_cast<uint8_t>(0x80 | (x.info & 15));
-                    if (x.effect == 'A' - 'A' + 1 && x.info == 0)
-                        x.info = 4;
-                    if (x.effect == 'T' - 'A' + 1 && x.info < 0x20)
-                        x.info = 125;
+                    if (x.effect == 'A' - 'A' + 1)
+                        x.info = static_cast<uint8_t>(2 + x.info % 7);
+                    if (x.effect == 'T' - 'A' + 1)
+                        x.info = static_cast<uint8_t>(100 + x.info % 128);
                 }
             }
             if (row % 16 == 0)

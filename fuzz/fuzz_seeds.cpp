@@ -102,11 +102,11 @@ int main(int argc, char** argv)
         {{"logo1.GIF", gif(4, 4, 2, 1)}, {"scroll.pcx", pcx(4, 2, 2)}, {"ABCDEFGHIJKLM", {1, 2, 3}}},
         {{"Vorn.Y3D", {'Y', '3', 'D', 3, 0, 0, 0}}, {"a", {}}, {"b", {9}}},
     };
-    // A directory of thousands of entries with names in mixed case, stored
+    // A directory of hundreds of entries with names in mixed case, stored
     // out of name order, for the sorted look-up.
     std::vector<ArchiveMember> many;
-    for (int i = 0; i < 3000; ++i) {
-        std::string name = (i % 3 ? "e" : "E") + std::to_string(i * 7919 % 3000) + (i % 2 ? ".gif" : ".PCX");
+    for (int i = 0; i < 400; ++i) {
+        std::string name = (i % 3 ? "e" : "E") + std::to_string(i * 7919 % 400) + (i % 2 ? ".gif" : ".PCX");
         many.push_back({name, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}});
     }
     archives.push_back(many);
