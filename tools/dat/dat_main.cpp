@@ -36,8 +36,8 @@ const char usage_text[] =
     "\n"
     "option of check, export and sheet:\n"
     "  --max-pixels N                   decode no picture that declares more than N pixels\n"
-    "                                   (default 67108864, 64 megapixels); the show's own\n"
-    "                                   entries are held to the sizes the show uses\n"
+    "                                   (default 67108864, 64 megapixels); check holds the\n"
+    "                                   show's own entries to the sizes the show uses\n"
     "\n"
     "Exit status: 0 on success, 1 when something failed, 2 for a usage error.\n";
 

@@ -11,7 +11,7 @@
 
 // The largest picture the tool decodes unless --max-pixels says otherwise:
 // 64 megapixels. A picture that declares more is refused before it is
-// decoded (the show's own entries are held to the sizes the show uses).
+// decoded (check holds the show's own entries to the sizes the show uses).
 constexpr int64_t default_max_pixels = int64_t{64} << 20;
 
 // --max-pixels N, for every picture that is not one of the show's entries.
