@@ -401,8 +401,9 @@ void free_object(Object3D* object)
         free_picture(&texture);
     for (AnimatedPoint& point : object->points)
         point = AnimatedPoint{};
-    for (Mesh& mesh : object->meshes)
-        mesh = Mesh{};
+    // mesh_count covers every mesh a load touched, a half-read one included.
+    for (int i = 0; i < object->mesh_count; ++i)
+        object->meshes[i] = Mesh{};
     object->camera_keys.clear();
     object->texture_count = 0;
     object->material_count = 0;
