@@ -73,7 +73,9 @@ void show_true_color_frame(const uint32_t* frame)
         viewer_hold_while_paused();
     pump_timer();
 
-    if (fast_forward_active()) {
+    // Past the --seconds limit the show is over: what a scene still does
+    // before it next tests stop_requested (the rest of a fade) is not shown.
+    if (fast_forward_active() || show_time_limit_reached()) {
         // Nothing is drawn; the time passes as a headless flip lets it.
         if (clock_is_virtual())
             virtual_clock_wait_refresh();
@@ -111,7 +113,9 @@ void show_true_color_frame(const uint32_t* frame)
     platform_display_unlock();
     platform_display_flip();
     frame_times_record(true);
-    frame_digest_record(frame, display_width, display_height);
+    // A frame that only comes on screen at the limit is not part of the show.
+    if (!show_time_limit_due())
+        frame_digest_record(frame, display_width, display_height);
     viewer_frame_shown();
     platform_yield();
 }

@@ -9,6 +9,7 @@
 #include "core/frame_digest.h"
 #include "core/frame_times.h"
 #include "core/state.h"
+#include "core/timer.h"
 #include "core/scene_log.h"
 #include "core/settings.h"
 #include "core/viewer.h"
@@ -93,23 +94,9 @@ int main(int argc, char** argv)
     else
         verbose_log("data folder %s (searched %s)", data_folder().c_str(), searched_data_folders_text().c_str());
 
-    if (options.loop && !options.capture.empty()) {
-        std::fprintf(stderr, "brovanel: --loop cannot be combined with --capture\n");
+    if (!options.frame_times.empty() && !frame_times_start(options.frame_times, &error)) {
+        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
         return 2;
-    }
-    if (options.loop && options.show.headless) {
-        std::fprintf(stderr, "brovanel: --loop plays in a window; it cannot be combined with --headless\n");
-        return 2;
-    }
-    if (!options.frame_times.empty()) {
-        if (options.show.headless) {
-            std::fprintf(stderr, "brovanel: --frame-times times a run in a window; a headless run has no real time\n");
-            return 2;
-        }
-        if (!frame_times_start(options.frame_times, &error)) {
-            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-            return 2;
-        }
     }
 
     if (options.list_scenes) {
@@ -135,6 +122,12 @@ int main(int argc, char** argv)
                         start.ms / 1000 % 60, start.ms % 1000);
         return 0;
     }
+    // A digest file that cannot be written is found out before the data is
+    // checked (the rest of its lines go there as the show plays).
+    if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
+        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        return 2;
+    }
     // Everything the show reads, before anything is shown (and before the
     // display is opened, so that a run without a display server that is
     // told to go headless does not meet a damaged file next).
@@ -155,13 +148,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
         }
+        // The recording ends where --seconds ends the show.
+        if (capture_active())
+            set_show_time_limit_listener(capture_set_end_ms);
         // A capture of --start begins with the scene's first frame.
         if (!options.show.start_scene.empty())
             capture_begin_at_first_frame();
-        if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
-            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-            return 2;
-        }
         if (options.digest_pngs)
             frame_digest_write_pngs(options.digest_png_first, options.digest_png_last);
     }

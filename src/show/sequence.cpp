@@ -71,6 +71,11 @@ void end_fast_forward(const char* scene)
     uint32_t ms = platform_clock_peek();
     viewer_status_clear();
     std::fprintf(stderr, "brovanel: starting at %s, %u.%03u s into the show\n", scene, ms / 1000, ms % 1000);
+    // --seconds counts from here: the scene's start.
+    if (current_settings.seconds_ms != 0) {
+        uint64_t end = uint64_t{ms} + current_settings.seconds_ms;
+        set_show_time_limit(end > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end));
+    }
 }
 
 // Notes when a scene starts, and ends a fast-forward that was aimed at it.
@@ -147,19 +152,6 @@ bool run_scenes()
 
 }  // namespace
 
-const char* const show_scene_names[show_scene_count] = {
-    "title", "gallery", "tunnel", "rotating-texture", "glyph-tunnel", "object", "window", "closing",
-};
-
-std::string find_show_scene(const std::string& text)
-{
-    for (int i = 0; i < show_scene_count; ++i) {
-        if (text == show_scene_names[i] || text == std::to_string(i + 1))
-            return show_scene_names[i];
-    }
-    return "";
-}
-
 const std::vector<SceneStart>& show_scene_starts()
 {
     return scene_starts;
@@ -214,7 +206,10 @@ int run_show(const ShowSettings& settings)
         show_error_box(0);
         return 1;
     }
-    set_show_time_limit(settings.seconds_ms);
+    // With --start the limit is set when the scene starts (end_fast_forward).
+    bool starts_later = !settings.fast_forward_all && !settings.start_scene.empty();
+    set_show_time_limit(starts_later ? 0 : settings.seconds_ms);
+    set_show_time_limit_hook(stop_music_now);
     // A show played again keeps the window it has.
     bool display_ready = platform_display_is_open() && display_width == screen_width &&
                          display_height == screen_height && row_converter != nullptr;

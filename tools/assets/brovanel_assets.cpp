@@ -2,10 +2,11 @@
 // (every picture of the show and the object) and OUTDIR/BROVANEL.S3M (the
 // music, its synchronisation commands placed from the cue sheet). Two runs
 // give the same bytes.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ const char* usage =
     "  --cues FILE  the cue sheet that places the music's synchronisation commands\n"
     "               (default: assets/cues.txt of the sources, built into the tool)\n"
     "  --png DIR    also write every picture as DIR/NAME.png, to look at them\n"
+    "               (DIR and OUTDIR are made when missing)\n"
     "  --wav FILE   also render the music to a WAV file, to listen to it\n"
     "  --icons DIR  write the program's icon, made from the logo, as\n"
     "               DIR/hicolor/NxN/apps/brovanel.png (16 to 256 pixels); OUTDIR may\n"
@@ -48,6 +50,19 @@ bool encode_picture(const PackPicture& p, std::vector<uint8_t>* bytes, std::stri
 }
 
 // Writes through a temporary file, so a failure leaves no half-written file.
+// The folder, made with its parents when missing; false with a message
+// naming it when it cannot be made or something else has its name.
+bool make_folder(const std::string& folder, std::string* error)
+{
+    std::error_code fs_error;
+    std::filesystem::create_directories(folder, fs_error);
+    if (std::filesystem::is_directory(folder))
+        return true;
+    *error = "cannot create the folder " + folder + ": " +
+             (fs_error ? fs_error.message() : std::string("something else has that name"));
+    return false;
+}
+
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
 {
     std::string temp = path + ".tmp";
@@ -114,8 +129,13 @@ int main(int argc, char** argv)
         std::fputs(usage, stderr);
         return 2;
     }
-    // The music first: a mistake in the cue sheet is reported at once.
+    // The folders first, then the music: a folder that cannot be made or a
+    // mistake in the cue sheet is reported at once.
     std::string error;
+    if (!make_folder(out_dir, &error) || (!png_dir.empty() && !make_folder(png_dir, &error))) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<Cue> cues;
     S3mSong song;
     std::vector<uint8_t> module;
@@ -127,7 +147,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    mkdir(out_dir.c_str(), 0777);
     std::vector<PackPicture> pictures;
     if (!make_pictures(&pictures, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
