@@ -76,9 +76,12 @@ void show_true_color_frame(const uint32_t* frame)
     // Past the --seconds limit the show is over: what a scene still does
     // before it next tests stop_requested (the rest of a fade) is not shown.
     if (fast_forward_active() || show_time_limit_reached()) {
-        // Nothing is drawn; the time passes as a headless flip lets it.
-        if (clock_is_virtual())
-            virtual_clock_wait_refresh();
+        // Nothing is drawn, and nobody waits for what is not shown: past the
+        // limit a window's clock runs free too. The time passes as a
+        // headless flip lets it.
+        if (!clock_is_virtual())
+            clock_run_free();
+        virtual_clock_wait_refresh();
         viewer_status_update(false);
         viewer_fast_forward_progress();
         return;

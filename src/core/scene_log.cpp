@@ -74,7 +74,7 @@ void scene_log_end(const char* scene, bool result)
     RefreshCounts now = refresh_counts();
     uint64_t made = now.flips - counts_at_start.flips;
     uint64_t timed = now.timed - counts_at_start.timed;
-    if (clock_is_virtual() || timed == 0) {
+    if (timed == 0) {
         std::snprintf(text, sizeof text, "%s: %llu frames", scene, static_cast<unsigned long long>(made));
     } else {
         double mean_ms = static_cast<double>(now.work_ns - counts_at_start.work_ns) / static_cast<double>(timed) / 1e6;

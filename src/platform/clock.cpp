@@ -178,6 +178,11 @@ void clock_hand_over_to_real()
     clock_align_real_to_show();
 }
 
+void clock_run_free()
+{
+    virtual_mode = true;
+}
+
 void clock_align_real_to_show()
 {
     if (virtual_mode)

@@ -47,6 +47,10 @@ bool clock_paused();
 // the time reached, without a jump (the end of a fast-forward).
 void clock_hand_over_to_real();
 
+// In a window: the show's time runs free from here, as headless (the end
+// of a --seconds run, whose last steps nobody sees).
+void clock_run_free();
+
 // In a window: real time is set to the show's time, forgiving whatever the
 // show has fallen behind so far (the music's start: the loading before it
 // is nobody's to catch up).
