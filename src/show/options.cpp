@@ -363,12 +363,21 @@ std::string usage_text()
         "Escape or closing the window ends the show.\n\n"
         "Options:\n";
     for (const OptionSpec& s : option_specs()) {
-        std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : "");
-        if (left.size() < 22)
+        std::string left = "  ";
+        left += s.name;
+        if (s.value) {
+            left += ' ';
+            left += s.value;
+        }
+        if (left.size() < 22) {
             left.resize(22, ' ');
-        else
-            left += "\n" + std::string(22, ' ');
-        text += left + s.help + "\n";
+        } else {
+            left += '\n';
+            left.append(22, ' ');
+        }
+        text += left;
+        text += s.help;
+        text += '\n';
     }
     text += "\nKeys:\n";
     text += viewer_keys_help();
