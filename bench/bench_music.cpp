@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cue_renderer.h"
+#include "music/cue_renderer.h"
 #include "platform/module_player.h"
-#include "platform/s3m_scan.h"
+#include "music/s3m_scan.h"
 #include "writers/s3m_writer.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/row_tracker.h"
-#include "platform/s3m_scan.h"
+#include "music/row_tracker.h"
+#include "music/s3m_scan.h"
 
 namespace {
 

@@ -2,11 +2,16 @@
 # Fails when an #include in src/ reaches up a floor (or skips one without
 # reason). Floors from the bottom:
 #   platform   SDL2, libopenmpt and the OS
+#   music      module reader and cues, cue renderer, music output, audio digest
 #   core       shared state, palette helpers, presentation, tick, failures
-#   data       archive, GIF, PCX
-#   render3d   the object renderer    } the same floor
-#   scenes     one file per scene     }
+#   capture    --capture: the schedule, PNG frames, the ffmpeg video  (beside
+#              core: it needs the platform and the music only)
+#   data       file formats: archive, GIF, PCX
+#   render3d   the object renderer
+#   scenes     one file per scene
 #   show       entry point, options, sequence, music glue: wires every floor
+# CMake builds one static library per floor linking only the floors below,
+# so the linker refuses a call that goes up as well.
 # Usage: scripts/check-floors.sh [SRC_DIR]
 set -eu
 src="${1:-$(dirname "$0")/../src}"
@@ -14,11 +19,13 @@ src="${1:-$(dirname "$0")/../src}"
 allowed() {
     case "$1" in
         platform) echo "platform" ;;
-        core) echo "platform core" ;;
+        music) echo "platform music" ;;
+        core) echo "platform music core" ;;
+        capture) echo "platform music capture" ;;
         data) echo "core data" ;;
         render3d) echo "core data render3d" ;;
         scenes) echo "core data render3d scenes" ;;
-        show) echo "platform core data render3d scenes show" ;;
+        show) echo "platform music core capture data render3d scenes show" ;;
         *) echo "" ;;
     esac
 }

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "platform/headless_display.h"
 #include "core/data_folder.h"
 #include "core/failure.h"
 #include "support_headless.h"

@@ -9,6 +9,7 @@
 #include "core/timer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/headless_display.h"
 
 // Puts the shared state, the display and the timer back to a fresh process
 // and opens a headless display of the given size on a virtual clock.

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
-#include "platform/music.h"
+#include "music/music.h"
 
 struct HeardCue {
     uint8_t value;

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/headless_display.h"
 #include "show/sequence.h"
 #include "support_data.h"
 #include "writers/archive_writer.h"

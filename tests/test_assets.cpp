@@ -18,7 +18,7 @@
 #include "data/gif.h"
 #include "data/pcx.h"
 #include "platform/module_player.h"
-#include "platform/s3m_scan.h"
+#include "music/s3m_scan.h"
 #include "scenes/rotating_texture.h"
 #include "scenes/window_scene.h"
 #include "show/sequence.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/state.h"
-#include "platform/capture.h"
+#include "capture/capture.h"
 #include "support_headless.h"
 #include "support_music_play.h"
 #include "support_pack.h"

@@ -12,7 +12,7 @@
 
 #include "core/frame_digest.h"
 #include "core/scene_log.h"
-#include "platform/audio_digest.h"
+#include "music/audio_digest.h"
 #include "platform/clock.h"
 #include "support_data.h"
 #include "support_digest.h"

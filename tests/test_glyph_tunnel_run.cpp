@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_display.h"
 #include "scenes/glyph_tunnel.h"
 #include "support_effect_scenes.h"
 

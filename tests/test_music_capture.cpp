@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture.h"
-#include "platform/cue_renderer.h"
-#include "platform/music.h"
+#include "capture/capture.h"
+#include "music/cue_renderer.h"
+#include "music/music.h"
 #include "support_headless.h"
 #include "support_music.h"
 #include "support_music_play.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cue_renderer.h"
+#include "music/cue_renderer.h"
 #include "platform/module_player.h"
 #include "support_music.h"
 #include "support_music_play.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/cue_renderer.h"
+#include "music/cue_renderer.h"
 #include "platform/file_bytes.h"
-#include "platform/music.h"
-#include "platform/s3m_scan.h"
+#include "music/music.h"
+#include "music/s3m_scan.h"
 #include "support_music.h"
 #include "support_music_play.h"
 #include "support_pack.h"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cue_renderer.h"
-#include "platform/s3m_scan.h"
+#include "music/cue_renderer.h"
+#include "music/s3m_scan.h"
 #include "support_music.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/headless_display.h"
 #include "platform/osd.h"
 #include "platform/osd_font.h"
 #include "platform/viewer_keys.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_queue.h"
+#include "capture/png_queue.h"
 #include "support_data.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,9 @@
 
 #include <vector>
 
+#include "platform/headless_display.h"
 #include "core/present.h"
-#include "platform/capture.h"
+#include "capture/capture.h"
 #include "support_headless.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "core/timer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/headless_display.h"
 #include "platform/refresh_pacer.h"
 #include "scenes/window_scene.h"
 #include "support_effect_scenes.h"

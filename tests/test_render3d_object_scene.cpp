@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_display.h"
 #include "core/failure.h"
 #include "core/scene_log.h"
 #include "platform/clock.h"

@@ -17,6 +17,7 @@
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/headless_display.h"
 #include "show/sequence.h"
 #include "support_data.h"
 #include "support_pack.h"

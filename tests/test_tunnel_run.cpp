@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_display.h"
 #include "scenes/tunnel.h"
 #include "support_effect_scenes.h"
 

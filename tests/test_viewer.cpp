@@ -9,13 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/headless_display.h"
 #include "core/display.h"
 #include "core/present.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
-#include "platform/music.h"
+#include "music/music.h"
 #include "platform/picture_fit.h"
 #include "platform/viewer_keys.h"
 #include "support_data.h"

@@ -20,6 +20,7 @@
 #include "core/timer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/headless_display.h"
 #include "scenes/closing_scroller.h"
 #include "scenes/window_scene.h"
 #include "support_headless.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/scene_log.h"
-#include "platform/audio_digest.h"
+#include "music/audio_digest.h"
 #include "platform/clock.h"
 #include "platform/digest_hash.h"
 #include "platform/png_file.h"

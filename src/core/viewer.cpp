@@ -10,7 +10,7 @@
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/music_output.h"
+#include "music/music_output.h"
 #include "platform/osd.h"
 #include "platform/refresh_pacer.h"
 #include "platform/screenshot_file.h"

@@ -1,4 +1,5 @@
 #include "platform/display.h"
+#include "platform/headless_display.h"
 
 #include "platform/clock.h"
 #include "platform/refresh_pacer.h"

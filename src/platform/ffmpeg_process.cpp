@@ -1,10 +1,12 @@
 #include "platform/ffmpeg_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -101,6 +103,42 @@ FfmpegHandle ffmpeg_start(const std::vector<std::string>& args, bool feed)
     // stalls on a full pipe.
     process->reader = std::thread(read_errors, process.get());
     return process;
+}
+
+bool ffmpeg_write(FfmpegProcess& process, const uint8_t* data, size_t size)
+{
+    // A pipe whose reader died must give an error, not kill the show.
+    signal(SIGPIPE, SIG_IGN);
+    int fd = ffmpeg_input(process);
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ffmpeg_on_path()
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/ffmpeg";
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 int ffmpeg_input(const FfmpegProcess& process)

@@ -6,6 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,14 @@ FfmpegHandle ffmpeg_start(const std::vector<std::string>& args, bool feed);
 
 // The write end of its standard input (-1 without feed, or once closed).
 int ffmpeg_input(const FfmpegProcess& process);
+
+// Writes all of `data` to its standard input, going on after signals.
+// False when ffmpeg no longer takes it (it ended or failed): a broken pipe
+// is an error here, never the end of the show.
+bool ffmpeg_write(FfmpegProcess& process, const uint8_t* data, size_t size);
+
+// Whether an executable ffmpeg is on PATH.
+bool ffmpeg_on_path();
 
 // Closes its input, waits for it to end and for its error output to be
 // read. True when it exited with status 0. Harmless when called again.

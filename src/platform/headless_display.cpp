@@ -1,13 +1,13 @@
 // The display without a window: a back buffer in memory, flips that wait
-// for the next refresh boundary of the virtual clock, and capture of the
-// frames shown when --capture asks for it.
+// for the next refresh boundary of the virtual clock, and the frames shown
+// handed to a recorder when one is set.
 #include <cstring>
 #include <deque>
 #include <vector>
 
-#include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/headless_display.h"
 #include "platform/osd.h"
 #include "platform/refresh_pacer.h"
 #include "platform/terminal.h"
@@ -27,7 +27,7 @@ struct HeadlessDisplay {
     uint64_t flips = 0;
     uint64_t redraws = 0;
     bool fullscreen = false;
-    bool stop_sent = false;  // the close asked for by the capture
+    bool stop_sent = false;  // the close asked for by the recorder
     std::vector<uint32_t> osd_overlay;
     uint64_t osd_draws = 0;
     PictureAspect aspect = PictureAspect::four_three;
@@ -35,6 +35,7 @@ struct HeadlessDisplay {
 };
 
 bool skip_unseen = false;
+const HeadlessRecorder* recorder = nullptr;
 
 HeadlessDisplay display;
 
@@ -69,9 +70,9 @@ bool headless_open(int width, int height, const char*, const DisplayOptions& opt
 
 bool headless_poll_event(PlatformEvent* event)
 {
-    // A capture that failed or was interrupted ends the show, as closing
+    // A recording that failed or was interrupted ends the show, as closing
     // the window would.
-    if (capture_should_stop() && !display.stop_sent) {
+    if (recorder && recorder->should_stop() && !display.stop_sent) {
         display.stop_sent = true;
         *event = {PlatformEventKind::close_request, 0};
         return true;
@@ -125,9 +126,9 @@ void headless_flip()
     // page flip, its contents are stale until then).
     display.front.swap(display.back);
     ++display.flips;
-    if (capture_active())
-        capture_frame(boundary, display.front.data(), display.pitch, display.format, display.width,
-                      display.height);
+    if (recorder)
+        recorder->frame(boundary, display.front.data(), display.pitch, display.format, display.width,
+                        display.height);
     draw_osd();
 }
 
@@ -229,5 +230,10 @@ void headless_skip_unseen_frames(bool skip)
 
 bool headless_frames_seen()
 {
-    return !skip_unseen || capture_active();
+    return !skip_unseen || recorder != nullptr;
+}
+
+void headless_set_recorder(const HeadlessRecorder* new_recorder)
+{
+    recorder = new_recorder;
 }

@@ -1,197 +1,22 @@
-// Program entry: options, the platform backend, then the show.
-#include <cinttypes>
-#include <cstdio>
-#include <string>
-
-#include "core/data_folder.h"
-#include "core/display.h"
-#include "core/fatal_error.h"
-#include "core/frame_digest.h"
-#include "core/frame_times.h"
-#include "core/state.h"
-#include "core/timer.h"
-#include "core/scene_log.h"
-#include "core/settings.h"
-#include "core/viewer.h"
-#include "platform/capture.h"
-#include "platform/clock.h"
-#include "platform/config_file.h"
-#include "platform/display.h"
-#include "platform/osd.h"
+// The desktop program: the show with its recording (--capture).
+#include "capture/capture.h"
 #include "platform/platform_sdl.h"
-#include "show/data_check.h"
-#include "show/options.h"
-#include "show/sequence.h"
+#include "show/program.h"
 
 namespace {
 
-// A run on screen: the window's backends, and the clock it starts on
-// (--start runs the scenes before its own on the virtual clock and then
-// hands over to real time).
-void choose_window_backends(const Options& options)
+bool start_capture(const std::string& target, int fps, std::string* error)
 {
-    if (options.show.start_scene.empty())
-        clock_use_real(options.refresh);
-    else
-        clock_use_virtual(options.refresh);
-    platform_use_sdl();
-    // From here a fatal error is also shown in a message box.
-    set_fatal_error_box(true);
+    capture_set_frame_rate(fps);
+    return capture_start(target, error);
 }
+
+const ShowRecording capture_recording = {start_capture, capture_begin_at_first_frame, capture_set_end_ms,
+                                         capture_finish, capture_stop_signal};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    Options options;
-    std::string error;
-    if (!parse_command_line(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("brovanel %s\n", BROVANEL_VERSION);
-        return 0;
-    }
-    // A run on screen keeps its settings; the command line comes first.
-    bool on_screen = !options.show.headless && !options.list_scenes;
-    if (on_screen && !options.no_config) {
-        load_settings(config_file_path());
-        apply_settings(stored_settings(), &options);
-    }
-    if (!check_options(options, &error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-        return 2;
-    }
-    set_scene_log_enabled(options.verbose);
-    set_display_options(options.display);
-    osd_set_enabled(options.osd);
-    ViewerSettings viewer;
-    viewer.screenshot_folder = options.screenshot_dir;
-    viewer.status_line = !options.quiet && !options.show.headless;
-    viewer.progress_line = !options.quiet;
-    viewer.window = on_screen;
-    viewer.volume = stored_settings().volume;
-    set_viewer_settings(viewer);
-
-    // Headless, the show's time is virtual from the start, so that every line
-    // of the log (the data folder and its check included) is the same on
-    // every run.
-    // On screen the show's time starts here too, with the window's
-    // backends chosen, so that the log's first line is on the same clock as
-    // the rest.
-    if (options.show.headless)
-        clock_use_virtual(options.refresh);
-    else if (!options.list_scenes)
-        choose_window_backends(options);
-    choose_data_folder(options.data_folder);
-    if (searched_data_folders().empty())
-        verbose_log("data folder %s (--data)", data_folder().c_str());
-    else
-        verbose_log("data folder %s (searched %s)", data_folder().c_str(), searched_data_folders_text().c_str());
-
-    if (!options.frame_times.empty() && !frame_times_start(options.frame_times, &error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-        return 2;
-    }
-
-    if (options.list_scenes) {
-        // The whole show on the virtual clock without presentation; the
-        // scene starts are what it prints.
-        if (!check_show_data(options.show.seconds_ms == 0, &error)) {
-            report_fatal_error(error.c_str());
-            return 1;
-        }
-        clock_use_virtual(options.refresh);
-        ShowSettings quick = options.show;
-        quick.headless = true;
-        quick.fast_forward_all = true;
-        quick.start_scene.clear();
-        int status = run_show(quick);
-        platform_display_close();
-        if (status != 0)
-            return status;
-        std::printf("  #  scene              starts at\n");
-        int number = 0;
-        for (const SceneStart& start : show_scene_starts())
-            std::printf("%3d  %-18s %4u:%02u.%03u\n", ++number, start.scene.c_str(), start.ms / 60000,
-                        start.ms / 1000 % 60, start.ms % 1000);
-        return 0;
-    }
-    // A digest file that cannot be written is found out before the data is
-    // checked (the rest of its lines go there as the show plays).
-    if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-        return 2;
-    }
-    // Everything the show reads, before anything is shown (and before the
-    // display is opened, so that a run without a display server that is
-    // told to go headless does not meet a damaged file next).
-    if (!check_show_data(options.show.seconds_ms == 0, &error)) {
-        report_fatal_error(error.c_str());
-        return 1;
-    }
-    verbose_log("data checked: the archive and the %zu entries the show reads%s", show_entries().size(),
-                options.show.seconds_ms == 0 ? ", and the module" : "");
-
-    if (options.show.headless) {
-        capture_set_frame_rate(options.fps);
-        // Without a capture or a digest nothing looks at the frames: leave
-        // true_color_frame and the back buffer unfilled. Anything new that
-        // reads the shown frames must count here as a viewer.
-        headless_skip_unseen_frames(options.capture.empty() && options.digest.empty());
-        if (!options.capture.empty() && !capture_start(options.capture, &error)) {
-            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-            return 2;
-        }
-        // The recording ends where --seconds ends the show.
-        if (capture_active())
-            set_show_time_limit_listener(capture_set_end_ms);
-        // A capture of --start begins with the scene's first frame.
-        if (!options.show.start_scene.empty())
-            capture_begin_at_first_frame();
-        if (options.digest_pngs)
-            frame_digest_write_pngs(options.digest_png_first, options.digest_png_last);
-    }
-
-    int status = run_show(options.show);
-    while (options.loop && status == 0 && !viewer_quit_requested()) {
-        // Again from the start, in the size already chosen.
-        options.show.size = screen_width;
-        options.show.start_scene.clear();
-        prepare_show_again();
-        clock_use_real(options.refresh);
-        status = run_show(options.show);
-    }
-
-    if (frame_digest_active()) {
-        ShowDigest digest;
-        if (frame_digest_finish(&digest, &error)) {
-            std::printf("brovanel: show digest %016" PRIx64 " (%" PRIu64 " frames, %dx%d), audio digest %016" PRIx64
-                        " (%" PRIu64 " sample frames)\n",
-                        digest.show, digest.frames, digest.width, digest.height, digest.audio, digest.audio_frames);
-        } else {
-            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-            if (status == 0)
-                status = 1;
-        }
-    }
-
-    if (!frame_times_finish(&error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-        if (status == 0)
-            status = 1;
-    }
-    if (!capture_finish(&error) && status == 0)
-        status = 1;
-    // Ended by Ctrl+C or SIGTERM: the capture is finished, the status says
-    // why it ended (128 + the signal, as a shell would).
-    if (status == 0 && capture_stop_signal() != 0)
-        status = 128 + capture_stop_signal();
-    platform_display_close();
-    return status;
+    return run_program(argc, argv, {platform_use_sdl, &capture_recording});
 }

@@ -4,7 +4,7 @@
 #include "core/scene_log.h"
 #include "core/state.h"
 #include "core/timer.h"
-#include "platform/music.h"
+#include "music/music.h"
 
 MusicModule* music_module = nullptr;
 uint32_t play_handle = 0;

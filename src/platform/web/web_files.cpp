@@ -1,14 +1,12 @@
 // Files in the browser build. A screenshot is handed to the browser as a
 // download (brovanel-NNNN.png, numbered within the page's visit; the
 // browser renames one that would overwrite a file). PNG files of digests
-// and recordings of the show are left to the desktop program: each ask
-// fails with a reason, and a page never records, so nothing is captured.
+// are left to the desktop program: writing one fails.
 #include <emscripten.h>
 
 #include <cstdio>
 #include <string>
 
-#include "platform/capture.h"
 #include "platform/png_file.h"
 #include "platform/screenshot_file.h"
 
@@ -76,52 +74,5 @@ bool write_screenshot_png(const std::string&, const uint8_t* rgb, int width, int
     }
     ++screenshots_taken;
     *path = std::string(name) + " (a download)";
-    return true;
-}
-
-bool capture_start(const std::string&, std::string* error)
-{
-    *error = "the page cannot record the show (the desktop program's --capture can)";
-    return false;
-}
-
-bool capture_active()
-{
-    return false;
-}
-
-void capture_set_frame_rate(int)
-{
-}
-
-uint64_t capture_end_time()
-{
-    return 0;
-}
-
-bool capture_should_stop()
-{
-    return false;
-}
-
-int capture_stop_signal()
-{
-    return 0;
-}
-
-void capture_frame(uint64_t, const uint8_t*, int, const PixelFormatInfo&, int, int)
-{
-}
-
-void capture_audio(const int16_t*, size_t)
-{
-}
-
-void capture_begin_at_first_frame()
-{
-}
-
-bool capture_finish(std::string*)
-{
     return true;
 }

@@ -1,23 +1,21 @@
-#include "platform/capture.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "capture/capture.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
+#include "capture/png_queue.h"
+#include "music/music_output.h"
 #include "platform/clock.h"
 #include "platform/ffmpeg_process.h"
-#include "platform/png_queue.h"
+#include "platform/folders.h"
+#include "platform/headless_display.h"
+#include "platform/stop_signals.h"
 #include "platform/wav_file.h"
 
 namespace {
@@ -103,29 +101,6 @@ uint64_t first_instant_from(uint64_t samples)
 
 void capture_audio_from(const int16_t* samples, size_t frames);
 
-// SIGINT or SIGTERM during a capture: the show ends at the next pump and
-// the capture is finished as if it had ended by itself.
-std::atomic<int> stop_signal{0};
-
-bool find_on_path(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    std::string dirs = path;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 void fail(const std::string& reason)
 {
     if (!capture.failed) {
@@ -187,18 +162,9 @@ void write_shown_frame()
         }
         png_queue_push(capture.next_frame, capture.path + name, capture.shown, capture.width, capture.height);
     } else if (capture.target == Target::video) {
-        const uint8_t* data = capture.shown.data();
-        size_t left = capture.shown.size();
-        while (left > 0) {
-            ssize_t n = write(ffmpeg_input(*capture.encoder), data, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                fail("ffmpeg stopped taking frames for " + capture.path + encoder_reason());
-                return;
-            }
-            data += n;
-            left -= static_cast<size_t>(n);
+        if (!ffmpeg_write(*capture.encoder, capture.shown.data(), capture.shown.size())) {
+            fail("ffmpeg stopped taking frames for " + capture.path + encoder_reason());
+            return;
         }
     }
     ++capture.next_frame;
@@ -240,11 +206,20 @@ bool start_encoder()
     return true;
 }
 
+// Whether two strings are equal ignoring the case of ASCII letters.
+bool same_letters(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
 const Container* container_for(const std::string& target)
 {
     for (const Container& c : containers) {
         size_t n = std::strlen(c.extension);
-        if (target.size() > n && strcasecmp(target.c_str() + target.size() - n, c.extension) == 0)
+        if (target.size() > n && same_letters(target.c_str() + target.size() - n, c.extension))
             return &c;
     }
     return nullptr;
@@ -269,25 +244,6 @@ std::string accepted_containers()
         list += (list.empty() ? "" : ", ") + std::string(c.extension);
     return list;
 }
-
-void on_stop_signal(int signal_number)
-{
-    stop_signal.store(signal_number);
-    // A second one ends the program at once.
-    signal(signal_number, SIG_DFL);
-}
-
-void catch_stop_signals()
-{
-    struct sigaction action = {};
-    action.sa_handler = on_stop_signal;
-    // Writes under way go on: the capture is finished, not cut mid-file.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 
 // Prints what ffmpeg said, each temporary file named by the user's path.
 void relay_ffmpeg_log()
@@ -357,8 +313,8 @@ bool mux_video(std::string* reason)
 void report_result()
 {
     unsigned long long frames = capture.next_frame;
-    if (stop_signal.load() != 0)
-        std::fprintf(stderr, "brovanel: capture: ended by %s\n", stop_signal.load() == SIGINT ? "SIGINT" : "SIGTERM");
+    if (stop_signal_received() != 0)
+        std::fprintf(stderr, "brovanel: capture: ended by %s\n", stop_signal_received() == SIGINT ? "SIGINT" : "SIGTERM");
     if (capture.target == Target::video) {
         if (capture.failed)
             std::fprintf(stderr, "brovanel: capture: %s not written\n", capture.path.c_str());
@@ -372,13 +328,17 @@ void report_result()
 
 }  // namespace
 
+namespace {
+// What the display and the music hand the recording while it runs.
+const HeadlessRecorder frame_recorder = {capture_frame, capture_should_stop};
+const MusicRecorder sound_recorder = {capture_audio, capture_end_time};
+}  // namespace
+
 bool capture_start(const std::string& target, std::string* error)
 {
     capture = Capture();
-    stop_signal.store(0);
     capture.path = target;
-    struct stat info;
-    bool is_folder = stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    bool is_folder = path_kind(target) == PathKind::folder;
     capture.container = is_folder ? nullptr : container_for(target);
     if (!is_folder && !capture.container && !extension_of(target).empty()) {
         *error = "--capture " + target + ": videos are written as " + accepted_containers() +
@@ -386,7 +346,7 @@ bool capture_start(const std::string& target, std::string* error)
         return false;
     }
     if (capture.container) {
-        if (!find_on_path("ffmpeg")) {
+        if (!ffmpeg_on_path()) {
             *error = "--capture " + target +
                      " needs ffmpeg, which is not on PATH (install it with: apt-get install ffmpeg)";
             return false;
@@ -395,15 +355,15 @@ bool capture_start(const std::string& target, std::string* error)
         capture.video_only = target + ".video.part";
         capture.audio_path = target + ".audio.part";
         capture.muxed = target + ".part";
-        // A pipe whose reader died must give an error, not kill the show.
-        signal(SIGPIPE, SIG_IGN);
     } else {
-        if (stat(target.c_str(), &info) != 0) {
-            if (mkdir(target.c_str(), 0777) != 0) {
-                *error = "cannot create capture folder " + target + ": " + std::strerror(errno);
+        PathKind kind = path_kind(target);
+        std::string reason;
+        if (kind == PathKind::missing) {
+            if (!make_folder(target, &reason)) {
+                *error = "cannot create capture folder " + target + ": " + reason;
                 return false;
             }
-        } else if (!S_ISDIR(info.st_mode)) {
+        } else if (kind != PathKind::folder) {
             *error = "capture target " + target + " is neither a folder nor a video name (" + accepted_containers() +
                      ")";
             return false;
@@ -425,7 +385,9 @@ bool capture_start(const std::string& target, std::string* error)
         int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         png_queue_start(workers, 2 * workers);
     }
-    catch_stop_signals();
+    stop_signals_catch();
+    headless_set_recorder(&frame_recorder);
+    music_output_set_recorder(&sound_recorder);
     return true;
 }
 
@@ -434,12 +396,12 @@ bool capture_should_stop()
     std::string reason;
     if (capture.target == Target::folder && !capture.failed && png_queue_failed(&reason))
         fail(reason);
-    return capture.target != Target::none && (capture.failed || stop_signal.load() != 0);
+    return capture.target != Target::none && (capture.failed || stop_signal_received() != 0);
 }
 
 int capture_stop_signal()
 {
-    return stop_signal.load();
+    return stop_signal_received();
 }
 
 bool capture_active()
@@ -624,8 +586,9 @@ bool capture_finish(std::string* error)
     finish_sound_and_video();
     report_result();
     capture.target = Target::none;
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    headless_set_recorder(nullptr);
+    music_output_set_recorder(nullptr);
+    stop_signals_release();
     if (capture.failed) {
         *error = capture.failure;
         return false;

@@ -1,4 +1,4 @@
-#include "platform/audio_digest.h"
+#include "music/audio_digest.h"
 
 #include <bit>
 #include <vector>

@@ -1,6 +1,6 @@
 // The music component's interface: loading a module file, the play handle,
 // and the shut-down calls. Playing itself is music_output.cpp's.
-#include "platform/music.h"
+#include "music/music.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cue_renderer.h"
+#include "music/cue_renderer.h"
 #include "platform/file_bytes.h"
-#include "platform/music_output.h"
+#include "music/music_output.h"
 
 struct MusicModule {
     std::string path;

@@ -1,4 +1,4 @@
-#include "platform/music_output.h"
+#include "music/music_output.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,11 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "platform/audio_digest.h"
+#include "music/audio_digest.h"
 #include "platform/audio_device.h"
-#include "platform/capture.h"
 #include "platform/clock.h"
-#include "platform/cue_renderer.h"
+#include "music/cue_renderer.h"
 
 namespace {
 
@@ -28,6 +27,9 @@ struct Playback {
 };
 
 Playback playback;
+// Who records the sound rendered on the virtual clock; none when nothing
+// records.
+const MusicRecorder* recorder = nullptr;
 std::atomic<MusicSyncCallback> sync_callback{nullptr};
 std::atomic<int> volume_percent{100};
 
@@ -154,8 +156,8 @@ void render_virtual(uint64_t now_samples, bool into_digest = true)
 {
     uint64_t now = now_samples - playback.virtual_start;
     render_through(playback.renderer, &playback.song_frames, now, [into_digest](const int16_t* samples, size_t frames) {
-        if (capture_active())
-            capture_audio(samples, frames);
+        if (recorder)
+            recorder->sound(samples, frames);
         if (into_digest)
             audio_digest_add(samples, frames);
     });
@@ -172,12 +174,12 @@ void virtual_clock_moved(uint64_t now_samples)
 }
 
 // The capture's sound starts at virtual time 0; the song starts later.
-void capture_silence(uint64_t frames)
+void record_silence(uint64_t frames)
 {
     int16_t silence[2 * cue_chunk_frames] = {};
     while (frames > 0) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(frames, cue_chunk_frames));
-        capture_audio(silence, n);
+        recorder->sound(silence, n);
         frames -= n;
     }
 }
@@ -185,13 +187,13 @@ void capture_silence(uint64_t frames)
 // The last captured frame stays on screen up to the next frame instant of
 // the capture, and the capture's sound is cut there: the song goes on until
 // then rather than leave a gap of silence.
-void finish_capture_sound()
+void finish_recorded_sound()
 {
-    if (!capture_active())
+    if (!recorder)
         return;
     // Past the end of the show: the capture's alone, so a run gives the same
     // audio digest with or without a capture.
-    render_virtual(capture_end_time() - 1, false);
+    render_virtual(recorder->end_time() - 1, false);
 }
 
 void start_virtual()
@@ -199,8 +201,8 @@ void start_virtual()
     playback.output = Output::virtual_clock;
     playback.virtual_start = virtual_clock_samples();
     playback.song_frames = 0;
-    if (capture_active())
-        capture_silence(playback.virtual_start);
+    if (recorder)
+        record_silence(playback.virtual_start);
     // Nothing renders now: the first cues go out at the next advance of
     // virtual time, after the shell has registered its callback.
     set_virtual_clock_listener(ClockListenerSlot::music, virtual_clock_moved);
@@ -268,7 +270,7 @@ void music_output_stop()
         device_renderer = nullptr;
         break;
     case Output::virtual_clock:
-        finish_capture_sound();
+        finish_recorded_sound();
         set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
         break;
     case Output::none:
@@ -301,6 +303,11 @@ void music_output_set_volume(int percent)
 int music_output_volume()
 {
     return volume_percent.load();
+}
+
+void music_output_set_recorder(const MusicRecorder* new_recorder)
+{
+    recorder = new_recorder;
 }
 
 uint64_t music_output_held_back_ns()

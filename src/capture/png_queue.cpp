@@ -1,4 +1,4 @@
-#include "platform/png_queue.h"
+#include "capture/png_queue.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
-#include "platform/cue_renderer.h"
+#include "music/cue_renderer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "platform/row_tracker.h"
+#include "music/row_tracker.h"
 
 namespace {
 

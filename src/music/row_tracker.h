@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/module_player.h"
-#include "platform/s3m_scan.h"
+#include "music/s3m_scan.h"
 
 struct RowTracker {
     bool started = false;

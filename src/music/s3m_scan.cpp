@@ -1,4 +1,4 @@
-#include "platform/s3m_scan.h"
+#include "music/s3m_scan.h"
 
 #include <algorithm>
 

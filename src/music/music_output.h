@@ -6,7 +6,10 @@
 // One module plays at a time.
 #pragma once
 
-#include "platform/music.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "music/music.h"
 
 struct CueRenderer;
 
@@ -42,6 +45,18 @@ constexpr uint64_t music_behind_slack_ns = 5000000;
 // How long, in all, the show's real time was set back to wait for an
 // audio device that fell behind it (since the device opened).
 uint64_t music_output_held_back_ns();
+
+// Who records the sound that renders on the virtual clock (a capture
+// registers itself; none by default): the song's 48 kHz interleaved stereo
+// as it renders, starting with silence from time 0 to the song's start; and
+// the time at which the recording ends, up to which the song renders when
+// it stops.
+struct MusicRecorder {
+    void (*sound)(const int16_t* samples, size_t frames);
+    uint64_t (*end_time)();
+};
+// nullptr removes it.
+void music_output_set_recorder(const MusicRecorder* recorder);
 
 // Moves a song rendering on the virtual clock to the audio device at the
 // same position (without a device it goes on as it is): the end of a

@@ -1,4 +1,4 @@
-#include "platform/row_tracker.h"
+#include "music/row_tracker.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/module_player.h"
-#include "platform/s3m_scan.h"
+#include "music/s3m_scan.h"
 
 constexpr uint64_t cue_chunk_frames = 240;
 

@@ -1,0 +1,41 @@
+// The display without a window: what the shell, the tests and a recording
+// need of it beyond the backend contract of display.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display.h"
+
+// A recording of the frames shown (the capture): each flipped frame with
+// the refresh boundary from which it is shown, and whether the recording
+// asks the show to end (a failed write, a signal). One at a time; null
+// ends it. The recorder outlives its registration.
+struct HeadlessRecorder {
+    void (*frame)(uint64_t boundary, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
+                  int width, int height);
+    bool (*should_stop)();
+};
+void headless_set_recorder(const HeadlessRecorder* recorder);
+
+// Queues an event for the next pump (tests).
+void headless_push_event(const PlatformEvent& event);
+// The last flipped frame (the headless back buffer after the flip), its
+// pitch and the number of flips so far (tests).
+const uint8_t* headless_front_buffer(int* pitch);
+uint64_t headless_flip_count();
+// Makes the next lock fail (tests of a dropped frame).
+void headless_fail_next_lock();
+// Redraws without a flip, and whether the headless "window" is full-screen
+// (tests of pause and of the full-screen toggle).
+uint64_t headless_redraw_count();
+bool headless_fullscreen();
+// The on-screen display as last laid over the headless "window": the
+// overlay's pixels (0xAARRGGBB, display width x height) and how many times
+// one was drawn (tests: the overlay never reaches a frame or a capture).
+const uint32_t* headless_osd_overlay();
+uint64_t headless_osd_draws();
+// With true, the back buffer counts as unseen unless a recorder is set, so
+// that presentation need not fill it (main, for a headless run that only
+// plays; the tests keep the default, false, and read every frame).
+void headless_skip_unseen_frames(bool skip);
+bool headless_frames_seen();
