@@ -18,7 +18,7 @@
 #include "core/state.h"
 #include "render3d/buckets.h"
 #include "render3d/fillers.h"
-#include "render3d/object_scene.h"
+#include "scenes/object_scene.h"
 
 namespace {
 

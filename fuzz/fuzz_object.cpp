@@ -16,7 +16,7 @@
 #include "fuzz_entry.h"
 #include "render3d/buckets.h"
 #include "render3d/fillers.h"
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 #include "render3d/tracks.h"
 #include "render3d/transform.h"
 

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "platform/virtual_clock.h"
 #include "platform/headless_display.h"
 #include "core/data_folder.h"
 #include "core/failure.h"

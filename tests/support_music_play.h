@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "music/music.h"
 
 struct HeardCue {

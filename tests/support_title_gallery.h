@@ -13,6 +13,7 @@
 #include "core/data_folder.h"
 #include "core/state.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
 #include "show/sequence.h"

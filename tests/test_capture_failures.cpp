@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/virtual_clock.h"
 #include "core/state.h"
 #include "capture/capture.h"
 #include "support_headless.h"

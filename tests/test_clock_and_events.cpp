@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/virtual_clock.h"
 #include "platform/headless_display.h"
 #include "core/present.h"
 #include "support_headless.h"

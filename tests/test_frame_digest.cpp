@@ -14,6 +14,7 @@
 #include "core/scene_log.h"
 #include "music/audio_digest.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "support_data.h"
 #include "support_digest.h"
 #include "support_pack.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/virtual_clock.h"
 #include "platform/headless_display.h"
 #include "core/failure.h"
 #include "core/scene_log.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/virtual_clock.h"
 #include "capture/capture.h"
 #include "music/cue_renderer.h"
 #include "music/music.h"

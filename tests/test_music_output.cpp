@@ -10,6 +10,7 @@
 #include "core/timer.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "music/music.h"
 #include "music/music_output.h"
 #include "show/music_glue.h"

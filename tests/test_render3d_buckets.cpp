@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "render3d/buckets.h"
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 #include "render3d/transform.h"
 #include "support_render3d.h"
 

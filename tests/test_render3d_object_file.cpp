@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 #include "support_object.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include "core/failure.h"
 #include "core/scene_log.h"
 #include "platform/clock.h"
-#include "render3d/object_scene.h"
+#include "platform/virtual_clock.h"
+#include "scenes/object_scene.h"
 #include "support_headless.h"
 #include "support_object.h"
 

@@ -15,7 +15,7 @@
 #include "core/failure.h"
 #include "core/state.h"
 #include "render3d/buckets.h"
-#include "render3d/object_scene.h"
+#include "scenes/object_scene.h"
 #include "render3d/transform.h"
 #include "support_data.h"
 

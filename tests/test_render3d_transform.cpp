@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 #include "render3d/transform.h"
 #include "support_render3d.h"
 

@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
 #include "show/sequence.h"

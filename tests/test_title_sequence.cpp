@@ -11,6 +11,7 @@
 #include "core/scene_log.h"
 #include "data/gif.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "scenes/title_sequence.h"
 #include "support_headless.h"
 #include "support_title_gallery.h"

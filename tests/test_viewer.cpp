@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "music/music.h"
 #include "platform/picture_fit.h"
-#include "platform/viewer_keys.h"
+#include "core/viewer_keys.h"
 #include "support_data.h"
 #include "support_headless.h"
 #include "support_pack.h"

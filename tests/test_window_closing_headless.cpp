@@ -19,6 +19,7 @@
 #include "core/state.h"
 #include "core/timer.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
 #include "scenes/closing_scroller.h"

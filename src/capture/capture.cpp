@@ -12,6 +12,7 @@
 #include "capture/png_queue.h"
 #include "music/music_output.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "platform/ffmpeg_process.h"
 #include "platform/folders.h"
 #include "platform/headless_display.h"

@@ -33,7 +33,7 @@ std::string normal(const std::filesystem::path& path)
 bool holds_archive(const std::string& candidate)
 {
     std::error_code error;
-    auto status = std::filesystem::symlink_status(std::filesystem::path(candidate) / "BROVANEL.DAT", error);
+    auto status = std::filesystem::symlink_status(std::filesystem::path(candidate) / archive_file_name, error);
     return std::filesystem::exists(status);
 }
 

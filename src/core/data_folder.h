@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The pack's two files, by these names in the data folder.
+constexpr const char* archive_file_name = "BROVANEL.DAT";
+constexpr const char* module_file_name = "BROVANEL.S3M";
+
 void set_data_folder(const std::string& folder);
 const std::string& data_folder();
 

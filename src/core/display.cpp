@@ -6,7 +6,8 @@
 #include "core/timer.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
-#include "platform/viewer_keys.h"
+#include "platform/virtual_clock.h"
+#include "core/viewer_keys.h"
 
 int32_t display_width = 0;
 int32_t display_height = 0;

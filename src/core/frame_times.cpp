@@ -7,6 +7,7 @@
 
 #include "core/scene_log.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 
 namespace {
 FILE* file = nullptr;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/viewer_keys.h"
+#include "core/viewer_keys.h"
 
 struct ViewerSettings {
     std::string screenshot_folder;  // "" is the current folder

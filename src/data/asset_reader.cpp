@@ -109,7 +109,7 @@ bool open_asset_in(const char* archive_path, const char* name, AssetReader* read
 
 bool open_asset(const char* name, AssetReader* reader)
 {
-    return open_asset_in(data_file_path("BROVANEL.DAT").c_str(), name, reader);
+    return open_asset_in(data_file_path(archive_file_name).c_str(), name, reader);
 }
 
 long long asset_bytes_left(const AssetReader* reader)

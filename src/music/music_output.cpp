@@ -10,6 +10,7 @@
 #include "music/audio_digest.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "music/cue_renderer.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 
 #include <chrono>
 #include <thread>

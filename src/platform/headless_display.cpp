@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
 #include "platform/osd.h"

@@ -1,6 +1,7 @@
 #include "platform/refresh_pacer.h"
 
 #include "platform/clock.h"
+#include "platform/virtual_clock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 
 constexpr int32_t bucket_count = 10000;
 constexpr int bucket_slots = 19;

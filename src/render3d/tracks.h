@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "render3d/geometry.h"
-#include "render3d/object_file.h"
+#include "data/geometry.h"
+#include "data/object_file.h"
 #include "render3d/transform.h"
 
 // Written every frame.

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "render3d/geometry.h"
-#include "render3d/object_file.h"
+#include "data/geometry.h"
+#include "data/object_file.h"
 
 // Rotation angles of one mesh, in 4096ths of a turn, not yet reduced.
 struct MeshAngles {

@@ -58,7 +58,7 @@ void release_pcx(PcxPicture*& picture)
 const char* archive_path()
 {
     static std::string path;
-    path = data_file_path("BROVANEL.DAT");
+    path = data_file_path(archive_file_name);
     return path.c_str();
 }
 

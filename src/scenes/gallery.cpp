@@ -65,7 +65,7 @@ constexpr SlotPlace slot_places[gallery_slot_count] = {
 const char* archive_name()
 {
     static std::string path;
-    path = data_file_path("BROVANEL.DAT");
+    path = data_file_path(archive_file_name);
     return path.c_str();
 }
 

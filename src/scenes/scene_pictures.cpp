@@ -12,7 +12,7 @@ Picture* load_scene_picture(const char* name, int32_t min_pixels, int32_t max_pi
         return nullptr;
     if (picture->pixel_count < min_pixels || !picture->pixels || !picture->palette) {
         set_load_failure("%s: \"%s\": the picture is %dx%d; %s needs at least %d pixels",
-                         data_file_path("BROVANEL.DAT").c_str(), name, picture->width, picture->height, scene,
+                         data_file_path(archive_file_name).c_str(), name, picture->width, picture->height, scene,
                          min_pixels);
         release_scene_picture(&picture);
         return nullptr;

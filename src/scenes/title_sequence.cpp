@@ -81,7 +81,7 @@ bool backdrop_fits(const Picture* picture)
     if (picture->pixel_count >= frame_bytes)
         return true;
     set_load_failure("%s: \"present.GIF\" is %dx%d; the title needs at least 640x480 pixels",
-                     data_file_path("BROVANEL.DAT").c_str(), picture->width, picture->height);
+                     data_file_path(archive_file_name).c_str(), picture->width, picture->height);
     return false;
 }
 

@@ -16,8 +16,8 @@
 #include "music/cue_renderer.h"
 #include "platform/file_bytes.h"
 #include "music/s3m_scan.h"
-#include "render3d/object_file.h"
-#include "render3d/object_scene.h"
+#include "data/object_file.h"
+#include "scenes/object_scene.h"
 #include "scenes/closing_scroller.h"
 #include "scenes/gallery.h"
 #include "scenes/glyph_tunnel.h"
@@ -171,7 +171,7 @@ bool something_named(const std::string& path)
 
 std::string archive_not_found()
 {
-    bool module_missing = !exists(data_file_path("BROVANEL.S3M"));
+    bool module_missing = !exists(data_file_path(module_file_name));
     std::string what = module_missing ? "neither BROVANEL.DAT nor BROVANEL.S3M" : "no BROVANEL.DAT";
     if (data_folder_from_option())
         return format_text("%s in %s (--data); --data DIR names the folder that holds them", what.c_str(),
@@ -382,7 +382,7 @@ bool check_show_data(bool need_module, std::string* error)
 {
     if (!check_data_option(error))
         return false;
-    std::string archive = data_file_path("BROVANEL.DAT");
+    std::string archive = data_file_path(archive_file_name);
     if (!something_named(archive)) {
         *error = archive_not_found();
         return false;
@@ -398,7 +398,7 @@ bool check_show_data(bool need_module, std::string* error)
         if (!check_show_entry(archive, entry, &summary, error))
             return false;
     }
-    if (need_module && !check_module_file(data_file_path("BROVANEL.S3M"), error)) {
+    if (need_module && !check_module_file(data_file_path(module_file_name), error)) {
         *error += "; the scenes wait for the module's cues, so the show cannot play without it "
                   "(--seconds S plays that long without music)";
         return false;

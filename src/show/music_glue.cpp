@@ -17,7 +17,7 @@ void music_sync_callback(uint32_t value)
 void start_music()
 {
     music_startup();
-    music_module = music_load_module(data_file_path("BROVANEL.S3M").c_str());
+    music_module = music_load_module(data_file_path(module_file_name).c_str());
     start_timer();
     play_handle = music_play_module(music_module);
     music_set_sync_callback(play_handle, music_sync_callback);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/viewer_keys.h"
+#include "core/viewer_keys.h"
 #include "show/option_values.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "music/music.h"
 #include "music/music_output.h"
 #include "platform/refresh_pacer.h"
-#include "render3d/object_scene.h"
+#include "scenes/object_scene.h"
 #include "scenes/closing_scroller.h"
 #include "scenes/gallery.h"
 #include "scenes/glyph_tunnel.h"

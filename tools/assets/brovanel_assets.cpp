@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data_folder.h"
 #include "assets/icons.h"
 #include "assets/music.h"
 #include "assets/object_assets.h"
@@ -168,8 +169,8 @@ int main(int argc, char** argv)
     }
     for (ArchiveMember& m : make_object_assets())
         members.push_back(std::move(m));
-    if (!write_archive(out_dir + "/BROVANEL.DAT", members, &error) ||
-        !write_file(out_dir + "/BROVANEL.S3M", module, &error)) {
+    if (!write_archive(out_dir + "/" + archive_file_name, members, &error) ||
+        !write_file(out_dir + "/" + module_file_name, module, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
         return 1;
     }

@@ -10,7 +10,7 @@
 #include "dat_commands.h"
 #include "dat_lint.h"
 #include "dat_picture.h"
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 #include "show/data_check.h"
 
 namespace {

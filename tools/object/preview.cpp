@@ -18,7 +18,7 @@
 #include "core/state.h"
 #include "platform/png_file.h"
 #include "render3d/buckets.h"
-#include "render3d/object_scene.h"
+#include "scenes/object_scene.h"
 #include "render3d/transform.h"
 #include "writers/archive_writer.h"
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     const std::string out = argv[1];
     std::string error;
     std::vector<ArchiveMember> members = make_object_assets();
-    if (members.empty() || !write_archive(out + "/BROVANEL.DAT", members, &error)) {
+    if (members.empty() || !write_archive(out + "/" + archive_file_name, members, &error)) {
         std::fprintf(stderr, "brovanel-object-preview: %s\n", error.empty() ? "no object assets" : error.c_str());
         return 1;
     }

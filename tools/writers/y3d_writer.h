@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 
 struct Y3DMesh {
     std::string name;  // at most 20 bytes, zero-padded in the file

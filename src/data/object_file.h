@@ -8,7 +8,7 @@
 
 #include "data/archive.h"
 #include "data/gif.h"
-#include "render3d/geometry.h"
+#include "data/geometry.h"
 
 // Capacities of an Object3D.
 constexpr int object_texture_capacity = 256;

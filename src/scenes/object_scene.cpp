@@ -1,4 +1,4 @@
-#include "render3d/object_scene.h"
+#include "scenes/object_scene.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/viewer_keys.h"
+#include "core/viewer_keys.h"
 
 ViewerAction viewer_action_for(const PlatformEvent& event)
 {

@@ -1,4 +1,4 @@
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 
 #include <cstring>
 #include <new>
@@ -375,7 +375,7 @@ bool decode_object_with(AssetReader* reader, const char* texture_archive, Object
 
 bool decode_object(AssetReader* reader, Object3D* object)
 {
-    return decode_object_with(reader, data_file_path("BROVANEL.DAT").c_str(), object);
+    return decode_object_with(reader, data_file_path(archive_file_name).c_str(), object);
 }
 
 bool load_object_from(const char* archive_path, const char* name, Object3D* object)
@@ -392,7 +392,7 @@ bool load_object_from(const char* archive_path, const char* name, Object3D* obje
 
 bool load_object(const char* name, Object3D* object)
 {
-    return load_object_from(data_file_path("BROVANEL.DAT").c_str(), name, object);
+    return load_object_from(data_file_path(archive_file_name).c_str(), name, object);
 }
 
 void free_object(Object3D* object)

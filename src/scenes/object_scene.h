@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render3d/object_file.h"
+#include "data/object_file.h"
 
 // The scene's object, allocated by the first set-up and kept; its 6-bit
 // palette from the background picture; its own 320x200 frame, which is

@@ -1,4 +1,5 @@
-// The renderer's geometry records: points, matrices and projected vertices.
+// The geometry records of the object file and its renderer: points,
+// matrices and projected vertices.
 #pragma once
 
 #include <cstdint>
