@@ -73,7 +73,7 @@ TEST(Install, TheAssetToolNeedsNoFileOfTheSources)
 
 TEST(Install, TheManPageCoversEveryOptionAndExitStatusOfTheHelp)
 {
-    std::string page = text_of(std::string(BROVANEL_SOURCE_DIR) + "/doc/brovanel.6");
+    std::string page = text_of(std::string(BROVANEL_BUILD_DIR) + "/doc/brovanel.6");
     ASSERT_FALSE(page.empty());
     // roff writes a minus as "\-".
     std::string plain;
