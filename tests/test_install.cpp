@@ -132,11 +132,13 @@ TEST(Install, TheReadmeNamesOnlyOptionsOfTheHelp)
     const std::string others[] = {"--no-serve", "--install", "--prefix"};
     int options = 0;
     for (size_t at = readme.find("--"); at != std::string::npos; at = readme.find("--", at + 2)) {
+        if (at + 2 >= readme.size() || !std::islower(static_cast<unsigned char>(readme[at + 2])))
+            continue;  // a table's rule, not an option
         size_t end = at + 2;
         while (end < readme.size() && (std::islower(static_cast<unsigned char>(readme[end])) || readme[end] == '-'))
             ++end;
         std::string option = readme.substr(at, end - at);
-        if (option.size() == 2 || std::find(std::begin(others), std::end(others), option) != std::end(others))
+        if (std::find(std::begin(others), std::end(others), option) != std::end(others))
             continue;
         ++options;
         EXPECT_NE(help.find("  " + option + " "), std::string::npos) << option << " is not an option of --help";
