@@ -3,7 +3,7 @@
 # show-320x200.txt) from a build: plays the whole show headless at both
 # sizes with --digest and keeps every tenth frame's line and the digests of
 # the whole show. Only for a change that is meant to change what is shown or
-# heard (see the README); a build folder with its pack is needed:
+# heard (see doc/determinism.md); a build folder with its pack is needed:
 #   scripts/update-golden.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."

@@ -2,7 +2,7 @@
 // digests kept in tests/golden/ (every tenth frame, the whole show and its
 // music). Any change to one pixel of one frame, or to one sample, fails it.
 // When a change is meant to change the show, scripts/update-golden.sh makes
-// the file anew (see the README).
+// the file anew (see doc/determinism.md).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -76,7 +76,7 @@ TEST_P(GoldenShow, EveryCheckedFrameTheWholeShowAndItsMusicMatchTheGoldenFile)
     for (const FrameLine& f : actual.frames)
         shown[f.frame] = &f;
     const std::string regenerate =
-        "\nIf this change is meant to change the show, run scripts/update-golden.sh (see the README).";
+        "\nIf this change is meant to change the show, run scripts/update-golden.sh (see doc/determinism.md).";
     uint64_t last_good = 0;
     for (const FrameLine& want : golden.frames) {
         auto found = shown.find(want.frame);

@@ -1,7 +1,9 @@
 // Installing a build into a prefix, and the documents that must agree
-// with the programs: the man page and the README.
+// with the programs: the man page, the README and doc/assets.md.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,7 +75,7 @@ TEST(Install, TheAssetToolNeedsNoFileOfTheSources)
 
 TEST(Install, TheManPageCoversEveryOptionAndExitStatusOfTheHelp)
 {
-    std::string page = text_of(std::string(BROVANEL_SOURCE_DIR) + "/doc/brovanel.6");
+    std::string page = text_of(std::string(BROVANEL_BUILD_DIR) + "/doc/brovanel.6");
     ASSERT_FALSE(page.empty());
     // roff writes a minus as "\-".
     std::string plain;
@@ -119,21 +121,47 @@ TEST(Install, TheHelpAndTheReadmeStateTheSameExitStatuses)
     EXPECT_EQ(found, 3) << help;
 }
 
-TEST(Install, TheReadmeCueExampleIsTheToolsOutputForTheDefaultPack)
+TEST(Install, TheReadmeNamesOnlyOptionsOfTheHelp)
+{
+    std::string readme = text_of(std::string(BROVANEL_SOURCE_DIR) + "/README.md");
+    int status = -1;
+    std::string help = run(std::string(BROVANEL_BINARY) + " --help", &status);
+    ASSERT_EQ(status, 0) << help;
+    // Every --name in the README is an option of the program, but for those
+    // of web.sh and cmake, named here.
+    const std::string others[] = {"--no-serve", "--install", "--prefix"};
+    int options = 0;
+    for (size_t at = readme.find("--"); at != std::string::npos; at = readme.find("--", at + 2)) {
+        if (at + 2 >= readme.size() || !std::islower(static_cast<unsigned char>(readme[at + 2])))
+            continue;  // a table's rule, not an option
+        size_t end = at + 2;
+        while (end < readme.size() && (std::islower(static_cast<unsigned char>(readme[end])) || readme[end] == '-'))
+            ++end;
+        std::string option = readme.substr(at, end - at);
+        if (std::find(std::begin(others), std::end(others), option) != std::end(others))
+            continue;
+        ++options;
+        EXPECT_NE(help.find("  " + option + " "), std::string::npos) << option << " is not an option of --help";
+        at = end - 2;
+    }
+    EXPECT_GE(options, 10);
+}
+
+TEST(Install, TheCueToolExampleIsTheToolsOutputForTheDefaultPack)
 {
     std::string pack = support_pack::built_pack();
     if (pack.empty())
         GTEST_SKIP() << "the build made no pack";
-    std::vector<std::string> readme = lines_of(text_of(std::string(BROVANEL_SOURCE_DIR) + "/README.md"));
+    std::vector<std::string> page = lines_of(text_of(std::string(BROVANEL_SOURCE_DIR) + "/doc/assets.md"));
     const std::string command = "$ build/tools/cues/brovanel-cues build/pack/BROVANEL.S3M";
     std::vector<std::string> example;
-    for (size_t i = 0; i < readme.size(); ++i) {
-        if (readme[i] != command)
+    for (size_t i = 0; i < page.size(); ++i) {
+        if (page[i] != command)
             continue;
-        for (size_t j = i + 1; j < readme.size() && readme[j].rfind("```", 0) != 0; ++j)
-            example.push_back(readme[j]);
+        for (size_t j = i + 1; j < page.size() && page[j].rfind("```", 0) != 0; ++j)
+            example.push_back(page[j]);
     }
-    ASSERT_GE(example.size(), 3u) << "no example after \"" << command << "\" in the README";
+    ASSERT_GE(example.size(), 3u) << "no example after \"" << command << "\" in doc/assets.md";
     int status = -1;
     std::string output = run(std::string(BROVANEL_BUILD_DIR) + "/tools/cues/brovanel-cues " + pack + "/BROVANEL.S3M",
                              &status);

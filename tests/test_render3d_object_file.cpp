@@ -291,10 +291,10 @@ void expect_truncations_fail(const std::vector<uint8_t>& whole, size_t stride, b
     }
 }
 
-TEST(ObjectFile, EveryTruncationFailsCleanly)
+// The small object without textures, materials or faces: it reads nothing
+// but its own file.
+Y3DObject bare_object()
 {
-    // Without textures, materials or faces nothing but the object is read:
-    // a cut every third byte reaches into every field.
     Y3DObject bare = small_object();
     bare.texture_names.clear();
     bare.materials.clear();
@@ -302,6 +302,14 @@ TEST(ObjectFile, EveryTruncationFailsCleanly)
         mesh.faces.clear();
         mesh.flags = 0;
     }
+    return bare;
+}
+
+TEST(ObjectFile, EveryTruncationFailsCleanly)
+{
+    // Nothing but the object is read: a cut every third byte reaches into
+    // every field.
+    Y3DObject bare = bare_object();
     expect_truncations_fail(encode(bare), 3, false);
     expect_truncations_fail(encode(small_object()), 23, true);
 }
@@ -317,6 +325,20 @@ TEST(ObjectFile, MissingEntryAndArchiveAreReported)
     clear_load_failure();
     EXPECT_FALSE(load_object("Vorn.Y3D", object.get()));
     EXPECT_NE(std::string(load_failure()).find("BROVANEL.DAT"), std::string::npos) << load_failure();
+    set_data_folder("");
+}
+
+TEST(ObjectFile, ANameNotInTheArchiveIsRefusedThoughTheArchiveStartsWithAnObject)
+{
+    // The archive's first entry, at offset 0, is a whole object file that
+    // loads under its own name; another name must not load it.
+    write_object_alone(encode(bare_object()));
+    auto object = std::make_unique<Object3D>();
+    ASSERT_TRUE(load_object("Vorn.Y3D", object.get())) << load_failure();
+    clear_load_failure();
+    EXPECT_FALSE(load_object("Other.Y3D", object.get()));
+    EXPECT_NE(std::string(load_failure()).find("\"Other.Y3D\": not in the archive"), std::string::npos)
+        << load_failure();
     set_data_folder("");
 }
 

@@ -296,7 +296,7 @@ namespace {
 
 TEST(Settings, TheManPageDescribesEveryKeyTheProgramWrites)
 {
-    std::string page = text_of(std::string(BROVANEL_SOURCE_DIR) + "/doc/brovanel.6");
+    std::string page = text_of(std::string(BROVANEL_BUILD_DIR) + "/doc/brovanel.6");
     ASSERT_FALSE(page.empty());
     std::istringstream lines(format_settings(Settings()));
     std::string line;

@@ -328,29 +328,29 @@ bool run_tunnel()
 
     uint8_t ending = 0;
     for (int32_t phase = 0; phase < 6; ++phase) {
-        const TunnelPhase& spec = tunnel_phases[phase];
+        const TunnelPhase& rules = tunnel_phases[phase];
         tunnel_phase = phase;
         // The flashes are shown even when a stop has ended an earlier phase
         // and this one returns at once (intended).
-        if (spec.flash_before)
+        if (rules.flash_before)
             flash_white();
         if (phase == 1) {
             tunnel_parameters.t1 = 0;
             tunnel_parameters.t2 = 0;
         }
         while (!stop_requested) {
-            if (tick_count() - last > spec.step_interval) {
+            if (tick_count() - last > rules.step_interval) {
                 step_tunnel(phase, m);
                 last = tick_count();
             }
-            render_tunnel(spec.variant, work_frame);
+            render_tunnel(rules.variant, work_frame);
             present_frame(work_frame, true_color_frame);
             // Tested after the presentation: the frame of the pass that
             // sees the cue is shown.
             uint8_t seen = music_sync.load();
             if (phase == 0)
                 m = static_cast<uint16_t>(11 - seen);  // above 11 it scrolls back
-            if (seen == spec.ending_cue) {
+            if (seen == rules.ending_cue) {
                 ending = seen;
                 break;
             }

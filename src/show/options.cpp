@@ -35,7 +35,9 @@ bool parse_int(const char* text, long low, long high, long* out)
 const std::vector<OptionSpec>& option_specs()
 {
     static const std::vector<OptionSpec> specs = {
-        {"--data", "DIR", "folder holding BROVANEL.DAT and BROVANEL.S3M (default: the current directory)",
+        {"--data", "DIR", "folder holding BROVANEL.DAT and BROVANEL.S3M (default: the current folder, else the pack "
+                         "folder beside the program, else the installed data folder: the first that holds "
+                         "BROVANEL.DAT)",
          [](Options* o, const char* v, std::string*) {
              o->data_folder = v;
              return true;
@@ -100,18 +102,20 @@ const std::vector<OptionSpec>& option_specs()
              return true;
          }},
         {"--capture", "PATH", "headless, and record the show: PATH/frame-NNNNNN.png and PATH/audio.wav, "
-                              "or a video when PATH ends in .mp4 (needs ffmpeg)",
+                              "or a video with sound when PATH ends in .mp4, .mov, .mkv or .webm, in any case "
+                              "(needs ffmpeg)",
          [](Options* o, const char* v, std::string* e) {
              if (!*v) {
-                 *e = "--capture needs a folder or a .mp4 file name";
+                 *e = "--capture needs a folder or a video file name (.mp4, .mov, .mkv or .webm)";
                  return false;
              }
              o->capture = v;
              o->show.headless = true;
              return true;
          }},
-        {"--fps", "N", "frames per second of a --capture recording (1 to 240, default 60); the show runs at "
-                       "its refresh whatever N is, and each frame is the one on screen at its instant",
+        {"--fps", "N", "with --headless or --capture: frames per second of the recording or the digest (1 to 240, "
+                       "default 60); the show runs at its refresh whatever N is, and each frame is the one "
+                       "on screen at its instant",
          [](Options* o, const char* v, std::string* e) {
              long n = 0;
              if (!parse_int(v, 1, 240, &n)) {
@@ -133,8 +137,9 @@ const std::vector<OptionSpec>& option_specs()
              o->refresh = static_cast<int>(n);
              return true;
          }},
-        {"--seconds", "S", "end the show after S seconds of show time, exactly (exit status 0); with --start, "
-                           "S seconds from the start of that scene",
+        {"--seconds", "S", "end the show after S seconds of show time, exactly, a fade under way or not (exit "
+                           "status 0; a capture is that long); with --start, S seconds from the start of that "
+                           "scene; the show then also plays without its module",
          [](Options* o, const char* v, std::string* e) {
              if (!parse_seconds(v, max_seconds, &o->show.seconds_ms)) {
                  *e = std::string("--seconds takes a positive number of seconds (such as 20 or 2.5) up to ") +
@@ -143,14 +148,16 @@ const std::vector<OptionSpec>& option_specs()
              }
              return true;
          }},
-        {"--verbose", nullptr, "log each scene's start and end (show time, and why it ended) on stderr",
+        {"--verbose", nullptr, "log the data folder and each scene's start and end (show time, and why it ended) "
+                               "on stderr; in a window also each scene's frames made, shown and left out to "
+                               "catch up",
          [](Options* o, const char*, std::string*) {
              o->verbose = true;
              return true;
          }},
-        {"--frame-times", "FILE", "in a window: write each frame's refresh time in the show and the moment it "
-                                  "reached the screen (or - when it was left out to catch up) to FILE, for "
-                                  "bench/realtime.sh",
+        {"--frame-times", "FILE", "in a window: write one line per frame to FILE: its scene, its refresh time in "
+                                  "the show and the moment it reached the screen, or - when it was left out to "
+                                  "catch up (for bench/realtime.sh)",
          [](Options* o, const char* v, std::string* e) {
              if (!*v) {
                  *e = "--frame-times needs a file name";
@@ -193,8 +200,10 @@ const std::vector<OptionSpec>& option_specs()
              o->list_scenes = true;
              return true;
          }},
-        {"--start", "SCENE", "start at a scene, by name (in any case) or number (see --list-scenes): the scenes "
-                             "before it are played through quickly, without picture or sound",
+        {"--start", "SCENE", "start at a scene, by name (in any case) or number 1 to 8 (see --list-scenes): the "
+                             "scenes before it are played through quickly, without picture or sound; its first "
+                             "frame is the one a whole show has there, and a capture from it is that stretch of "
+                             "a whole capture",
          [](Options* o, const char* v, std::string* e) {
              std::string scene = find_show_scene(v);
              if (scene.empty()) {
@@ -215,8 +224,8 @@ const std::vector<OptionSpec>& option_specs()
              o->quiet = true;
              return true;
          }},
-        {"--no-osd", nullptr, "no on-screen display: no messages, volume bar, progress bar or key help over "
-                              "the picture",
+        {"--no-osd", nullptr, "no messages or volume bar over the picture (the key help and the fast-forward's "
+                              "progress bar still show)",
          [](Options* o, const char*, std::string*) {
              o->osd = false;
              return true;
@@ -237,7 +246,8 @@ const std::vector<OptionSpec>& option_specs()
              o->show.headless = true;
              return true;
          }},
-        {"--digest-png", "A-B", "with --digest: also write frames A to B as FILE.frame-NNNNNN.png",
+        {"--digest-png", "A-B", "with --digest, which it needs: also write frames A to B (at most 10001) as "
+                                "FILE.frame-NNNNNN.png",
          [](Options* o, const char* v, std::string* e) {
              if (!parse_frame_range(v, max_digest_pngs, &o->digest_png_first, &o->digest_png_last)) {
                  *e = std::string("--digest-png takes a range A-B of frame numbers, A at most B, of at most ") +
@@ -252,7 +262,7 @@ const std::vector<OptionSpec>& option_specs()
              o->version = true;
              return true;
          }},
-        {"--help", nullptr, "print this help and exit",
+        {"--help", nullptr, "print this help and exit (-h does the same)",
          [](Options* o, const char*, std::string*) {
              o->help = true;
              return true;
@@ -260,6 +270,18 @@ const std::vector<OptionSpec>& option_specs()
     };
     return specs;
 }
+
+}  // namespace
+
+std::vector<OptionHelp> option_help()
+{
+    std::vector<OptionHelp> table;
+    for (const OptionSpec& s : option_specs())
+        table.push_back({s.name, s.value, s.help});
+    return table;
+}
+
+namespace {
 
 // Options that would otherwise be ignored in the company they are in.
 bool check_option_combinations(const Options& o, std::string* error)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "show/sequence.h"
@@ -48,3 +49,12 @@ void apply_settings(const Settings& settings, Options* options);
 
 // The --help text.
 std::string usage_text();
+
+// Each option with its value's name (nullptr for a flag) and its help, in
+// the order of --help: what the man page's options are made from.
+struct OptionHelp {
+    const char* name;
+    const char* value;
+    const char* help;
+};
+std::vector<OptionHelp> option_help();
