@@ -8,7 +8,8 @@
 
 namespace {
 
-// The Part's formulas evaluated directly, without the scene's tables.
+// The tunnel's distance, angle and wave formulas evaluated directly, without
+// the tables build_tunnel_tables fills.
 int32_t expected_distance(int column, int row)
 {
     int x = column - 160, y = row - 100;
@@ -125,7 +126,7 @@ std::vector<uint8_t> numbered_texture()
     return texture;
 }
 
-// The pixel as the Part defines it, from the formulas (not the tables).
+// The pixel render_tunnel draws, computed from the formulas (not the tables).
 uint8_t expected_pixel(int32_t variant, int i, const TunnelParameters& p, const std::vector<uint8_t>& texture)
 {
     int column = i % 320, row = i / 320;
