@@ -24,6 +24,7 @@
 #include "show/sequence.h"
 #include "support_data.h"
 #include "support_pack.h"
+#include "support_whole_show.h"
 
 namespace {
 
@@ -823,14 +824,15 @@ TEST_F(AssetPack, TheMusicsBuildsGrowBarByBar)
 
 // The show ends when the end text has passed; the music must have sounded
 // its last note and died away by then, and must not run out (and start
-// again) before it.
+// again) before it. The show is the run the whole show's tests share (on
+// the built pack, or on a pack of the same bytes the tool makes).
 TEST_F(AssetPack, ShowEndsAsTheMusicHasDiedAway)
 {
     double last_sound = 0, length = 0;
     music_ending(folder_ + "/BROVANEL.S3M", &last_sound, &length);
-    int status = 0;
-    std::string log = run(std::string(BROVANEL_BINARY) + " --headless --verbose --seconds 420 --data " + folder_, &status);
-    ASSERT_EQ(status, 0) << log;
+    support_whole_show::ShowRun show = support_whole_show::whole_show("640x480");
+    const std::string& log = show.output;
+    ASSERT_EQ(show.status, 0) << log;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(\[\s*(\d+\.\d+) s\] end closing: text passed)"))) << log;
     double show_end = std::stod(m[1].str());
