@@ -2,7 +2,8 @@
 // digests kept in tests/golden/ (every tenth frame, the whole show and its
 // music). Any change to one pixel of one frame, or to one sample, fails it.
 // When a change is meant to change the show, scripts/update-golden.sh makes
-// the file anew (see doc/determinism.md).
+// the file anew (see doc/determinism.md). The run is the one the whole
+// show's tests share (support_whole_show.h).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,12 +15,15 @@
 #include "support_data.h"
 #include "support_digest.h"
 #include "support_pack.h"
+#include "support_whole_show.h"
 
 namespace {
 
 using support_digest::DigestFile;
 using support_digest::FrameLine;
 
+// The command that plays the show again to write the frames around a
+// difference as pictures.
 std::string show_command(const std::string& size, const std::string& pack, const std::string& digest)
 {
     return std::string(BROVANEL_BINARY) + " --headless --size " + size + " --data " + pack + " --digest " + digest;
@@ -61,11 +65,11 @@ TEST_P(GoldenShow, EveryCheckedFrameTheWholeShowAndItsMusicMatchTheGoldenFile)
     ASSERT_TRUE(golden.bad_line.empty()) << golden.bad_line;
     ASSERT_GT(golden.frames.size(), 1000u) << golden_path << " has too few frames to be a whole show";
 
-    std::string pack = support_pack::pack_folder();
-    std::string actual_path = support_data::make_scratch_folder() + "/digest.txt";
-    int status = 0;
-    std::string output = support_pack::run(show_command(size, pack, actual_path), &status);
-    ASSERT_EQ(status, 0) << output;
+    support_whole_show::ShowRun run = support_whole_show::whole_show(size);
+    const std::string& pack = run.pack;
+    const std::string& actual_path = run.digest_path;
+    const std::string& output = run.output;
+    ASSERT_EQ(run.status, 0) << output;
     DigestFile actual = support_digest::read_digest(actual_path);
     ASSERT_TRUE(actual.read) << actual_path;
     ASSERT_TRUE(actual.bad_line.empty()) << actual.bad_line;

@@ -1,6 +1,8 @@
 // The whole show, headless, with the default asset pack: every scene must
 // end the way the show intends (on its cue, at the cue sheet's time), and
-// the run must end by itself when the closing text has passed.
+// the run must end by itself when the closing text has passed. The run is
+// the one the whole show's tests share (support_whole_show.h); the
+// WholeShowPlay tests play it, so that ctest plays each size once.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +13,7 @@
 
 #include "support_data.h"
 #include "support_pack.h"
+#include "support_whole_show.h"
 
 namespace {
 
@@ -51,11 +54,11 @@ TEST(WholeShow, EverySceneEndsOnItsCueAndTheShowEndsByItself)
         {"window", {"cue 5"}},
         {"closing", {"text passed"}},
     };
-    // The show lasts about four minutes; a run past seven has lost a cue.
-    int status = 0;
-    std::string log = support_pack::run(std::string(BROVANEL_BINARY) + " --headless --verbose --seconds 420 --data " +
-                                            support_pack::pack_folder(),
-                                        &status);
+    // The show lasts about four minutes; the run stops at seven, so a lost
+    // cue shows as a scene ended by the time limit.
+    support_whole_show::ShowRun run = support_whole_show::whole_show("640x480");
+    const std::string& log = run.output;
+    const int status = run.status;
     std::vector<SceneEnd> ends = scene_ends(log);
     ASSERT_EQ(ends.size(), std::size(expected)) << log;
     // When each scene should end: after the last cue the sheet gives it
@@ -76,6 +79,21 @@ TEST(WholeShow, EverySceneEndsOnItsCueAndTheShowEndsByItself)
         }
     }
     EXPECT_EQ(status, 0) << log;
+}
+
+// The runs the whole show's tests share, played anew: ctest runs these
+// first (the whole_show fixture), one size each, so that the two can play
+// side by side.
+TEST(WholeShowPlay, Hires)
+{
+    support_whole_show::ShowRun run = support_whole_show::whole_show("640x480", true);
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(WholeShowPlay, Lowres)
+{
+    support_whole_show::ShowRun run = support_whole_show::whole_show("320x200", true);
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 // The tunnel's distance, angle and wave formulas evaluated directly, without
-// the scene's tables.
+// the tables build_tunnel_tables fills.
 int32_t expected_distance(int column, int row)
 {
     int x = column - 160, y = row - 100;
@@ -126,8 +126,7 @@ std::vector<uint8_t> numbered_texture()
     return texture;
 }
 
-// The pixel from those formulas (not the tables), for each of the
-// four variants.
+// The pixel render_tunnel draws, computed from the formulas (not the tables).
 uint8_t expected_pixel(int32_t variant, int i, const TunnelParameters& p, const std::vector<uint8_t>& texture)
 {
     int column = i % 320, row = i / 320;

@@ -16,7 +16,7 @@
 // Frames count from 0; the show time is the clock when the frame was
 // shown. `show` is the hash of every frame's hash in turn (8 little-endian
 // bytes each); `audio` is the music's digest and its number of stereo
-// sample frames (platform/audio_digest.h).
+// sample frames (music/audio_digest.h).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // brovanel-assets OUTDIR: generates the default asset pack, OUTDIR/BROVANEL.DAT
 // (every picture of the show and the object) and OUTDIR/BROVANEL.S3M (the
 // music, its synchronisation commands placed from the cue sheet). Two runs
-// give the same bytes.
+// give the same bytes. brovanel-assets --report PACKDIR prints how a pack
+// looks and sounds (assets/pack_report.h).
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "assets/icons.h"
 #include "assets/music.h"
 #include "assets/object_assets.h"
+#include "assets/pack_report.h"
 #include "assets/pictures.h"
 #include "assets/png_dump.h"
 #include "assets/wav_preview.h"
@@ -26,6 +28,7 @@ namespace {
 
 const char* usage =
     "usage: brovanel-assets [--cues FILE] [--png DIR] [--wav FILE] OUTDIR\n"
+    "       brovanel-assets [--cues FILE] --report PACKDIR\n"
     "Generates the default asset pack: OUTDIR/BROVANEL.DAT and OUTDIR/BROVANEL.S3M.\n"
     "  --cues FILE  the cue sheet that places the music's synchronisation commands\n"
     "               (default: assets/cues.txt of the sources, built into the tool)\n"
@@ -34,7 +37,10 @@ const char* usage =
     "  --wav FILE   also render the music to a WAV file, to listen to it\n"
     "  --icons DIR  write the program's icon, made from the logo, as\n"
     "               DIR/hicolor/NxN/apps/brovanel.png (16 to 256 pixels); OUTDIR may\n"
-    "               then be left out\n";
+    "               then be left out\n"
+    "  --report PACKDIR  print how the pack in PACKDIR looks and sounds (brightness,\n"
+    "               contrast, detail, dynamics), each reading beside the bound it\n"
+    "               was tuned to; writes nothing (see doc/asset-report.md)\n";
 
 bool encode_picture(const PackPicture& p, std::vector<uint8_t>* bytes, std::string* error)
 {
@@ -99,7 +105,7 @@ bool make_pictures(std::vector<PackPicture>* pictures, std::string* error)
 
 int main(int argc, char** argv)
 {
-    std::string out_dir, cue_path, png_dir, wav_path, icon_dir;
+    std::string out_dir, cue_path, png_dir, wav_path, icon_dir, report_dir;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -108,6 +114,8 @@ int main(int argc, char** argv)
         }
         if (arg == "--icons" && i + 1 < argc) {
             icon_dir = argv[++i];
+        } else if (arg == "--report" && i + 1 < argc) {
+            report_dir = argv[++i];
         } else if ((arg == "--cues" || arg == "--png" || arg == "--wav") && i + 1 < argc) {
             (arg == "--cues" ? cue_path : arg == "--png" ? png_dir : wav_path) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && out_dir.empty()) {
@@ -116,6 +124,22 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brovanel-assets: unexpected argument \"%s\"\n%s", arg.c_str(), usage);
             return 2;
         }
+    }
+    if (!report_dir.empty()) {
+        if (!out_dir.empty() || !png_dir.empty() || !wav_path.empty() || !icon_dir.empty()) {
+            std::fprintf(stderr, "brovanel-assets: --report reads a pack and writes nothing; it takes only --cues\n%s",
+                         usage);
+            return 2;
+        }
+        std::vector<Cue> cues;
+        std::string error;
+        bool sheet_read = cue_path.empty() ? parse_cue_sheet(built_in_cue_sheet, "assets/cues.txt", &cues, &error)
+                                           : read_cue_sheet(cue_path, &cues, &error);
+        if (!sheet_read) {
+            std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+            return 1;
+        }
+        return report_pack(report_dir, cues);
     }
     if (!icon_dir.empty()) {
         std::string icon_error;
