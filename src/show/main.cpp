@@ -140,6 +140,7 @@ int main(int argc, char** argv)
 
     if (options.show.headless) {
         capture_set_frame_rate(options.fps);
+        capture_set_quality(options.quality);
         // Without a capture or a digest nothing looks at the frames: leave
         // true_color_frame and the back buffer unfilled. Anything new that
         // reads the shown frames must count here as a viewer.

@@ -94,6 +94,10 @@ void capture_set_frame_rate(int)
 {
 }
 
+void capture_set_quality(CaptureQuality)
+{
+}
+
 uint64_t capture_end_time()
 {
     return 0;
