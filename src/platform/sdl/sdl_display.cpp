@@ -370,6 +370,9 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     // SDL_RENDER_DRIVER names a renderer.
     if (sdl.renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && opengl_without_graphics_card(sdl.renderer)) {
         SDL_DestroyRenderer(sdl.renderer);
+        // The window's own pixels, not a texture of an OpenGL renderer
+        // again behind the software one.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
         if (!sdl.renderer)
             sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
