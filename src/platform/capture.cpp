@@ -50,11 +50,8 @@ const Container containers[] = {
 std::vector<std::string> h264_settings(CaptureQuality quality)
 {
     switch (quality) {
-    case CaptureQuality::fast: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "14"};
-    case CaptureQuality::balanced:
-        // ultrafast's search, with the arithmetic coder and the deblocking
-        // filter back: a third smaller than ultrafast at the same quality.
-        return {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1:deblock=0,0", "-crf", "14"};
+    case CaptureQuality::fast: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17"};
+    case CaptureQuality::balanced: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "13"};
     case CaptureQuality::best: return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
     }
     return {};
@@ -700,26 +697,27 @@ bool capture_finish(std::string* error)
 void decode_row_to_rgb(const uint8_t* row, const PixelFormatInfo& format, int width, uint8_t* rgb)
 {
     bool red_low = format.red_mask == 0xFF || format.red_mask == 0x1F;
-    for (int x = 0; x < width; ++x) {
-        uint8_t r = 0, g = 0, b = 0;
-        if (format.bits == 32 || format.bits == 24) {
-            const uint8_t* p = row + x * (format.bits / 8);
-            // Memory order is B, G, R with red in the high mask, R, G, B otherwise.
-            r = red_low ? p[0] : p[2];
-            g = p[1];
-            b = red_low ? p[2] : p[0];
-        } else {
-            unsigned v = static_cast<unsigned>(row[2 * x] | row[2 * x + 1] << 8);
-            unsigned high = (v >> 11) & 31, mid = (v >> 5) & 63, low = v & 31;
-            // Five and six bits back to eight by repeating the top bits.
-            uint8_t h8 = static_cast<uint8_t>(high << 3 | high >> 2);
-            uint8_t l8 = static_cast<uint8_t>(low << 3 | low >> 2);
-            g = static_cast<uint8_t>(mid << 2 | mid >> 4);
-            r = red_low ? l8 : h8;
-            b = red_low ? h8 : l8;
+    // One loop per pixel size, each with the byte order fixed before it.
+    if (format.bits == 32 || format.bits == 24) {
+        int step = format.bits / 8;
+        // Memory order is B, G, R with red in the high mask, R, G, B otherwise.
+        int red = red_low ? 0 : 2, blue = red_low ? 2 : 0;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = row + x * step;
+            rgb[3 * x] = p[red];
+            rgb[3 * x + 1] = p[1];
+            rgb[3 * x + 2] = p[blue];
         }
-        rgb[3 * x] = r;
-        rgb[3 * x + 1] = g;
-        rgb[3 * x + 2] = b;
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        unsigned v = static_cast<unsigned>(row[2 * x] | row[2 * x + 1] << 8);
+        unsigned high = (v >> 11) & 31, mid = (v >> 5) & 63, low = v & 31;
+        // Five and six bits back to eight by repeating the top bits.
+        uint8_t h8 = static_cast<uint8_t>(high << 3 | high >> 2);
+        uint8_t l8 = static_cast<uint8_t>(low << 3 | low >> 2);
+        rgb[3 * x] = red_low ? l8 : h8;
+        rgb[3 * x + 1] = static_cast<uint8_t>(mid << 2 | mid >> 4);
+        rgb[3 * x + 2] = red_low ? h8 : l8;
     }
 }
