@@ -49,6 +49,8 @@ const Container containers[] = {
 // own frames (bench/encoder_settings.sh; the figures are in bench/README.md).
 std::vector<std::string> h264_settings(CaptureQuality quality)
 {
+    // ultrafast takes about the same time at any CRF on these frames: the
+    // CRF sets the file's size and quality.
     switch (quality) {
     case CaptureQuality::fast: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17"};
     case CaptureQuality::balanced: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "13"};

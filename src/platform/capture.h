@@ -21,8 +21,9 @@ bool capture_start(const std::string& target, std::string* error);
 bool capture_active();
 
 // How a video is encoded (H.264 in .mp4, .mov and .mkv; WebM has one
-// setting): quickest, the balance of speed and size at the quality of a
-// close look, or the smallest file of the best quality (for keeping).
+// setting): balanced is the quickest encoding at the quality of a close
+// look, in large files; fast as quick, in a smaller file of lower quality;
+// best the smallest file of the highest quality, in about twice the time.
 enum class CaptureQuality { fast, balanced, best };
 // Called once by main before the show starts; the default is balanced.
 void capture_set_quality(CaptureQuality quality);

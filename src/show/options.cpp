@@ -122,8 +122,9 @@ const std::vector<OptionSpec>& option_specs()
              o->fps_given = true;
              return true;
          }},
-        {"--quality", "Q", "how a --capture video is encoded: fast (quickest, largest), balanced (the default: "
-                           "quick, at the quality of a close look) or best (smallest for that quality, slowest)",
+        {"--quality", "Q", "how a --capture video is encoded: balanced (the default: the quickest encoding, large "
+                           "files), fast (as quick, a smaller file of lower quality, for a look) or best (twice "
+                           "the time, the smallest file, of the highest quality)",
          [](Options* o, const char* v, std::string* e) {
              struct Name {
                  const char* name;
