@@ -18,6 +18,7 @@
 #include "platform/headless_display.h"
 #include "platform/stop_signals.h"
 #include "platform/wav_file.h"
+#include "capture/yuv420.h"
 
 namespace {
 
@@ -28,23 +29,34 @@ enum class Target { none, folder, video };
 struct Container {
     const char* extension;
     const char* format;  // ffmpeg's muxer
-    std::vector<std::string> video_codec;
+    std::vector<std::string> video_codec;  // none: H.264 as --quality says
     std::vector<std::string> audio_codec;
     bool faststart;  // the index at the front, for players that stream
 };
 
 const Container containers[] = {
-    {".mp4", "mp4", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"},
-     {"-c:a", "aac", "-b:a", "192k"}, true},
-    {".mov", "mov", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"},
-     {"-c:a", "aac", "-b:a", "192k"}, true},
-    {".mkv", "matroska", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"},
-     {"-c:a", "aac", "-b:a", "192k"}, false},
+    {".mp4", "mp4", {}, {"-c:a", "aac", "-b:a", "192k"}, true},
+    {".mov", "mov", {}, {"-c:a", "aac", "-b:a", "192k"}, true},
+    {".mkv", "matroska", {}, {"-c:a", "aac", "-b:a", "192k"}, false},
     {".webm", "webm",
      {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "24", "-b:v",
       "0", "-pix_fmt", "yuv420p"},
      {"-c:a", "libopus", "-b:a", "160k"}, false},
 };
+
+// x264's settings for each --quality, chosen by measurement on the show's
+// own frames (bench/encoder_settings.sh; the figures are in bench/README.md).
+std::vector<std::string> h264_settings(CaptureQuality quality)
+{
+    // ultrafast takes about the same time at any CRF on these frames: the
+    // CRF sets the file's size and quality.
+    switch (quality) {
+    case CaptureQuality::fast: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17"};
+    case CaptureQuality::balanced: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "13"};
+    case CaptureQuality::best: return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
+    }
+    return {};
+}
 
 struct Capture {
     Target target = Target::none;
@@ -56,7 +68,10 @@ struct Capture {
     std::string ffmpeg_said;    // what the ffmpeg runs said, for relay_ffmpeg_log
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> shown;  // RGB of the frame currently shown
+    // The frame currently shown as it is written: RGB for PNG files,
+    // planar 4:2:0 for the encoder (what it encodes, and half the bytes).
+    std::vector<uint8_t> shown;
+    std::vector<uint8_t> rgb_rows;  // two rows of RGB on their way to 4:2:0
     uint64_t next_frame = 0;     // number of the next frame to write
     FfmpegHandle encoder;
     WavWriter audio;
@@ -81,6 +96,7 @@ struct Capture {
 
 Capture capture;
 int frame_rate = 60;
+CaptureQuality capture_quality = CaptureQuality::balanced;
 
 // Sample position of capture instant k: ceil(k x 48000 / fps).
 uint64_t instant_time(uint64_t k)
@@ -187,6 +203,29 @@ void write_frames_before(uint64_t samples)
     }
 }
 
+// The frame into capture.shown as the encoder takes it: the Y' plane,
+// then Cb, then Cr.
+void convert_to_yuv420(const uint8_t* pixels, int pitch, const PixelFormatInfo& format)
+{
+    int width = capture.width, height = capture.height;
+    size_t chroma_width = static_cast<size_t>((width + 1) / 2);
+    uint8_t* luma = capture.shown.data();
+    uint8_t* blue = luma + static_cast<size_t>(width) * height;
+    uint8_t* red = blue + chroma_width * ((height + 1) / 2);
+    uint8_t* top = capture.rgb_rows.data();
+    uint8_t* bottom = top + static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; y += 2) {
+        bool pair = y + 1 < height;
+        decode_row_to_rgb(pixels + static_cast<size_t>(y) * pitch, format, width, top);
+        if (pair)
+            decode_row_to_rgb(pixels + static_cast<size_t>(y + 1) * pitch, format, width, bottom);
+        size_t row = static_cast<size_t>(y / 2) * chroma_width;
+        // The last row of an odd height stands for two; its luma is written twice.
+        rgb_rows_to_yuv420(top, pair ? bottom : top, width, luma + static_cast<size_t>(y) * width,
+                           luma + static_cast<size_t>(pair ? y + 1 : y) * width, blue + row, red + row);
+    }
+}
+
 bool start_encoder()
 {
     char size[32];
@@ -194,9 +233,12 @@ bool start_encoder()
     std::string rate = std::to_string(frame_rate);
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", rate, "-i", "pipe:0",
+        "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", rate, "-i", "pipe:0",
     };
-    args.insert(args.end(), capture.container->video_codec.begin(), capture.container->video_codec.end());
+    std::vector<std::string> codec = capture.container->video_codec;
+    if (codec.empty())
+        codec = h264_settings(capture_quality);
+    args.insert(args.end(), codec.begin(), codec.end());
     // Matroska holds every codec we use and stays readable when cut short.
     args.insert(args.end(), {"-f", "matroska", ffmpeg_file_argument(capture.video_only)});
     capture.encoder = ffmpeg_start(args, true);
@@ -204,6 +246,12 @@ bool start_encoder()
         fail("cannot start ffmpeg for " + capture.path);
         return false;
     }
+    // Room in the pipe for a whole frame (the default is 64 KiB), so that
+    // the show makes the next frame while the encoder takes the last one
+    // instead of the two taking turns a piece at a time. Not more: the
+    // encoder queues frames of its own, and a failed encoder is noticed at
+    // the next frame but one.
+    ffmpeg_set_input_room(*capture.encoder, capture.shown.size());
     return true;
 }
 
@@ -434,15 +482,25 @@ void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const Pi
     if (capture.width == 0) {
         capture.width = width;
         capture.height = height;
-        capture.shown.assign(static_cast<size_t>(width) * height * 3, 0);
+        size_t pixels_count = static_cast<size_t>(width) * height;
+        if (capture.target == Target::video) {
+            size_t chroma = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
+            capture.shown.assign(pixels_count + 2 * chroma, 0);
+            capture.rgb_rows.assign(static_cast<size_t>(width) * 6, 0);
+        } else {
+            capture.shown.assign(pixels_count * 3, 0);
+        }
         if (capture.target == Target::video && !start_encoder())
             return;
     }
     uint64_t shown_from = refresh_boundary(boundary);
     write_frames_before(shown_from);
-    for (int y = 0; y < height; ++y)
-        decode_row_to_rgb(pixels + static_cast<size_t>(y) * pitch, format, width,
-                          capture.shown.data() + static_cast<size_t>(y) * width * 3);
+    if (capture.target == Target::video)
+        convert_to_yuv420(pixels, pitch, format);
+    else
+        for (int y = 0; y < height; ++y)
+            decode_row_to_rgb(pixels + static_cast<size_t>(y) * pitch, format, width,
+                              capture.shown.data() + static_cast<size_t>(y) * width * 3);
     write_frames_before(shown_from + 1);
 }
 
@@ -490,6 +548,11 @@ void capture_audio_from(const int16_t* samples, size_t frames)
              errno_text());
 }
 }  // namespace
+
+void capture_set_quality(CaptureQuality quality)
+{
+    capture_quality = quality;
+}
 
 void capture_set_frame_rate(int fps)
 {
@@ -600,26 +663,27 @@ bool capture_finish(std::string* error)
 void decode_row_to_rgb(const uint8_t* row, const PixelFormatInfo& format, int width, uint8_t* rgb)
 {
     bool red_low = format.red_mask == 0xFF || format.red_mask == 0x1F;
-    for (int x = 0; x < width; ++x) {
-        uint8_t r = 0, g = 0, b = 0;
-        if (format.bits == 32 || format.bits == 24) {
-            const uint8_t* p = row + x * (format.bits / 8);
-            // Memory order is B, G, R with red in the high mask, R, G, B otherwise.
-            r = red_low ? p[0] : p[2];
-            g = p[1];
-            b = red_low ? p[2] : p[0];
-        } else {
-            unsigned v = static_cast<unsigned>(row[2 * x] | row[2 * x + 1] << 8);
-            unsigned high = (v >> 11) & 31, mid = (v >> 5) & 63, low = v & 31;
-            // Five and six bits back to eight by repeating the top bits.
-            uint8_t h8 = static_cast<uint8_t>(high << 3 | high >> 2);
-            uint8_t l8 = static_cast<uint8_t>(low << 3 | low >> 2);
-            g = static_cast<uint8_t>(mid << 2 | mid >> 4);
-            r = red_low ? l8 : h8;
-            b = red_low ? h8 : l8;
+    // One loop per pixel size, each with the byte order fixed before it.
+    if (format.bits == 32 || format.bits == 24) {
+        int step = format.bits / 8;
+        // Memory order is B, G, R with red in the high mask, R, G, B otherwise.
+        int red = red_low ? 0 : 2, blue = red_low ? 2 : 0;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = row + x * step;
+            rgb[3 * x] = p[red];
+            rgb[3 * x + 1] = p[1];
+            rgb[3 * x + 2] = p[blue];
         }
-        rgb[3 * x] = r;
-        rgb[3 * x + 1] = g;
-        rgb[3 * x + 2] = b;
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        unsigned v = static_cast<unsigned>(row[2 * x] | row[2 * x + 1] << 8);
+        unsigned high = (v >> 11) & 31, mid = (v >> 5) & 63, low = v & 31;
+        // Five and six bits back to eight by repeating the top bits.
+        uint8_t h8 = static_cast<uint8_t>(high << 3 | high >> 2);
+        uint8_t l8 = static_cast<uint8_t>(low << 3 | low >> 2);
+        rgb[3 * x] = red_low ? l8 : h8;
+        rgb[3 * x + 1] = static_cast<uint8_t>(mid << 2 | mid >> 4);
+        rgb[3 * x + 2] = red_low ? h8 : l8;
     }
 }

@@ -20,6 +20,14 @@
 bool capture_start(const std::string& target, std::string* error);
 bool capture_active();
 
+// How a video is encoded (H.264 in .mp4, .mov and .mkv; WebM has one
+// setting): balanced is the quickest encoding at the quality of a close
+// look, in large files; fast as quick, in a smaller file of lower quality;
+// best the smallest file of the highest quality, in about twice the time.
+enum class CaptureQuality { fast, balanced, best };
+// Called once by main before the show starts; the default is balanced.
+void capture_set_quality(CaptureQuality quality);
+
 // Frames per second of the recording (1 to 240; default 60). Called once
 // by main before the show starts.
 void capture_set_frame_rate(int fps);

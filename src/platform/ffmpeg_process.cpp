@@ -122,6 +122,11 @@ bool ffmpeg_write(FfmpegProcess& process, const uint8_t* data, size_t size)
     return true;
 }
 
+void ffmpeg_set_input_room(FfmpegProcess& process, size_t bytes)
+{
+    fcntl(ffmpeg_input(process), F_SETPIPE_SZ, static_cast<int>(bytes));
+}
+
 bool ffmpeg_on_path()
 {
     const char* path = std::getenv("PATH");

@@ -33,6 +33,10 @@ int ffmpeg_input(const FfmpegProcess& process);
 // is an error here, never the end of the show.
 bool ffmpeg_write(FfmpegProcess& process, const uint8_t* data, size_t size);
 
+// Asks for `bytes` of room in the pipe to its standard input; where the
+// system allows less, the pipe keeps its default size.
+void ffmpeg_set_input_room(FfmpegProcess& process, size_t bytes);
+
 // Whether an executable ffmpeg is on PATH.
 bool ffmpeg_on_path();
 

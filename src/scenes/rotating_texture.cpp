@@ -29,8 +29,11 @@ constexpr const char* texture_names[3] = {"ROTEX1.GIF", "ROTEX2.GIF", "ROTEX3.GI
 // or vertically, the brighter: 128 at distance 0, nothing from 128 on.
 int32_t falloff(int64_t distance)
 {
+    // Written as a clamp, without a branch: where a row's pixels cross the
+    // light's reach, a branch would go either way at random.
     int64_t magnitude = distance < 0 ? -distance : distance;
-    return magnitude >= 128 ? 0 : static_cast<int32_t>(128 - magnitude);
+    int64_t reach = magnitude < 128 ? magnitude : 128;
+    return static_cast<int32_t>(128 - reach);
 }
 
 void draw_frame(RotatingTextureState* state)

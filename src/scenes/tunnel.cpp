@@ -42,6 +42,7 @@ void fill_geometry()
             int32_t distance = static_cast<int32_t>(std::sqrt(static_cast<double>(y * y + squeezed)));
             tunnel_geometry.distance[i] = distance;
             tunnel_geometry.distance_plus_7[i] = distance + 7;
+            tunnel_geometry.depth[i] = distance <= 1 ? -1 : distance * 1024 / (distance + 7);
             // atan of the quotient, not of the two coordinates: opposite
             // points share an angle (intended). Where x = 0 the quotient is
             // infinite and atan gives +-pi/2, that is +-128 by the sign of y;
@@ -86,6 +87,7 @@ void free_tables()
     std::free(tunnel_geometry.distance);
     std::free(tunnel_geometry.distance_plus_7);
     std::free(tunnel_geometry.angle);
+    std::free(tunnel_geometry.depth);
     tunnel_geometry = {};
     std::free(wave_table_a);
     std::free(wave_table_b);
@@ -104,8 +106,7 @@ template <int variant>
 void render_variant(uint8_t* frame)
 {
     const TunnelParameters& p = tunnel_parameters;
-    const int32_t* distance = tunnel_geometry.distance;
-    const int32_t* divisor = tunnel_geometry.distance_plus_7;
+    const int32_t* depth = tunnel_geometry.depth;
     const int32_t* angle = tunnel_geometry.angle;
     const uint8_t* amplitude_a = wave_table_a + p.wobble_amplitude;
     const uint8_t* amplitude_b = wave_table_b + p.wobble_amplitude;
@@ -117,10 +118,9 @@ void render_variant(uint8_t* frame)
     const uint32_t scroll = p.texture_scroll;
 
     for (int i = 0; i < frame_pixels; ++i) {
-        int32_t d = distance[i];
-        if (d <= 1)
+        int32_t q = depth[i];
+        if (q < 0)
             continue;  // the 11 centre pixels keep what the frame held
-        int32_t q = d * 1024 / divisor[i];  // truncating; divisor >= 9 here
         int32_t a = angle[i];
         // AND 511 on the two's-complement sum: negative angles wrap.
         uint32_t wave_row = (static_cast<uint32_t>(a) + phase) & 511;
@@ -192,9 +192,11 @@ bool build_tunnel_tables()
     tunnel_geometry.distance = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
     tunnel_geometry.distance_plus_7 = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
     tunnel_geometry.angle = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
+    tunnel_geometry.depth = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
     wave_table_a = static_cast<uint8_t*>(std::malloc(tunnel_table_rows * 256));
     wave_table_b = static_cast<uint8_t*>(std::malloc(tunnel_table_rows * 256));
     if (!tunnel_geometry.distance || !tunnel_geometry.distance_plus_7 || !tunnel_geometry.angle ||
+        !tunnel_geometry.depth ||
         !wave_table_a || !wave_table_b) {
         free_tables();
         return false;

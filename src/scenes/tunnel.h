@@ -15,6 +15,9 @@ struct TunnelGeometry {
     int32_t* distance = nullptr;         // distance from the centre, x squeezed by sqrt(3/4)
     int32_t* distance_plus_7 = nullptr;  // distance + 7: the divisor of the depth
     int32_t* angle = nullptr;            // atan(y / x) in 256ths of a half turn, -128..128
+    // The depth every frame reads: distance x 1024 / (distance + 7),
+    // truncated; -1 for the centre pixels (distance at most 1), never drawn.
+    int32_t* depth = nullptr;
 };
 extern TunnelGeometry tunnel_geometry;
 

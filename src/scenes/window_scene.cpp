@@ -215,27 +215,38 @@ void copy_scenery_view()
 
 // Offsets 10..57599 only: the first 10 bytes and rows 180..199 of the frame
 // keep what the previous step's overlay left there (intended).
+// The buffers are read through locals: a byte stored through a global
+// pointer could be that pointer, as far as the compiler knows, and every
+// pixel would read the pointers again.
 void warp_scenery()
 {
+    uint8_t* frame = window_frame;
+    const uint8_t* view = scenery_view;
+    const uint16_t* table = warp_table;
     for (int32_t k = 10; k < 57600; ++k)
-        window_frame[k] = scenery_view[warp_table[k]];
+        frame[k] = view[table[k]];
 }
 
 // Where a trail lies the view comes from up to 30 pixels further right;
 // the last pixels of the frame reach into its zero guard.
 void displace_view()
 {
+    uint8_t* view = scenery_view;
+    const uint8_t* frame = window_frame;
+    const int8_t* map = displacement_map;
     for (int32_t j = 0; j < window_frame_size; ++j) {
-        assert(displacement_map[j] >= 0 && displacement_map[j] <= drop_trail_cap);
-        scenery_view[j] = window_frame[j + displacement_map[j]];
+        assert(map[j] >= 0 && map[j] <= drop_trail_cap);
+        view[j] = frame[j + map[j]];
     }
 }
 
 void overlay_window()
 {
     const uint8_t* window = window_picture->pixels;
+    uint8_t* frame = window_frame;
+    const uint8_t* view = scenery_view;
     for (int32_t j = 0; j < window_frame_size; ++j)
-        window_frame[j] = window[j] != 255 ? window[j] : scenery_view[j];
+        frame[j] = window[j] != 255 ? window[j] : view[j];
 }
 
 void window_scene_step()

@@ -5,9 +5,10 @@
 
 namespace {
 
-bool start_capture(const std::string& target, int fps, std::string* error)
+bool start_capture(const std::string& target, int fps, CaptureQuality quality, std::string* error)
 {
     capture_set_frame_rate(fps);
+    capture_set_quality(quality);
     return capture_start(target, error);
 }
 

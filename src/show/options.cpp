@@ -126,6 +126,24 @@ const std::vector<OptionSpec>& option_specs()
              o->fps_given = true;
              return true;
          }},
+        {"--quality", "Q", "how a --capture video is encoded: balanced (the default: the quickest encoding, large "
+                           "files), fast (as quick, a smaller file of lower quality, for a look) or best (twice "
+                           "the time, the smallest file, of the highest quality)",
+         [](Options* o, const char* v, std::string* e) {
+             struct Name {
+                 const char* name;
+                 CaptureQuality quality;
+             };
+             for (Name n : {Name{"fast", CaptureQuality::fast}, Name{"balanced", CaptureQuality::balanced},
+                            Name{"best", CaptureQuality::best}}) {
+                 if (std::strcmp(v, n.name) == 0) {
+                     o->quality = n.quality;
+                     return true;
+                 }
+             }
+             *e = std::string("--quality takes fast, balanced or best, not \"") + v + "\"";
+             return false;
+         }},
         {"--refresh", "HZ", "the display's refresh rate, in a window, full-screen and headless alike (50 to 120, "
                             "default 60): the show flips and its 10 ms timer ticks at most once per refresh",
          [](Options* o, const char* v, std::string* e) {
@@ -300,6 +318,10 @@ bool check_option_combinations(const Options& o, std::string* error)
     }
     if (o.fps_given && !o.show.headless) {
         *error = "--fps sets the headless and captured frame rate: it needs --headless or --capture";
+        return false;
+    }
+    if (o.given.count("--quality") && o.capture.empty()) {
+        *error = "--quality sets how a captured video is encoded: it needs --capture";
         return false;
     }
     if (o.loop && !o.capture.empty()) {

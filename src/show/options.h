@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture.h"
 #include "platform/display.h"
 #include "show/sequence.h"
 
@@ -15,6 +16,7 @@ struct Options {
     std::string data_folder;  // "" is the current directory
     std::string capture;      // folder, or FILE.mp4; implies headless
     int fps = 60;             // captured frames per second
+    CaptureQuality quality = CaptureQuality::balanced;  // of a captured video
     int refresh = 60;         // the display's refresh rate, in every mode
     std::string digest;       // --digest FILE; implies headless
     bool digest_pngs = false; // --digest-png FIRST-LAST

@@ -152,7 +152,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
                              "program can)\n", options.capture.c_str());
                 return 2;
             }
-            if (!recording->start(options.capture, options.fps, &error)) {
+            if (!recording->start(options.capture, options.fps, options.quality, &error)) {
                 std::fprintf(stderr, "brovanel: %s\n", error.c_str());
                 return 2;
             }

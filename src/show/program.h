@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/capture.h"
+
 // What records the show for --capture (the desktop program's capture). A
 // build without one refuses --capture.
 struct ShowRecording {
-    // Starts a recording into `target` at `fps` frames a second, before the
-    // display opens; false with a reason when it cannot start.
-    bool (*start)(const std::string& target, int fps, std::string* error);
+    // Starts a recording into `target` at `fps` frames a second and in
+    // that quality, before the display opens; false with a reason when it
+    // cannot start.
+    bool (*start)(const std::string& target, int fps, CaptureQuality quality, std::string* error);
     // The recording leaves out what comes before the first frame shown.
     void (*begin_at_first_frame)();
     // The show ends at this show time (--seconds): so does the recording.

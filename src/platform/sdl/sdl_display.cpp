@@ -305,6 +305,27 @@ int key_code(SDL_Keycode key)
     }
 }
 
+// Whether the renderer is OpenGL drawn by the processor (Mesa's llvmpipe
+// or softpipe, as on a machine or virtual display without a graphics card).
+bool opengl_without_graphics_card(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const unsigned char* name = get_string ? get_string(gl_renderer) : nullptr;
+    if (!name)
+        return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+        if (SDL_strstr(text, software))
+            return true;
+    }
+    return false;
+}
+
 bool sdl_open(int width, int height, const char* title, const DisplayOptions& options, PixelFormatInfo* format)
 {
     if (!sdl.video_started) {
@@ -344,6 +365,18 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     }
     set_window_icon();
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    // OpenGL drawn by the processor costs many times what SDL's own
+    // software renderer does for the same copy: it takes its place, unless
+    // SDL_RENDER_DRIVER names a renderer.
+    if (sdl.renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && opengl_without_graphics_card(sdl.renderer)) {
+        SDL_DestroyRenderer(sdl.renderer);
+        // The window's own pixels, not a texture of an OpenGL renderer
+        // again behind the software one.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!sdl.renderer)
+            sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    }
     if (!sdl.renderer)
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
