@@ -17,7 +17,7 @@ seconds=${4:-60}
 web=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in Xvfb openbox xdotool python3; do
+for tool in Xvfb openbox xdotool python3 ${web:+node}; do
     command -v "$tool" >/dev/null 2>&1 || { echo "realtime: $tool is missing" >&2; exit 1; }
 done
 
@@ -64,9 +64,15 @@ load_before=$(cut -d' ' -f1 /proc/loadavg)
 echo "window, 640x480 at scale 1, $busy busy loops (load average $load_before at the start, $(cut -d' ' -f1 /proc/loadavg) at the end)"
 python3 "$here/realtime_report.py" "$work/headless.log" "$work/window.log" "$work/window.times"
 
-if [ -n "$web" ] && [ -f "$here/realtime_web.sh" ]; then
-    sh "$here/realtime_web.sh" "$web" "$seconds" "$work" && {
-        echo "page in headless Chromium, $busy busy loops"
-        python3 "$here/realtime_report.py" "$work/headless.log" "$work/page.log" "$work/page.times"
+if [ -n "$web" ]; then
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
+    sh "$here/realtime_web.sh" "$web" "$seconds" "$work" >"$work/page.music" || {
+        echo "realtime: the page's run failed:" >&2
+        cat "$work/page.music" >&2
+        exit 1
     }
+    echo
+    echo "page in headless Chromium, 640x480, $busy busy loops (load average $load_before at the start, $(cut -d' ' -f1 /proc/loadavg) at the end)"
+    python3 "$here/realtime_report.py" "$work/headless.log" "$work/page.log" "$work/page.times"
+    sed 's/^brovanel-page: /  /' "$work/page.music"
 fi

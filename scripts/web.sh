@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the show for a web browser into build-web/ (index.html, the
-# program's .js and .wasm, and the default pack) and serves it on
+# program's .js and .wasm, the music worker's engine, and the default
+# pack) and serves it on
 # localhost with Python's http.server, printing the address.
 #   sh scripts/web.sh              build and serve (port 8000, or $PORT)
 #   sh scripts/web.sh --no-serve   only build
@@ -86,7 +87,8 @@ cmake --build "$deps/engine" -j"$(nproc)"
 
 rm -rf build-web
 mkdir -p build-web/pack
-for f in index.html page.js page.css music-worklet.js brovanel.js brovanel.wasm; do
+for f in index.html page.js page.css music-worklet.js music-worker.js brovanel.js brovanel.wasm music-engine.js \
+    music-engine.wasm; do
     cp "$deps/engine/$f" build-web/
 done
 cp build/pack/BROVANEL.DAT build/pack/BROVANEL.S3M build-web/pack/

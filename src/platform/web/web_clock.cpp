@@ -12,8 +12,8 @@ namespace {
 
 // clang-format off
 EM_ASYNC_JS(void, page_sleep_ms, (double ms), {
-    // The music's turn first: its blocks and its cues (the page's timers
-    // may come late while the show runs).
+    // The music's turn first: what is heard, and the cues that came with
+    // it (the page's timers may come late while the show runs).
     if (Module["brovanelMusic"])
         Module["brovanelMusic"].service();
     if (ms < 1) {

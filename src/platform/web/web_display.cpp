@@ -5,9 +5,14 @@
 // from the page's key handler as the key codes of PlatformEvent; hiding the
 // tab deactivates the show and showing it again activates it.
 //
-// The flip waits for the browser's next animation frame when the page's
-// frame rate is the show's refresh (or faster: then after the refresh
-// boundary), as a present waits for the monitor's blank.
+// The flip puts the frame on the canvas at the page's first animation
+// frame from the time the refresh pacer names on (half a refresh before
+// the frame's boundary), as a present waits for the monitor's blank: at
+// each animation frame the page shows the frame whose time has come,
+// whatever the display's rate, without measuring it, and a display slower
+// than the refresh has the pacer leave out the frames it cannot show in
+// time. A page that gives no animation frame for a while (a hidden or
+// throttled tab) is not waited for longer than 250 ms.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -49,24 +54,41 @@ EM_JS(int, page_canvas_open, (int width, int height), {
     return 1;
 });
 
-EM_JS(void, page_canvas_put, (const uint8_t* pixels, int bytes), {
+// Puts the frame (`bytes` bytes at `pixels`) on the canvas at the first
+// animation frame from `wait_ms` ms on. `show_ms` is its time in the show,
+// for the page's onFramePut.
+EM_ASYNC_JS(void, page_canvas_present, (const uint8_t* pixels, int bytes, double wait_ms, double show_ms), {
     var frame = Module["brovanelFrame"];
     if (!frame)
         return;
+    // The music's turn first: what is heard, and the cues that came with it.
+    if (Module["brovanelMusic"])
+        Module["brovanelMusic"].service();
+    if (wait_ms >= 0) {
+        var from = performance.now() + wait_ms;
+        var stamp;
+        do {
+            stamp = await new Promise(function(resolve) {
+                var timer = 0;
+                var request = requestAnimationFrame(function(time) {
+                    clearTimeout(timer);
+                    resolve(time);
+                });
+                timer = setTimeout(function() {
+                    cancelAnimationFrame(request);
+                    resolve(-1);
+                }, 250);
+            });
+        } while (stamp >= 0 && stamp < from);
+    }
     frame.image.data.set(HEAPU8.subarray(pixels, pixels + bytes));
     frame.context.putImageData(frame.image, 0, 0);
     Module["brovanelFlips"] = (Module["brovanelFlips"] || 0) + 1;
+    Module["brovanelShownMs"] = show_ms;
     if (Module["brovanelFlips"] == 1 && Module["onFirstFrame"])
         Module["onFirstFrame"]();
-});
-
-// The page's measured animation frame rate in Hz; 0 when unknown.
-EM_JS(int, page_frame_rate, (), {
-    return Module["brovanelFrameRate"] | 0;
-});
-
-EM_ASYNC_JS(void, page_wait_animation_frame, (), {
-    await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
+    if (Module["onFramePut"])
+        Module["onFramePut"](show_ms);
 });
 
 // The next queued event as kind * 0x10000 + key + (Alt ? 0x1000 : 0); -1
@@ -99,11 +121,6 @@ constexpr int page_shown = 3;
 constexpr int page_closing = 4;
 constexpr int page_alt = 0x1000;
 
-bool waits_for_frames()
-{
-    return present_pacing() != PresentPacing::wait;
-}
-
 bool web_open(int width, int height, const char*, const DisplayOptions&, PixelFormatInfo* format)
 {
     std::free(web.pixels);
@@ -117,7 +134,7 @@ bool web_open(int width, int height, const char*, const DisplayOptions&, PixelFo
     web.open = true;
     // Bytes R, G, B, A in memory: read as little-endian 32-bit words.
     *format = pixel_format_info(DisplayPixelFormat::rgb32_swapped);
-    set_present_pacing(choose_present_pacing(page_frame_rate(), clock_refresh_rate()));
+    set_present_pacing(PresentPacing::animation_frame);
     return true;
 }
 
@@ -161,29 +178,34 @@ void web_unlock()
 }
 
 // The canvas shows every pixel opaque whatever the converters left in the
-// fourth byte.
-void put_frame()
+// fourth byte. `wait_ms` < 0 puts the frame at once.
+void put_frame(double wait_ms)
 {
     size_t count = static_cast<size_t>(web.width) * web.height;
     auto* words = reinterpret_cast<uint32_t*>(web.pixels);
     for (size_t i = 0; i < count; ++i)
         words[i] |= 0xFF000000u;
-    page_canvas_put(web.pixels, static_cast<int>(count * 4));
+    page_canvas_present(web.pixels, static_cast<int>(count * 4), wait_ms, platform_clock_peek());
 }
 
 void web_flip()
 {
     if (!web.open)
         return;
-    put_frame();
-    if (waits_for_frames())
-        page_wait_animation_frame();
+    // Headless (never on a page as it stands) nothing waits.
+    if (clock_is_virtual()) {
+        put_frame(-1);
+        return;
+    }
+    uint64_t from = pace_present_from_ns();
+    uint64_t now = real_clock_ns();
+    put_frame(from > now ? static_cast<double>(from - now) / 1e6 : 0);
 }
 
 void web_redraw()
 {
     if (web.open)
-        put_frame();
+        put_frame(-1);
 }
 
 bool web_toggle_fullscreen()

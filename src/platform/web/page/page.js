@@ -7,6 +7,10 @@
 //
 // Query options: seconds=S ends the show after S seconds of show time,
 // start=SCENE starts at a scene, size=320x200 plays the small frames.
+// For tests and benchmarks: frame-times=1 has the program write each
+// frame's times to /frame-times.txt in its file system (read back with
+// FS.readFile after the end), block=MS holds the page's thread up with a
+// busy loop for MS ms every two seconds of the show.
 "use strict";
 
 var page = {
@@ -57,27 +61,6 @@ function showMessage(caption, text) {
   var box = document.getElementById("message");
   box.textContent = caption + "\n\n" + text;
   box.hidden = false;
-}
-
-// The page's animation frame rate, measured over the last 30 frames until
-// the show starts: the program's flip waits for the animation frame when
-// it matches the show's refresh.
-function measureFrameRate() {
-  var stamps = [];
-  function step(now) {
-    stamps.push(now);
-    if (stamps.length > 31)
-      stamps.shift();
-    if (stamps.length > 1) {
-      var period = (stamps[stamps.length - 1] - stamps[0]) / (stamps.length - 1);
-      Module.brovanelFrameRate = Math.round(1000 / period);
-    }
-    if (!page.started)
-      requestAnimationFrame(step);
-    else
-      pageLog("animation frames at " + Module.brovanelFrameRate + " Hz");
-  }
-  requestAnimationFrame(step);
 }
 
 function fetchBytes(name) {
@@ -154,9 +137,17 @@ function takePendingPack() {
   });
 }
 
+function prepareMusic() {
+  if (Module.brovanelMusicWorker && page.pack) {
+    Module.brovanelMusicWorker.postMessage({prepare: page.pack.s3m.slice().buffer, block: Module.brovanelMusicBlock,
+                                            lead: Module.brovanelMusicLead});
+  }
+}
+
 function readyToStart() {
   if (!page.runtimeReady || !page.pack || page.started)
     return;
+  prepareMusic();
   setStatus("Ready.");
   document.getElementById("prompt").hidden = false;
   pageLog("ready");
@@ -170,7 +161,40 @@ function programArguments() {
     args.push("--seconds", page.query.get("seconds"));
   if (page.query.get("start"))
     args.push("--start", page.query.get("start"));
+  if (page.query.get("frame-times"))
+    args.push("--frame-times", "/frame-times.txt");
   return args;
+}
+
+// The page's thread held up by a busy loop, `ms` at a time every two
+// seconds until the show ends (tests: the music must not wait for it).
+function holdThreadUp(ms) {
+  var timer = setInterval(function() {
+    if (page.ended) {
+      clearInterval(timer);
+      return;
+    }
+    var until = performance.now() + ms;
+    while (performance.now() < until) {
+      // busy
+    }
+  }, 2000);
+  pageLog("the page's thread is held up for " + ms + " ms every 2 s");
+}
+
+// The music worker is made with the page, so that its engine has loaded
+// and compiled by the time the show starts; it is handed the pack's module
+// as soon as the page has it, and loads it and renders the song's first
+// second before the show starts.
+function startMusicWorker() {
+  try {
+    Module.brovanelMusicWorker = new Worker("music-worker.js");
+    Module.brovanelMusicWorker.onerror = function(event) {
+      pageLog("the music worker failed: " + (event.message || "it did not load"));
+    };
+  } catch (error) {
+    pageLog("no music worker (" + error.message + ")");
+  }
 }
 
 function startShow() {
@@ -207,6 +231,9 @@ function runProgram() {
   document.getElementById("screen").focus();
   var args = programArguments();
   pageLog("starting: " + args.join(" "));
+  var block = Number(page.query.get("block"));
+  if (block > 0)
+    holdThreadUp(block);
   var status = Module.callMain(args);
   // The program's waits suspend it (Asyncify): callMain returns at the
   // first one, and the show's end comes later with main's status.
@@ -287,7 +314,11 @@ function takeDroppedPack(files) {
 var Module = {
   canvas: document.getElementById("screen"),
   brovanelEvents: [],
-  brovanelFrameRate: 0,
+  // The music's blocks, and how far ahead of what plays the worker keeps
+  // them: about a second, so that a worker kept from its turns that long
+  // still leaves the worklet music to play.
+  brovanelMusicBlock: 1024,
+  brovanelMusicLead: 48 * 1024,
   print: function(text) { console.log(text); },
   printErr: function(text) { console.log(text); },
   toggleFullscreen: toggleFullscreen,
@@ -325,7 +356,7 @@ document.addEventListener("drop", function(event) {
   takeDroppedPack(event.dataTransfer.files);
 });
 
-measureFrameRate();
+startMusicWorker();
 takePendingPack().then(function(kept) {
   if (kept) {
     useDroppedPack(kept.dat, kept.s3m);
