@@ -22,7 +22,7 @@ try {
   const lines = browser.consoleLines;
   fs.writeFileSync(logFile, lines.filter((line) => line.startsWith("brovanel: ")).join("\n") + "\n");
   fs.writeFileSync(timesFile, await browser.evaluate("FS.readFile('/frame-times.txt', {encoding: 'utf8'})"));
-  const music = lines.filter((line) => /^brovanel-page: (the music|cues waited)/.test(line));
+  const music = lines.filter((line) => /^brovanel-page: (the music|cues waited|the page.s clock)/.test(line));
   if (!music.some((line) => /ran short of blocks/.test(line)))
     music.push("brovanel-page: the music never ran short of blocks");
   console.log(music.join("\n"));

@@ -201,9 +201,18 @@ try {
   // --- the canvas against the desktop's frame of the same show time ---------
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "brovanel-downloads-"));
   await send("Page.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  // F12 as soon as the frame is in (the picture then comes afterwards): the
+  // show must still be on.
+  let grabbed = false;
   await check("canvas", async () => {
-    const grab = await waitFor("window.brovanelGrab || null", (g) => g !== null, (snapshotMs + 120000),
-                               "a frame at or after " + snapshotMs + " ms");
+    await waitFor("!!window.brovanelGrab", (g) => g, snapshotMs + 120000, "a frame at or after " + snapshotMs + " ms");
+    grabbed = true;
+  });
+  const screenshotFrom = consoleLines.length;
+  if (grabbed) await check("F12", () => pressKey("F12", "F12", 123));
+  await check("canvas", async () => {
+    if (!grabbed) return;
+    const grab = await evaluate("window.brovanelGrab");
     const frame = desktopFrameAt(grab.ms);
     if (!frame) {
       fail(`the page showed a frame at ${grab.ms} ms, where the desktop has none`);
@@ -218,10 +227,9 @@ try {
 
   // --- F12: the picture on screen as a PNG download ---------------------------
   await check("F12", async () => {
-    const from = consoleLines.length;
-    await pressKey("F12", "F12", 123);
+    if (!grabbed) return;
     const line = await waitForConsole(/^brovanel-page: screenshot brovanel-0001\.png of the frame shown at show time \d+ ms/,
-                                      60000, "the screenshot", from);
+                                      60000, "the screenshot", screenshotFrom);
     const shownMs = Number(/at show time (\d+) ms/.exec(line)[1]);
     const shot = path.join(downloads, "brovanel-0001.png");
     const deadline = Date.now() + 30000;

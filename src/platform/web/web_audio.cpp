@@ -51,35 +51,78 @@ EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from,
         starvedLate: 0,  // the same from a second after the first block on
         showFrom: 0,     // the show's time (ms) at which the song's frame `from` is heard
         waited: 0,       // the longest a cue waited to be heard after the show's time reached it, ms
+        anchor: null,    // {position, page}: a stream position heard at a time of the page's clock
+        reanchor: false, // set by a resume: the next position heard is the new anchor
+        resumedAt: 0,    // performance.now() when the output moved on after a resume
+        stampAt: 0,
+        paused: false,
+        mostAhead: 0,    // the farthest the page's clock was from the music, ms
+        lagFrom: Module["brovanelClockLag"] || 0,
         failed: "",
     };
+    Module["brovanelClockLag"] = music.lagFrom;
 
-    // The context time the listener hears now, in seconds.
+    // The context time the listener hears now, in seconds; music.stampAt
+    // is when the output last said what it played (performance.now()).
     function outputTime() {
         var now = audio.currentTime;
         if (audio.getOutputTimestamp) {
             var stamp = audio.getOutputTimestamp();
-            if (stamp.performanceTime > 0)
+            if (stamp.performanceTime > 0) {
+                music.stampAt = stamp.performanceTime;
                 return Math.min(now, stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
+            }
         }
+        music.stampAt = performance.now();
         return now - (audio.baseLatency || 0) - (audio.outputLatency || 0);
     }
 
-    // The stream frame heard now, or -1 before the first.
-    function heardFrame() {
+    // Where in the stream the listener is now, in frames (not whole), or -1
+    // before the first. From the last block known to have begun, as if the
+    // blocks after it followed without a gap: the page's thread learns of
+    // them only when it has its turn, and the worklet has them a second
+    // ahead.
+    function heardPosition() {
         var now = outputTime() * rate;
         while (music.starts.length > 1 && music.starts[1].at <= now)
             music.starts.shift();
         var start = music.starts[0];
         if (!start || start.at > now)
             return -1;
-        return start.frame + Math.min(Math.floor(now - start.at), start.frames - 1);
+        return start.frame + (now - start.at);
+    }
+
+    // The page's clock follows what is heard: whenever the music is more
+    // than `band` ms away from it, the clock's lag behind performance.now()
+    // takes the difference beyond that (music that fell behind for a
+    // moment, an audio clock a little slower or faster).
+    var band = 4;
+    function followMusic(position) {
+        var pageNow = performance.now() - Module["brovanelClockLag"];
+        // After a resume, from what the output says it played since.
+        if (music.reanchor && music.stampAt <= music.resumedAt)
+            return;
+        if (!music.anchor || music.reanchor) {
+            music.anchor = {position: position, page: pageNow};
+            music.reanchor = false;
+            return;
+        }
+        var ahead = pageNow - (music.anchor.page + 1000 * (position - music.anchor.position) / rate);
+        if (ahead > band)
+            Module["brovanelClockLag"] += ahead - band;
+        else if (ahead < -band)
+            Module["brovanelClockLag"] += ahead + band;
+        music.mostAhead = Math.max(music.mostAhead, Math.abs(ahead));
     }
 
     music.service = function() {
-        if (audio.state !== "running")
+        if (audio.state !== "running" || music.paused)
             return;
-        var frame = heardFrame();
+        var position = heardPosition();
+        if (position < 0)
+            return;
+        followMusic(position);
+        var frame = Math.floor(position);
         if (frame <= music.heard)
             return;
         var showMs = Module["_web_show_time_ms"]();
@@ -89,7 +132,10 @@ EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from,
                         Math.round(performance.now() - music.opened) + " ms after its device opened");
         }
         music.heard = frame;
-        var heardSong = music.from + frame;
+        // A cue goes to the show when its row is heard, or will be within
+        // the clock's band: the show's time, which follows the music within
+        // it, then reaches the row at the same frame as headless.
+        var heardSong = music.from + frame + Math.round(band * rate / 1000);
         var showSong = music.from + (showMs - music.showFrom) * rate / 1000;
         while (music.cues.length > 0 && music.cues[0][0] <= heardSong) {
             var cue = music.cues.shift();
@@ -192,6 +238,9 @@ EM_JS(void, page_music_close, (), {
     console.log("brovanel-page: cues waited to be heard up to " + Math.round(music.waited) + " ms after the show's " +
                 "time reached them; output latency " +
                 Math.round(1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0))) + " ms");
+    console.log("brovanel-page: the page's clock followed the music, up to " + Math.round(music.mostAhead) +
+                " ms off it; it fell " + Math.round(Module["brovanelClockLag"] - music.lagFrom) +
+                " ms behind performance.now() meanwhile");
     if (music.starved > 0)
         console.log("brovanel-page: the music ran short of blocks for " +
                     Math.round(1000 * music.starved / music.audio.sampleRate) + " ms in all, " +
@@ -217,9 +266,12 @@ EM_ASYNC_JS(void, page_music_pause, (int paused), {
     var audio = Module["brovanelAudio"];
     if (!audio)
         return;
+    var music = Module["brovanelMusic"];
     var deadline = performance.now() + 1000;
     var timeout = new Promise(function(resolve) { setTimeout(resolve, 1000); });
     if (paused) {
+        if (music)
+            music.paused = true;
         await Promise.race([audio.suspend(), timeout]);
         return;
     }
@@ -230,6 +282,13 @@ EM_ASYNC_JS(void, page_music_pause, (int paused), {
     await Promise.race([audio.resume(), timeout]);
     while (output() <= before && performance.now() < deadline)
         await new Promise(function(resolve) { setTimeout(resolve, 1); });
+    // The music stood still while the page's clock went on: it follows the
+    // music again from where it is heard now.
+    if (music) {
+        music.paused = false;
+        music.reanchor = true;
+        music.resumedAt = performance.now();
+    }
 });
 
 EM_JS(void, page_music_volume, (int percent), {

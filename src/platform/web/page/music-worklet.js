@@ -8,6 +8,9 @@
 // and from a second after the first block on).
 "use strict";
 
+// The music waits to start until this much is in.
+const startFrames = 4096;
+
 class BrovanelMusic extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -20,6 +23,7 @@ class BrovanelMusic extends AudioWorkletProcessor {
     this.starved = 0;
     this.starvedLate = 0;
     this.hungry = 0;
+    this.queued = 0;    // frames in this.blocks
     this.port.onmessage = (event) => {
       if (event.data === "close") {
         this.closed = true;
@@ -27,7 +31,10 @@ class BrovanelMusic extends AudioWorkletProcessor {
           this.source.close();
       } else if (event.data.port) {
         this.source = event.data.port;
-        this.source.onmessage = (block) => this.blocks.push(block.data);
+        this.source.onmessage = (block) => {
+          this.blocks.push(block.data);
+          this.queued += block.data.left.length;
+        };
       }
     };
   }
@@ -41,8 +48,14 @@ class BrovanelMusic extends AudioWorkletProcessor {
     let i = 0;
     while (i < left.length) {
       if (!this.block) {
+        // The music starts once a few blocks are in: the worker sends the
+        // first of them one after another.
+        if (this.firstFrame < 0 && this.queued < startFrames)
+          break;
         this.block = this.blocks.shift() || null;
         this.offset = 0;
+        if (this.block)
+          this.queued -= this.block.left.length;
         if (!this.block) {
           if (this.firstFrame >= 0) {
             this.starved += left.length - i;
