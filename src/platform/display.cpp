@@ -111,6 +111,18 @@ bool platform_display_toggle_fullscreen()
     return display_open && current()->toggle_fullscreen();
 }
 
+void platform_display_show_viewer_state(const ViewerState& state)
+{
+    if (display_open && current()->show_viewer_state)
+        current()->show_viewer_state(state);
+}
+
+void platform_display_show_note(const char* text)
+{
+    if (display_open && current()->show_note)
+        current()->show_note(text);
+}
+
 void platform_display_close()
 {
     if (display_open)

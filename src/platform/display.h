@@ -60,6 +60,15 @@ struct PlatformEvent {
     bool alt = false;  // key_down: an Alt key was held
 };
 
+// What the viewer's status line says, for a display that shows it itself
+// (a browser's page has no terminal).
+struct ViewerState {
+    bool paused = false;
+    int volume = 100;        // percent
+    bool muted = false;
+    const char* scene = "";  // the scene playing; "" between scenes
+};
+
 struct DisplayBackend {
     // Opens the display of width x height with the given title; fills the
     // back buffer's pixel format. False when no display could be opened.
@@ -85,6 +94,11 @@ struct DisplayBackend {
     void (*redraw)();
     // Switches between full-screen and the window; true when now full-screen.
     bool (*toggle_fullscreen)();
+    // Optional, for a display that shows the viewer's feedback itself: the
+    // viewer's state whenever it changes, and a passing note (the name of
+    // a screenshot, or why there is none).
+    void (*show_viewer_state)(const ViewerState& state) = nullptr;
+    void (*show_note)(const char* text) = nullptr;
 };
 
 // Called once at start-up by main; the headless backend is the default.
@@ -108,6 +122,9 @@ bool platform_message_box(const char* caption, const char* text);
 void platform_display_close();
 void platform_display_redraw();
 bool platform_display_toggle_fullscreen();
+// The viewer's feedback, for a display that shows it (nothing otherwise).
+void platform_display_show_viewer_state(const ViewerState& state);
+void platform_display_show_note(const char* text);
 // False when nothing will ever read what is drawn into the back buffer (a
 // plain headless run): presentation may then leave the buffer as it is.
 // Locking, flipping and the clock go on exactly as before.
