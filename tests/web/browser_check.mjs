@@ -1,10 +1,10 @@
 // Drives Debian's chromium (headless, through its DevTools protocol) on the
 // show's page and checks it against the desktop program's headless run:
 //   node --experimental-websocket browser_check.mjs CHROMIUM URL REFERENCE_DIR SECONDS SNAPSHOT_MS OUTPUT BLOCK_MS BROVANEL PACK_DIR
-// REFERENCE_DIR holds the desktop's scene log (desktop.log) and frame
-// digest (desktop.digest: frame, show time, scene, hash) of SECONDS of the
-// show; BROVANEL and PACK_DIR are the desktop program and its pack, which
-// write PNGs of the desktop's frames as they are wanted. OUTPUT is
+// BROVANEL and PACK_DIR are the desktop program and its pack: it plays
+// SECONDS of the show headless into REFERENCE_DIR (its scene log and frame
+// digest, desktop_frames.mjs) and writes PNGs of its frames as they are
+// wanted. OUTPUT is
 // "worklet" (the music through the audio worklet) or "script" (through the
 // script processor the page falls back to where it may load no worklet:
 // the page is then given none). BLOCK_MS, unless 0, has the page hold its
@@ -31,15 +31,15 @@
 // - through the worklet, no silence for want of music after the music's
 //   first second, the page's thread held up or not;
 // - (worklet run without BLOCK_MS) a pack dropped on the page after the
-//   show is kept across the reload, plays, and Escape ends it with status 0.
+//   show is checked, kept across the reload, plays, and Escape ends it with
+//   status 0.
 // Exits 1 when a check failed.
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
 
 import { openChromium, sleep } from "./chromium.mjs";
+import { desktopRun, differingPixels, readPng } from "./desktop_frames.mjs";
 
 const [chromium, url, referenceDir, secondsText, snapshotText, outputText, blockText, desktopProgram, packDir] =
   process.argv.slice(2);
@@ -53,89 +53,12 @@ function fail(text) {
   console.log("FAIL: " + text);
 }
 
-// --- PNG (8-bit RGB or RGBA, not interlaced), as the desktop writes them ---
-function readPng(file) {
-  const bytes = fs.readFileSync(file);
-  let offset = 8, width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (offset < bytes.length) {
-    const length = bytes.readUInt32BE(offset);
-    const type = bytes.toString("latin1", offset + 4, offset + 8);
-    const data = bytes.subarray(offset + 8, offset + 8 + length);
-    if (type === "IHDR") {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[12] !== 0 || (data[9] !== 2 && data[9] !== 6))
-        throw new Error(file + ": not an 8-bit RGB or RGBA PNG without interlace");
-      channels = data[9] === 2 ? 3 : 4;
-    } else if (type === "IDAT") {
-      idat.push(data);
-    }
-    offset += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
-  const rgb = Buffer.alloc(width * height * 3);
-  let previous = Buffer.alloc(stride);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? line[i - channels] : 0;
-      const b = previous[i];
-      const c = i >= channels ? previous[i - channels] : 0;
-      let add = 0;
-      if (filter === 1) add = a;
-      else if (filter === 2) add = b;
-      else if (filter === 3) add = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      line[i] = (line[i] + add) & 0xFF;
-    }
-    for (let x = 0; x < width; ++x)
-      line.copy(rgb, (y * width + x) * 3, x * channels, x * channels + 3);
-    previous = line;
-  }
-  return { width, height, rgb };
-}
-
-// The pixels of a picture (`channels` bytes a pixel) that differ from a
-// desktop frame's.
-function differingPixels(pixels, channels, width, height, frame) {
-  if (frame.width !== width || frame.height !== height) return width * height;
-  let differing = 0;
-  for (let i = 0, n = width * height; i < n; ++i) {
-    if (pixels[channels * i] !== frame.rgb[3 * i] || pixels[channels * i + 1] !== frame.rgb[3 * i + 1] ||
-        pixels[channels * i + 2] !== frame.rgb[3 * i + 2])
-      ++differing;
-  }
-  return differing;
-}
-
-// --- the desktop's run ----------------------------------------------------------
-// Digest lines: frame number, show time in ms, scene, hash.
-const desktopFrames = fs.readFileSync(path.join(referenceDir, "desktop.digest"), "utf8").split("\n")
-  .map((line) => /^(\d+) (\d+) \S+ [0-9a-f]+$/.exec(line)).filter(Boolean)
-  .map((m) => ({ number: Number(m[1]), ms: Number(m[2]) }));
+// --- the desktop's run -------------------------------------------------------
+const desktop = desktopRun(desktopProgram, packDir, ["--seconds", String(seconds)], referenceDir, "desktop");
+const desktopFrames = desktop.frames;
 const refreshMs = desktopFrames.length > 1
   ? (desktopFrames[desktopFrames.length - 1].ms - desktopFrames[0].ms) / (desktopFrames.length - 1) : 1000 / 60;
-// The desktop's frame at show time `ms` (its PNG, written by the desktop
-// program on first use), or null when it has none at that time.
-const pictures = new Map();
-function desktopFrameAt(ms) {
-  const frame = desktopFrames.find((f) => f.ms === ms);
-  if (!frame) return null;
-  if (!pictures.has(ms)) {
-    const base = path.join(referenceDir, "frames.digest");
-    execFileSync(desktopProgram, ["--headless", "--data", packDir, "--size", "640x480", "--seconds", String(seconds),
-                                  "--digest", base, "--digest-png", `${frame.number}-${frame.number}`], { stdio: "ignore" });
-    const file = `${base}.frame-${String(frame.number).padStart(6, "0")}.png`;
-    pictures.set(ms, { ms, name: `the desktop's frame ${frame.number}`, ...readPng(file) });
-  }
-  return pictures.get(ms);
-}
+const desktopFrameAt = (ms) => desktop.frameAt(ms);
 
 // --- the browser -------------------------------------------------------------
 const browser = await openChromium(chromium);
@@ -167,7 +90,7 @@ try {
   // time, as the page put it there.
   await evaluate(`Module.onFramePut = function(ms) {
     if (window.brovanelGrab || ms < ${snapshotMs}) return;
-    var c = Module.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    var c = Module.brovanelFrame.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
     var s = ""; for (var i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
     window.brovanelGrab = {ms: ms, width: c.width, height: c.height, pixels: btoa(s)};
   }; true`);
@@ -259,14 +182,14 @@ try {
     return lines.map((line) => sceneLine.exec(line)).filter(Boolean)
       .map((m) => ({ ms: Number(m[1]) * 1000 + Number(m[2]), what: m[3] }));
   }
-  const desktopLog = fs.readFileSync(path.join(referenceDir, "desktop.log"), "utf8").split("\n");
-  const desktop = scenes(desktopLog);
+  const desktopLog = desktop.log.split("\n");
+  const deskScenes = scenes(desktopLog);
   const web = scenes(consoleLines);
-  console.log("desktop scene log: " + desktop.map((s) => `${s.what} @${s.ms}`).join(", "));
+  console.log("desktop scene log: " + deskScenes.map((s) => `${s.what} @${s.ms}`).join(", "));
   console.log("page scene log:    " + web.map((s) => `${s.what} @${s.ms}`).join(", "));
-  if (desktop.filter((s) => s.what.startsWith("start ")).length < 2)
+  if (deskScenes.filter((s) => s.what.startsWith("start ")).length < 2)
     fail("the desktop run shows fewer than two scenes; give more seconds");
-  if (desktop.map((s) => s.what).join("|") !== web.map((s) => s.what).join("|"))
+  if (deskScenes.map((s) => s.what).join("|") !== web.map((s) => s.what).join("|"))
     fail("the page's scenes are not the desktop's");
 
   // --- cues -----------------------------------------------------------------
@@ -292,7 +215,7 @@ try {
   if (!consoleLines.some((line) => through.test(line)))
     fail("the music does not play through the " + (output === "script" ? "script processor" : "audio worklet"));
   const cueEnds = (list) => list.filter((s) => / cue \d+$/.test(s.what));
-  if (cueEnds(desktop).length === 0) fail("no scene ends on a cue in the desktop run; give more seconds");
+  if (cueEnds(deskScenes).length === 0) fail("no scene ends on a cue in the desktop run; give more seconds");
   if (musicStart && heardLine && waitLine) {
     const deskFrom = Number(musicStart[1]) * 1000 + Number(musicStart[2]), pageFrom = Number(heardLine[1]);
     const waited = Number(waitLine[1]), latency = Number(waitLine[2]);
@@ -302,7 +225,7 @@ try {
     if (waited > latency + 2 * refreshMs)
       fail(`a cue waited ${waited} ms to be heard, more than the output latency (${latency} ms) and two refreshes`);
     const pageEnds = cueEnds(web);
-    cueEnds(desktop).forEach((desk, i) => {
+    cueEnds(deskScenes).forEach((desk, i) => {
       const page = pageEnds[i];
       if (!page || page.what !== desk.what) return;
       const deskSong = desk.ms - deskFrom, pageSong = page.ms - pageFrom;
@@ -324,9 +247,11 @@ try {
   if (output === "worklet" && silentMs > 0)
     fail(`the worklet played ${silentMs} ms of silence for want of music after its first second`);
 
-  // --- a pack dropped after the start: kept, and played after the reload ------
+  // --- a pack dropped after the show: checked, held, played, and kept ---------
   // (The default pack again, under lower-case names: the page says which
-  // pack it holds, and the sizes show that it is the one dropped.)
+  // pack it holds, and the sizes show that it is the one dropped.) Enter
+  // then plays the show again in the same page, with the dropped pack;
+  // after a reload the page still holds it, until "Use the default pack".
   if (output === "worklet" && blockMs === 0) {
     await check("dropped pack", async () => {
       const from = consoleLines.length;
@@ -340,17 +265,30 @@ try {
         document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
         return sizes;
       })()`);
-      await waitForConsole(/^brovanel-page: dropped pack taken after the reload/, 120000, "the dropped pack after the reload", from);
-      await waitForConsole(/^brovanel-page: ready/, 180000, "the page to be ready again", from);
-      const label = await evaluate("document.getElementById('pack').textContent");
-      console.log("after the drop and the reload the page holds: " + label);
-      if (label !== `dropped pack (${sizes[0]} + ${sizes[1]} bytes)`) fail("the page does not hold the dropped pack: " + label);
+      await waitForConsole(/^brovanel-page: dropped pack taken$/, 120000, "the dropped pack", from);
+      const held = `dropped pack brovanel.dat + brovanel.s3m (${sizes[0]} + ${sizes[1]} bytes)`;
+      const label = () => evaluate("document.getElementById('pack').textContent");
+      const after = await label();
+      console.log("after the drop the page holds: " + after);
+      if (after !== held) fail("the page does not hold the dropped pack: " + after);
       const started = consoleLines.length;
       await pressKey("Enter", "Enter", 13);
       await waitForConsole(/^brovanel-page: first frame/, 120000, "the dropped pack's first frame", started);
       await pressKey("Escape", "Escape", 27);
       const end = await waitForConsole(/^brovanel-page: the show ended/, 120000, "Escape to end the dropped pack's show", started);
       if (!/status 0$/.test(end)) fail("after Escape: " + end);
+      const reloaded = consoleLines.length;
+      await send("Page.reload", {});
+      await waitForConsole(/^brovanel-page: dropped pack taken from the browser's store/, 120000,
+                           "the dropped pack after a reload", reloaded);
+      await waitForConsole(/^brovanel-page: ready/, 180000, "the page to be ready again", reloaded);
+      const kept = await label();
+      console.log("after a reload the page holds: " + kept);
+      if (kept !== held) fail("after a reload the page does not hold the dropped pack: " + kept);
+      await evaluate("document.getElementById('default-pack').click()");
+      const back = await waitFor("document.getElementById('pack').textContent", (text) => text === "default pack", 60000,
+                                 "the pack after Use the default pack");
+      console.log("after Use the default pack: " + back);
     });
   }
 } catch (error) {

@@ -138,13 +138,21 @@ export async function openChromium(chromium, windowSize = "800,700") {
       await withTimeout(send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode }), 30000, "key " + key);
   }
   // Polls `expression` until `test` holds for its value; the value, or
-  // throws after `ms` naming `what`.
+  // throws after `ms` naming `what`. An expression that throws (a page
+  // still loading) is tried again.
   async function waitFor(expression, test, ms, what) {
     const deadline = Date.now() + ms;
     for (;;) {
-      const value = await evaluate(expression);
-      if (test(value)) return value;
-      if (Date.now() > deadline) throw new Error(`${what}: still ${JSON.stringify(value)} after ${ms} ms`);
+      let value, failed = null;
+      try {
+        value = await evaluate(expression);
+        if (test(value)) return value;
+      } catch (error) {
+        failed = error;
+      }
+      if (Date.now() > deadline) {
+        throw new Error(`${what}: ` + (failed ? failed.message : `still ${JSON.stringify(value)}`) + ` after ${ms} ms`);
+      }
       await sleep(20);
     }
   }

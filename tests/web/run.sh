@@ -9,7 +9,9 @@
 # page: the music through the audio worklet, through the script processor
 # the page falls back to where it may load no worklet, and through the
 # worklet while the page holds its own thread up for 500 ms every two
-# seconds (BROVANEL_WEB_OUTPUTS chooses among "worklet script blocked").
+# seconds; then the page as people use it (tests/web/page_check.mjs, with
+# its own server; BROVANEL_WEB_SHOTS=DIR keeps its screenshots).
+# BROVANEL_WEB_OUTPUTS chooses among "worklet script blocked page".
 # Every run goes ahead whatever the one before found; the summary names
 # each. Installs chromium from Debian when it is missing. Needs no display.
 set -eu
@@ -24,9 +26,7 @@ snapshot_ms=10000
 
 if ! command -v chromium >/dev/null 2>&1; then
     echo "web test: installing chromium" >&2
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends chromium
+    sh "$here/../../scripts/apt-get.sh" install -y -q --no-install-recommends chromium
 fi
 for f in index.html music-worklet.js music-worker.js music-engine.js music-engine.wasm brovanel.js brovanel.wasm \
     pack/BROVANEL.DAT pack/BROVANEL.S3M; do
@@ -50,11 +50,6 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# The desktop's scene log and frame digest (the checks have the desktop
-# program write PNGs of the frames they compare with).
-"$bin" --headless --data "$pack" --size 640x480 --verbose --seconds "$seconds" \
-    --digest "$work/desktop.digest" 2>"$work/desktop.log" >/dev/null
-
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web" >"$work/server.log" 2>&1 &
 server=$!
@@ -68,13 +63,21 @@ until python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.
     sleep 0.2
 done
 
+runs=${BROVANEL_WEB_OUTPUTS:-worklet script blocked page}
 failed=""
-for run in ${BROVANEL_WEB_OUTPUTS:-worklet script blocked}; do
+for run in $runs; do
+    if [ "$run" = page ]; then
+        echo "web test: the page as people use it (options, links, feedback, replay, a hidden tab, drops, a phone, offline)" >&2
+        mkdir -p "$work/page"
+        node --experimental-websocket --no-warnings "$here/page_check.mjs" "$(command -v chromium)" "$web" "$work/page" \
+            "$bin" "$pack" || failed="$failed $run"
+        continue
+    fi
     case "$run" in
     worklet) output=worklet; block=0; what="the music through the page's audio worklet" ;;
     script) output=script; block=0; what="the music through the page's script processor" ;;
     blocked) output=worklet; block=500; what="the page's thread held up 500 ms every 2 s, the music through its worklet" ;;
-    *) echo "web test: unknown run $run (worklet, script or blocked)" >&2; exit 2 ;;
+    *) echo "web test: unknown run $run (worklet, script, blocked or page)" >&2; exit 2 ;;
     esac
     echo "web test: $what" >&2
     if ! node --experimental-websocket --no-warnings "$here/browser_check.mjs" "$(command -v chromium)" \
@@ -84,7 +87,7 @@ for run in ${BROVANEL_WEB_OUTPUTS:-worklet script blocked}; do
     fi
 done
 if [ -n "$failed" ]; then
-    echo "web test: FAILED:$failed (passed: the others of ${BROVANEL_WEB_OUTPUTS:-worklet script blocked})" >&2
+    echo "web test: FAILED:$failed (passed: the others of $runs)" >&2
     exit 1
 fi
-echo "web test: passed: ${BROVANEL_WEB_OUTPUTS:-worklet script blocked}" >&2
+echo "web test: passed: $runs" >&2

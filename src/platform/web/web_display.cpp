@@ -1,7 +1,8 @@
 // The display in a browser page: the back buffer is 32-bit memory whose
-// bytes are in the canvas's own order (R, G, B, A), put on the page's
-// <canvas> with putImageData at each flip. The canvas keeps the frame's own
-// size; the page's style sheet scales it to the 4:3 picture. Keys come
+// bytes are in the canvas's own order (R, G, B, A), put with putImageData
+// at each flip on a canvas of the frame's own size, which the page draws
+// onto its canvas on show as a window does: scaled up by whole factors
+// with nearest neighbour, then fitted to the 4:3 picture (web_fit_picture). Keys come
 // from the page's key handler as the key codes of PlatformEvent; hiding the
 // tab deactivates the show and showing it again activates it.
 //
@@ -21,6 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/picture_fit.h"
 #include "platform/refresh_pacer.h"
 #include "platform/web/web_backend.h"
 
@@ -37,15 +39,15 @@ WebDisplay web;
 
 // clang-format off
 EM_JS(int, page_canvas_open, (int width, int height), {
-    var canvas = Module["canvas"];
-    if (!canvas)
-        return 0;
+    // The frame goes onto a canvas of its own size; the page draws that
+    // onto the canvas on show at the size it chooses (drawFrame).
+    var canvas = document.createElement("canvas");
     canvas.width = width;
     canvas.height = height;
     var context = canvas.getContext("2d", {alpha: false});
-    if (!context)
+    if (!context || !Module["drawFrame"])
         return 0;
-    Module["brovanelFrame"] = {context: context, image: context.createImageData(width, height)};
+    Module["brovanelFrame"] = {canvas: canvas, context: context, image: context.createImageData(width, height)};
     // The page is on show: the display starts out activated, as a window
     // that opens in front does.
     Module["brovanelEvents"].push(3 * 0x10000);
@@ -83,6 +85,7 @@ EM_ASYNC_JS(void, page_canvas_present, (const uint8_t* pixels, int bytes, double
     }
     frame.image.data.set(HEAPU8.subarray(pixels, pixels + bytes));
     frame.context.putImageData(frame.image, 0, 0);
+    Module["drawFrame"](frame.canvas);
     Module["brovanelFlips"] = (Module["brovanelFlips"] || 0) + 1;
     Module["brovanelShownMs"] = show_ms;
     if (Module["brovanelFlips"] == 1 && Module["onFirstFrame"])
@@ -111,6 +114,16 @@ EM_JS(int, page_message, (const char* caption, const char* text), {
         return 0;
     Module["showMessage"](UTF8ToString(caption), UTF8ToString(text));
     return 1;
+});
+
+EM_JS(void, page_viewer_state, (int paused, int volume, int muted, const char* scene), {
+    if (Module["onViewerState"])
+        Module["onViewerState"]({paused: !!paused, volume: volume, muted: !!muted, scene: UTF8ToString(scene)});
+});
+
+EM_JS(void, page_note, (const char* text), {
+    if (Module["onNote"])
+        Module["onNote"](UTF8ToString(text));
 });
 // clang-format on
 
@@ -202,10 +215,20 @@ void web_flip()
     put_frame(from > now ? static_cast<double>(from - now) / 1e6 : 0);
 }
 
+// The canvas keeps its picture, and the page draws it again itself when
+// its size changes: a paused show has nothing to redraw.
 void web_redraw()
 {
-    if (web.open)
-        put_frame(-1);
+}
+
+void web_show_viewer_state(const ViewerState& state)
+{
+    page_viewer_state(state.paused ? 1 : 0, state.volume, state.muted ? 1 : 0, state.scene);
+}
+
+void web_show_note(const char* text)
+{
+    page_note(text);
 }
 
 bool web_toggle_fullscreen()
@@ -232,11 +255,33 @@ void web_close()
 }
 
 const DisplayBackend web_backend = {
-    web_open, web_poll_event, web_restore,    web_lock,  web_unlock,           web_flip,
-    web_ask_yes_no, web_message_box, web_close, web_redraw, web_toggle_fullscreen,
+    web_open,       web_poll_event,  web_restore, web_lock,   web_unlock,            web_flip,
+    web_ask_yes_no, web_message_box, web_close,   web_redraw, web_toggle_fullscreen, web_show_viewer_state,
+    web_show_note,
 };
 
+// The picture's place on the page's stage of `output_width` x
+// `output_height` device pixels, as a window's: whole factors first
+// (columns, rows: the first at or above the final size), then the
+// rectangle of the final fit. Read by the page
+// as six ints: x, y, width, height, factor_x, factor_y.
+int fit[6];
+
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE int* web_fit_picture(int frame_width, int frame_height, int output_width,
+                                                     int output_height)
+{
+    PictureFit f = fit_picture(frame_width, frame_height, output_width, output_height, PictureAspect::four_three,
+                               false);
+    fit[0] = f.x;
+    fit[1] = f.y;
+    fit[2] = f.width;
+    fit[3] = f.height;
+    fit[4] = f.factor_x;
+    fit[5] = f.factor_y;
+    return fit;
+}
 
 const DisplayBackend* web_display_backend()
 {

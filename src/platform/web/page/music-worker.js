@@ -11,6 +11,7 @@
 // starts, so that a show from the start hears its music at once.
 //
 // Messages from the page:
+//   {engine: the music engine's WebAssembly (the page fetched it)}
 //   {prepare: module bytes, block: frames, lead: frames}
 //   {open: module bytes, from: song frame, block: frames, lead: frames, port}
 //   "close"
@@ -25,7 +26,12 @@ importScripts("music-engine.js");
 var engine = null;
 var song = null;      // the song playing: {port, block, lead, sent, played}
 var prepared = null;  // the song loaded ahead: {bytes, blocks: [{left, right}], cues}
-var loading = BrovanelMusicEngine().then(function(loaded) { engine = loaded; });
+var loading = null;   // the engine's loading, from the WebAssembly the page hands over
+
+function loadEngine(wasm) {
+  var settings = wasm ? {wasmBinary: new Uint8Array(wasm)} : {};
+  loading = BrovanelMusicEngine(settings).then(function(loaded) { engine = loaded; });
+}
 
 function stopSong() {
   if (song) {
@@ -130,6 +136,12 @@ function feed(most) {
 
 onmessage = function(event) {
   var message = event.data;
+  if (message.engine !== undefined) {
+    loadEngine(message.engine);
+    return;
+  }
+  if (!loading)
+    loadEngine(null);
   loading.then(function() {
     if (message === "close")
       close();
