@@ -96,7 +96,7 @@ void load_gif_entry(benchmark::State& state, const char* name, size_t bytes)
 {
     pack();
     for (auto _ : state) {
-        Picture* picture = load_gif(name);
+        Picture* picture = load_gif(name, decoder_limit());
         if (!picture) {
             state.SkipWithError("load_gif failed");
             return;
@@ -165,7 +165,7 @@ void BM_load_pcx_320x200(benchmark::State& state)
 {
     pack();
     for (auto _ : state) {
-        PcxPicture* picture = load_pcx("kolmvara.pcx");
+        PcxPicture* picture = load_pcx("kolmvara.pcx", decoder_limit());
         if (!picture) {
             state.SkipWithError("load_pcx failed");
             return;
@@ -198,3 +198,50 @@ void BM_encode_archive_65535_names(benchmark::State& state)
     }
 }
 BENCHMARK(BM_encode_archive_65535_names)->Unit(benchmark::kMillisecond);
+
+// An entry looked up as every loader does (open the archive, find the
+// entry, close) in a directory of 65535 entries where it comes last: the
+// show reads each of its entries twice (the data check, the scene), so an
+// archive like this costs 160 of these. The first look-up sorts the
+// directory; later ones read its bytes and search the sorted names.
+namespace {
+
+// The archive of 65535 entries, written once into a scratch folder.
+struct FullDirectory {
+    std::string folder;
+    FullDirectory()
+    {
+        std::vector<ArchiveMember> members(65535);
+        for (size_t i = 0; i < members.size(); ++i) {
+            members[i].name = std::to_string(i);
+            members[i].name.insert(0, 1, 'e');
+        }
+        members.back().data = {1, 2, 3};
+        char pattern[] = "/tmp/brovanel-bench-XXXXXX";
+        folder = mkdtemp(pattern) ? pattern : ".";
+        std::string error;
+        if (!write_archive(folder + "/BROVANEL.DAT", members, &error))
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+    }
+    ~FullDirectory()
+    {
+        std::error_code ignored;
+        if (folder != ".")
+            std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+}  // namespace
+
+void BM_open_asset_last_of_65535(benchmark::State& state)
+{
+    static FullDirectory archive;
+    set_data_folder(archive.folder);
+    for (auto _ : state) {
+        AssetReader reader;
+        if (!open_asset("e65534", &reader))
+            state.SkipWithError("not found");
+        close_asset(&reader);
+    }
+}
+BENCHMARK(BM_open_asset_last_of_65535)->Unit(benchmark::kMicrosecond);

@@ -45,7 +45,12 @@ export DISPLAY=":$(cat "$work/display")"
 openbox >/dev/null 2>&1 &
 pids="$pids $!"
 sleep 1
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# No sound card here: without a device the song renders with the show's
+# clock, as it would in step with a sound card's own. (SDL's dummy device,
+# SDL_AUDIODRIVER=dummy, is a thread that sleeps a buffer's length between
+# pulls: on a busy machine it falls far behind real time, and the picture
+# then waits for it.)
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-none}"
 
 i=0
 while [ "$i" -lt "$busy" ]; do

@@ -3,6 +3,10 @@
 // (NaN, huge or tiny depths, wild texture coordinates) goes through the
 // transform, the buckets and the fillers. Textures come from a fixed
 // archive (OBJECT_FUZZ_PACK) holding "t.gif".
+//
+// The work per input is bounded so that the fuzzer tries many objects: at
+// most a few textures (each is a GIF decode), and only objects of a modest
+// size are rendered (the loader's work is bounded by the input's size).
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -46,18 +50,37 @@ struct Renderer {
     }
 };
 
+// The texture count is the byte after "Y3D" and the version.
+constexpr size_t texture_count_at = 4;
+constexpr uint8_t most_textures = 4;
+// Objects rendered: at most this many faces and vertices in all.
+constexpr size_t most_faces = 2048;
+constexpr size_t most_vertices = 2048;
+
+bool small_enough_to_render(const Object3D& object)
+{
+    size_t faces = 0, vertices = 0;
+    for (int i = 0; i < object.mesh_count; ++i) {
+        faces += object.meshes[i].face_count;
+        vertices += object.meshes[i].vertex_count;
+    }
+    return faces <= most_faces && vertices <= most_vertices;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Renderer renderer;
+    if (size > texture_count_at && data[texture_count_at] > most_textures)
+        return 0;
     std::vector<uint8_t> archive = archive_around(data, size, "f.y3d");
     AssetReader reader;
     FILE* file = open_fuzz_entry(archive, "f.y3d", &reader);
     if (!file)
         return 0;
     Object3D& object = *renderer.object;
-    if (decode_object(&reader, &object)) {
+    if (decode_object(&reader, &object) && small_enough_to_render(object)) {
         prepare_tracks(object);
         const CameraKey& last = object.camera_keys[object.camera_key_count];
         for (uint16_t time : {uint16_t{0}, static_cast<uint16_t>(last.frame / 2), last.frame, uint16_t{65535}})

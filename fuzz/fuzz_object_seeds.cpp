@@ -1,5 +1,6 @@
 // Seeds for fuzz_object: a few object files written by the Y3D writer, and
-// the archive of the one texture they name (OUTDIR/object-pack/BROVANEL.DAT).
+// the archive of the one texture they name (OUTDIR/object-pack/BROVANEL.DAT),
+// an empty one.
 //
 //   brovanel_fuzz_object_seeds OUTDIR
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "writers/archive_writer.h"
-#include "writers/gif_writer.h"
 #include "writers/y3d_writer.h"
 
 namespace {
@@ -62,6 +62,21 @@ Y3DObject seed_object(int camera_keys)
     return object;
 }
 
+// A 256x256 texture whose image data is a clear code and the end code: it
+// decodes at once to texels of 0. The object's loader decodes its textures
+// for every input, and a texture of real pixels would take most of each
+// input's time; what the texels hold steers nothing in the renderer.
+std::vector<uint8_t> empty_texture()
+{
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '7', 'a', 0, 1, 0, 1, 0xF7, 0, 0};
+    for (int i = 0; i < 256; ++i)
+        gif.insert(gif.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)});
+    // The image descriptor (256x256 at 0, 0), minimum code size 8, then one
+    // sub-block of the 9-bit codes 256 (clear) and 257 (end), and the trailer.
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 0, 1, 0, 1, 0, 8, 3, 0x00, 0x03, 0x02, 0, 0x3B});
+    return gif;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -82,13 +97,7 @@ int main(int argc, char** argv)
         ok &= encode_y3d(seed_object(keys), &bytes, &error);
         ok &= write_file(dir + "/object/seed" + std::to_string(n++) + ".y3d", bytes);
     }
-    std::vector<uint8_t> pixels(65536), palette(768), gif;
-    for (int i = 0; i < 65536; ++i)
-        pixels[i] = static_cast<uint8_t>((i >> 4) ^ (i >> 12));
-    for (int i = 0; i < 768; ++i)
-        palette[i] = static_cast<uint8_t>(i / 3);
-    ok &= encode_gif(256, 256, pixels.data(), palette.data(), 256, &gif, &error);
-    ok &= write_archive(dir + "/object-pack/BROVANEL.DAT", {{"t.gif", gif}}, &error);
+    ok &= write_archive(dir + "/object-pack/BROVANEL.DAT", {{"t.gif", empty_texture()}}, &error);
     if (!ok) {
         std::fprintf(stderr, "brovanel_fuzz_object_seeds: %s\n", error.empty() ? "cannot write" : error.c_str());
         return 1;

@@ -1,6 +1,9 @@
-// Writes the seed corpus of the module fuzzers into DIR/s3m: small modules
-// made by our own S3M writer, with cues on rows that jumps, breaks, loops
-// and delays play again, and songs that end inside a short read.
+// Writes the seed corpus of the module fuzzers into DIR/s3m: modules made
+// by our own S3M writer. Small ones with cues on rows that jumps, breaks,
+// loops and delays play again, and songs that end inside a short read; and
+// modules of the sizes real songs have (up to about 500 KB: dozens of
+// instruments, many patterns full of notes and effects), so that the
+// fuzzers try large files too.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -51,6 +54,66 @@ S3mSong base(int patterns, int channels, uint8_t speed, uint8_t tempo)
     return song;
 }
 
+// A song of `patterns` patterns on `channels` channels, dense with notes,
+// volumes and the effects a tracker song uses, a cue (W) every 16 rows, and
+// `instruments` looped samples of about `sample_length` samples each (8-
+// and 16-bit alike). Deterministic in `seed`.
+S3mSong large_song(int channels, int instruments, int patterns, int sample_length, uint32_t seed)
+{
+    uint32_t state = seed * 2654435761u;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    S3mSong song;
+    song.title = "seed " + std::to_string(seed);
+    song.channel_count = channels;
+    song.initial_speed = static_cast<uint8_t>(3 + next(4));
+    song.initial_tempo = static_cast<uint8_t>(110 + next(60));
+    for (int i = 0; i < instruments; ++i) {
+        S3mSample sample = tone(i % 3 == 0, sample_length + static_cast<int>(next(200)));
+        sample.name = "ins" + std::to_string(i);
+        sample.loop_start = static_cast<uint32_t>(next(16));
+        sample.c4_speed = 8363 + next(8000);
+        sample.volume = static_cast<uint8_t>(32 + next(33));
+        song.samples.push_back(sample);
+    }
+    const char effects[] = {'A', 'D', 'E', 'F', 'G', 'H', 'J', 'K', 'L', 'O', 'Q', 'R', 'S', 'T', 'U', 'V', 'X'};
+    song.patterns.resize(static_cast<size_t>(patterns));
+    for (int p = 0; p < patterns; ++p) {
+        for (int row = 0; row < s3m_rows; ++row) {
+            for (int c = 0; c < channels; ++c) {
+                if (next(4) == 0)
+                    continue;
+                S3mCell& x = song.patterns[static_cast<size_t>(p)].rows[static_cast<size_t>(row)][static_cast<size_t>(c)];
+                x.note = static_cast<uint8_t>((2 + next(5)) << 4 | next(12));
+                x.instrument = static_cast<uint8_t>(1 + next(static_cast<uint32_t>(instruments)));
+                if (next(3) == 0)
+                    x.volume = static_cast<uint8_t>(next(65));
+                if (next(3) == 0) {
+                    x.effect = static_cast<uint8_t>(effects[next(sizeof effects)] - 'A' + 1);
+                    x.info = static_cast<uint8_t>(next(256));
+                    // A song's pace: speeds of 2 to 8 ticks, tempos of 100
+                    // to 227, and no pattern delays or loops.
+                    if (x.effect == 'S' - 'A' + 1)
+                        x.info = static_cast<uint8_t>(0x80 | (x.info & 15));
+                    if (x.effect == 'A' - 'A' + 1)
+                        x.info = static_cast<uint8_t>(2 + x.info % 7);
+                    if (x.effect == 'T' - 'A' + 1)
+                        x.info = static_cast<uint8_t>(100 + x.info % 128);
+                }
+            }
+            if (row % 16 == 0)
+                song.patterns[static_cast<size_t>(p)].rows[static_cast<size_t>(row)][static_cast<size_t>(channels - 1)] =
+                    cell(s3m_no_note, 0, 'W', static_cast<uint8_t>(1 + (p + row / 16) % 8));
+        }
+    }
+    for (int o = 0; o < patterns + patterns / 4; ++o)
+        song.orders.push_back(static_cast<uint8_t>(next(static_cast<uint32_t>(patterns))));
+    song.orders.push_back(255);
+    return song;
+}
+
 std::vector<S3mSong> songs()
 {
     std::vector<S3mSong> out;
@@ -88,6 +151,10 @@ std::vector<S3mSong> songs()
     d.patterns[0].rows[0][0] = cell(0x40, 1, 0, 0);
     d.patterns[1].rows[0][0] = cell(s3m_no_note, 0, 'W', 13);
     out.push_back(d);
+    // Songs of real sizes.
+    out.push_back(large_song(16, 24, 16, 1000, 1));
+    out.push_back(large_song(24, 48, 24, 1500, 2));
+    out.push_back(large_song(32, 99, 40, 1200, 3));
     return out;
 }
 

@@ -1,5 +1,7 @@
 // Writes the seed corpora of the fuzzers: small GIF, PCX and archive files
-// made by our own encoders, into DIR/gif, DIR/pcx and DIR/archive.
+// made by our own encoders, into DIR/gif, DIR/pcx and DIR/archive; command
+// lines into DIR/options (arguments separated by zero bytes) and frame
+// ranges into DIR/range.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -69,7 +71,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string dir = argv[1];
-    for (const char* sub : {"", "/gif", "/pcx", "/archive"})
+    for (const char* sub : {"", "/gif", "/pcx", "/archive", "/options", "/range"})
         mkdir((dir + sub).c_str(), 0777);
 
     bool ok = true;
@@ -100,6 +102,14 @@ int main(int argc, char** argv)
         {{"logo1.GIF", gif(4, 4, 2, 1)}, {"scroll.pcx", pcx(4, 2, 2)}, {"ABCDEFGHIJKLM", {1, 2, 3}}},
         {{"Vorn.Y3D", {'Y', '3', 'D', 3, 0, 0, 0}}, {"a", {}}, {"b", {9}}},
     };
+    // A directory of hundreds of entries with names in mixed case, stored
+    // out of name order, for the sorted look-up.
+    std::vector<ArchiveMember> many;
+    for (int i = 0; i < 400; ++i) {
+        std::string name = (i % 3 ? "e" : "E") + std::to_string(i * 7919 % 400) + (i % 2 ? ".gif" : ".PCX");
+        many.push_back({name, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}});
+    }
+    archives.push_back(many);
     n = 0;
     for (const auto& members : archives) {
         std::vector<uint8_t> bytes;
@@ -111,5 +121,25 @@ int main(int argc, char** argv)
         }
         ok &= write_seed(dir + "/archive/seed" + std::to_string(n++) + ".dat", bytes);
     }
+    const std::vector<std::string> command_lines = {
+        "--headless|--seconds|2.5|--size|320x200",
+        "--capture|x:y.mp4|--fps|30|--start|Gallery",
+        "--digest|show.txt|--digest-png|0-10000|--refresh=75",
+        "--window|--scale|3|--aspect|square|--integer-scale|--pixel-format|565-swapped",
+        "--loop|--quiet|--verbose|--screenshot-dir|shots|--data|pack",
+        "--list-scenes|--start|7|--seconds=.001",
+        "--help",
+    };
+    n = 0;
+    for (std::string line : command_lines) {
+        for (char& c : line)
+            c = c == '|' ? '\0' : c;
+        ok &= write_seed(dir + "/options/seed" + std::to_string(n++), std::vector<uint8_t>(line.begin(), line.end()));
+    }
+    const std::vector<std::string> ranges = {"0-0", "1-10001", "99-100", "18446744073709551615-18446744073709551615",
+                                             "0-10000", "12-11"};
+    n = 0;
+    for (const std::string& range : ranges)
+        ok &= write_seed(dir + "/range/seed" + std::to_string(n++), std::vector<uint8_t>(range.begin(), range.end()));
     return ok ? 0 : 1;
 }

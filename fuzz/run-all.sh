@@ -49,7 +49,9 @@ while read -r target seeds; do
         tail -n 40 "$fuzz_dir/$target.log" >&2
         status=1
     else
-        grep -E "stat::number_of_executed_units|cov:" "$fuzz_dir/$target.log" | tail -n 2 || true
+        # The executions, their rate, and the coverage at the end.
+        grep -E "stat::number_of_executed_units|stat::average_exec_per_sec" "$fuzz_dir/$target.log" || true
+        grep -E "cov:" "$fuzz_dir/$target.log" | tail -n 1 || true
     fi
 done <"$fuzz_dir/targets.txt"
 exit $status

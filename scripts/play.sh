@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBROVANEL_WERROR=OFF -DBROVANEL_SANITIZE=OFF \
     -DBROVANEL_PACK=ON >/dev/null
-# Only what playing needs: the program, and the pack with its generator.
-cmake --build build -j"$(nproc)" --target brovanel brovanel_pack
+# What playing needs (the program, the pack with its generator) and what
+# `cmake --install build` installs besides (the tools, the icon).
+cmake --build build -j"$(nproc)" --target installable
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec build/brovanel --data build/pack "$@"

@@ -1,6 +1,9 @@
 // The archive lookup, the asset reader and the archive writer.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -106,6 +109,60 @@ TEST(FindArchiveEntry, EmptyShortAndOverstatedDirectoriesFindNothing)
     Lookup got = look_up(raw_archive({}, {{"a.gif", 0, 5}}, 3), "a.gif");
     EXPECT_TRUE(got.found);
     EXPECT_EQ(got.offset, 5u);
+}
+
+TEST(FindArchiveEntry, AFullDirectoryFindsTheLowestIndexOfEveryName)
+{
+    // 65,535 entries, each name used by up to three entries in other cases:
+    // the sorted index must answer what a walk through the directory does.
+    std::vector<RawEntry> entries;
+    for (uint32_t i = 0; i < 65535; ++i) {
+        // Appended piece by piece: `"literal" + std::string&&` trips GCC 12's
+        // -Wrestrict (GCC bug 105329).
+        std::string name = "n";
+        name += std::to_string(i * 40503u % 30000u);
+        name += ".gif";
+        if (i % 3 == 1)
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        entries.push_back({name, 0, i});
+    }
+    std::vector<uint8_t> archive = raw_archive({}, entries);
+    FILE* file = fmemopen(archive.data(), archive.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    for (uint32_t k = 0; k < 30000; k += 97) {
+        std::string wanted = "N";
+        wanted += std::to_string(k);
+        wanted += ".GIF";
+        uint32_t expected = 0;
+        bool exists = false;
+        for (size_t i = 0; i < entries.size() && !exists; ++i) {
+            exists = strcasecmp(entries[i].name.c_str(), wanted.c_str()) == 0;
+            expected = entries[i].offset;
+        }
+        uint32_t offset = 0;
+        EXPECT_EQ(find_archive_entry_checked(wanted.c_str(), file, &offset), exists) << wanted;
+        EXPECT_EQ(offset, exists ? expected : 0u) << wanted;
+    }
+    std::fclose(file);
+}
+
+TEST(FindArchiveEntry, AnArchiveRewrittenInPlaceIsIndexedAfresh)
+{
+    // The same path, size and inode, rewritten at once: the directory read
+    // anew decides, never an index of the old one.
+    std::string path = support_data::install_raw_archive(raw_archive({1, 2, 3}, {{"a.gif", 0, 1}}));
+    for (const char* name : {"a.gif", "b.gif", "c.gif"}) {
+        support_data::write_file(path, raw_archive({1, 2, 3}, {{name, 0, 2}}));
+        for (const char* wanted : {"a.gif", "b.gif", "c.gif"}) {
+            FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            uint32_t offset = 0;
+            EXPECT_EQ(find_archive_entry_checked(wanted, file, &offset), std::strcmp(name, wanted) == 0)
+                << name << " " << wanted;
+            std::fclose(file);
+        }
+    }
 }
 
 TEST(ReadArchiveDirectory, ListsEntriesInIndexOrder)

@@ -247,10 +247,18 @@ TEST(DatTool, ExtractNeverWritesOutsideTheFolder)
                                "\"..\": refused: the name has a \".\" or \"..\" part",
                                "refused: the name has a byte that is not printable ASCII"})
         EXPECT_NE(run.err.find(reason), std::string::npos) << reason << "\n" << run.err;
+    EXPECT_NE(run.err.find(target + "/ok.gif: exists; not replaced (--force replaces it)"), std::string::npos)
+        << run.err;
     EXPECT_EQ(read_file(outside + "/victim"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     EXPECT_EQ(folder_listing(outside), std::vector<std::string>{"victim"});
     EXPECT_EQ(folder_listing(target), std::vector<std::string>{"ok.gif"});
     struct stat info {};
+    ASSERT_EQ(lstat((target + "/ok.gif").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced without --force";
+    // With --force the link is replaced, never written through.
+    run = run_tool(folder, {"extract", "evil.dat", "ok.gif", "-C", target, "--force"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(outside + "/victim"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     ASSERT_EQ(lstat((target + "/ok.gif").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link was written through instead of replaced";
     EXPECT_EQ(read_file(target + "/ok.gif"), std::vector<uint8_t>(4, 'x'));

@@ -99,7 +99,7 @@ std::vector<uint8_t> encoded(int width, int height, const std::vector<uint8_t>& 
 Picture* load_only_entry(const std::vector<uint8_t>& file, const char* name = "pic.gif")
 {
     support_data::install_archive({{"other.pcx", {1, 2, 3}}, {name, file}});
-    return load_gif(name);
+    return load_gif(name, decoder_limit());
 }
 
 TEST(LoadGif, MatchesGiflibPixelForPixelAndEntryForEntry)
@@ -212,7 +212,7 @@ TEST(DecodeGifAsset, LeavesTheReaderRightAfterTheSubBlockWithTheEndCode)
     support_data::install_archive({{"pic.gif", gif_around(4, 2, 3, 2, small_stream())}});
     AssetReader reader;
     ASSERT_TRUE(open_asset("pic.gif", &reader));
-    Picture* picture = decode_gif_asset(&reader);
+    Picture* picture = decode_gif_asset(&reader, decoder_limit());
     ASSERT_NE(picture, nullptr) << load_failure();
     EXPECT_EQ(asset_bytes_left(&reader), 2);
     uint8_t rest[2];
@@ -240,10 +240,10 @@ TEST(LoadGif, MissingNameFailsEvenWhenTheArchiveStartsWithAGif)
     std::string error;
     ASSERT_TRUE(encode_gif(1, 1, &pixel, rgb.data(), 2, &file, &error));
     std::string path = support_data::install_archive({{"first.gif", file}});
-    Picture* first = load_gif("FIRST.GIF");
+    Picture* first = load_gif("FIRST.GIF", decoder_limit());
     ASSERT_NE(first, nullptr) << load_failure();
     delete_picture(first);
-    EXPECT_EQ(load_gif("second.gif"), nullptr);
+    EXPECT_EQ(load_gif("second.gif", decoder_limit()), nullptr);
     EXPECT_EQ(std::string(load_failure()), path + ": \"second.gif\": not in the archive");
 }
 
@@ -280,7 +280,7 @@ TEST(LoadGif, DamagedFilesFailWithAReason)
     for (const Case& c : cases) {
         std::string path = support_data::install_archive({{"pic.gif", c.file}});
         clear_load_failure();
-        EXPECT_EQ(load_gif("pic.gif"), nullptr) << c.what;
+        EXPECT_EQ(load_gif("pic.gif", decoder_limit()), nullptr) << c.what;
         EXPECT_EQ(std::string(load_failure()), path + ": \"pic.gif\": " + c.reason) << c.what;
     }
 
@@ -289,13 +289,16 @@ TEST(LoadGif, DamagedFilesFailWithAReason)
     for (size_t at : {13 + 48 + 5, 13 + 48 + 6, 13 + 48 + 7, 13 + 48 + 8})
         huge[at] = 0xFF;
     support_data::install_archive({{"pic.gif", huge}});
-    EXPECT_EQ(load_gif("pic.gif"), nullptr);
-    EXPECT_NE(std::string(load_failure()).find("picture size 65535x65535 is too large"), std::string::npos)
+    EXPECT_EQ(load_gif("pic.gif", decoder_limit()), nullptr);
+    EXPECT_NE(std::string(load_failure())
+                  .find("the picture is 65535x65535 (4294836225 pixels), more than the 2147483647 pixels a picture "
+                        "can hold"),
+              std::string::npos)
         << load_failure();
 
     // A missing archive.
     set_data_folder(support_data::make_scratch_folder());
-    EXPECT_EQ(load_gif("pic.gif"), nullptr);
+    EXPECT_EQ(load_gif("pic.gif", decoder_limit()), nullptr);
     EXPECT_NE(std::string(load_failure()).find("cannot open"), std::string::npos) << load_failure();
 }
 
@@ -315,3 +318,37 @@ TEST(FreePicture, ReleasesOnceAndToleratesNoneAndRepeats)
 }
 
 }  // namespace
+
+TEST(LoadGif, APictureLargerThanItsCallerCanUseIsRefusedBeforeItIsDecoded)
+{
+    // 4x2: 8 pixels. Its LZW code size is made invalid in the second copy,
+    // so a refusal of the size shows it came before any decoding.
+    std::vector<uint8_t> good = gif_around(4, 2, 3, 2, small_stream());
+    std::vector<uint8_t> undecodable = good;
+    undecodable[13 + 48 + 10] = 12;
+    struct Case {
+        std::vector<uint8_t> file;
+        int64_t limit;
+        const char* reason;  // "" when it decodes
+    };
+    const Case cases[] = {
+        {good, 8, ""},
+        {good, 7, "the picture is 4x2 (8 pixels), more than the 7 pixels the test can use"},
+        {good, 0, "the picture is 4x2 (8 pixels), more than the 0 pixels the test can use"},
+        {undecodable, 7, "the picture is 4x2 (8 pixels), more than the 7 pixels the test can use"},
+        {undecodable, 8, "LZW code size 12 out of range"},
+    };
+    for (const Case& c : cases) {
+        std::string path = support_data::install_archive({{"pic.gif", c.file}});
+        clear_load_failure();
+        Picture* picture = load_gif("pic.gif", {c.limit, "the test can use"});
+        if (c.reason[0] == '\0') {
+            ASSERT_NE(picture, nullptr) << load_failure();
+            EXPECT_EQ(picture->pixel_count, 8);
+        } else {
+            EXPECT_EQ(picture, nullptr);
+            EXPECT_EQ(std::string(load_failure()), path + ": \"pic.gif\": " + c.reason) << c.limit;
+        }
+        delete_picture(picture);
+    }
+}

@@ -81,6 +81,15 @@ MusicModule* play_two_cues_on(const AudioDeviceBackend* device, uint32_t* handle
     return module;
 }
 
+// Stops and frees what play_two_cues_on started, and forgets the device.
+void stop_playing(uint32_t handle, MusicModule* module)
+{
+    music_stop_module(handle);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+}
+
 // Moves the show's time to `offset` samples after the song's start
 // (without a real-time wait, as a machine that is behind would).
 void show_time_to(uint64_t song_start, uint64_t offset)
@@ -120,11 +129,8 @@ TEST(MusicOutput, DeviceGetsTheMusicAndEachCueGoesOutWhenTheShowsTimeReachesItsR
         EXPECT_EQ(cues_seen, step.cues) << "show time " << step.show;
     }
     EXPECT_EQ(last_cue, 0x22u);
-    music_stop_module(handle);
+    stop_playing(handle, module);
     EXPECT_EQ(device_closes, 1);
-    music_free_module(module);
-    music_close();
-    platform_use_audio_device(nullptr);
 }
 
 TEST(MusicOutput, ACueTheDeviceHasNotRenderedYetGoesOutAtTheFirstMoveAfter)
@@ -145,10 +151,54 @@ TEST(MusicOutput, ACueTheDeviceHasNotRenderedYetGoesOutAtTheFirstMoveAfter)
     show_time_to(start, 7001);
     EXPECT_EQ(cues_seen, 2);
     EXPECT_EQ(last_cue, 0x22u);
-    music_stop_module(handle);
-    music_free_module(module);
-    music_close();
-    platform_use_audio_device(nullptr);
+    stop_playing(handle, module);
+}
+
+// A real-time source the test moves by hand.
+uint64_t hand_now_ns = 0;
+const RealTimeSource hand_time = {[] { return hand_now_ns; }, [](uint64_t ns) { hand_now_ns += ns; }};
+
+TEST(MusicOutput, ADeviceThatFallsBehindRealTimeSetsTheShowsRealTimeBack)
+{
+    clock_use_real_time_source(&hand_time);
+    hand_now_ns = 1000000000;
+    uint32_t handle = 0;
+    MusicModule* module = play_two_cues_on(&fake_device, &handle);
+    ASSERT_NE(module, nullptr);
+    ASSERT_NE(device_render, nullptr);
+    const uint64_t start = virtual_clock_samples();
+    std::vector<int16_t> buffer(2 * 480);
+    struct Step {
+        uint64_t real_ms;  // real time since the song's start
+        int pulls;         // 10 ms pulls the device has made by then
+    };
+    const Step steps[] = {
+        {100, 10},  // on time
+        {200, 20},  // on time
+        {300, 20},  // 100 ms behind: real time goes back to the music's
+        {400, 33},  // behind again
+        {500, 50},  // ahead: nothing to do
+    };
+    const uint64_t slack_ms = music_behind_slack_ns / 1000000;
+    uint64_t song_start_real = real_clock_ns();
+    int pulled = 0;
+    uint64_t show = 0;
+    uint64_t held_back_ms = 0;
+    for (const Step& step : steps) {
+        hand_now_ns += step.real_ms * 1000000 - (real_clock_ns() - song_start_real);
+        for (; pulled < step.pulls; ++pulled)
+            device_render(buffer.data(), 480);
+        show_time_to(start, ++show);
+        uint64_t music_ms = 10u * static_cast<uint64_t>(step.pulls);
+        uint64_t expected = std::min(step.real_ms, music_ms + slack_ms);
+        held_back_ms += step.real_ms - expected;
+        EXPECT_EQ((real_clock_ns() - song_start_real) / 1000000, expected) << step.real_ms;
+    }
+    EXPECT_EQ(held_back_ms, (300 - 200 - slack_ms) + (400 - 330 - slack_ms));
+    EXPECT_EQ(music_output_held_back_ns(), held_back_ms * 1000000);
+    stop_playing(handle, module);
+    clock_use_real_time_source(nullptr);
+    clock_use_real();
 }
 
 TEST(MusicOutput, ADeviceThatRendersAheadGetsEachCueWhenItsRowIsHeard)
@@ -344,10 +394,7 @@ TEST(MusicOutput, WithoutADeviceTheSongRendersWithTheShowsTimeAfterOneWarning)
     EXPECT_EQ(cues_seen, 2);
     EXPECT_EQ(last_cue, 0x22u);
 
-    music_stop_module(handle);
-    music_free_module(module);
-    music_close();
-    platform_use_audio_device(nullptr);
+    stop_playing(handle, module);
 }
 
 TEST(MusicOutput, CuesWaitForTheCallbackAndStopWithTheModule)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cue_renderer.h"
@@ -60,6 +62,64 @@ TEST(S3mScan, FindsEachCommandAndTheRowsThatCanRepeat)
     S3mScan rescan;
     ASSERT_TRUE(scan_s3m(blanked.data(), blanked.size(), &rescan, nullptr, &error));
     EXPECT_EQ(rescan.sync_count, 0);
+}
+
+// A module of no instruments declaring `pattern_count` patterns, all empty
+// (pointer 0) but those given a W on one row: orders 0, 253, end.
+std::vector<uint8_t> module_with_patterns(size_t pattern_count, const std::vector<std::pair<size_t, int>>& w_rows)
+{
+    const std::vector<uint8_t> orders = {0, 253, 255, 255};
+    std::vector<uint8_t> out(0x60, 0);
+    out[0x1C] = 0x1A;
+    out[0x1D] = 16;
+    out[0x20] = static_cast<uint8_t>(orders.size());
+    out[0x24] = static_cast<uint8_t>(pattern_count & 0xFF);
+    out[0x25] = static_cast<uint8_t>(pattern_count >> 8);
+    std::memcpy(&out[0x2C], "SCRM", 4);
+    out[0x31] = 6;    // speed
+    out[0x32] = 125;  // tempo
+    out.insert(out.end(), orders.begin(), orders.end());
+    size_t pointers = out.size();
+    out.resize(out.size() + 2 * pattern_count, 0);
+    for (const auto& [pattern, row] : w_rows) {
+        out.resize((out.size() + 15) / 16 * 16, 0);
+        size_t at = out.size();
+        out[pointers + 2 * pattern] = static_cast<uint8_t>((at / 16) & 0xFF);
+        out[pointers + 2 * pattern + 1] = static_cast<uint8_t>((at / 16) >> 8);
+        std::vector<uint8_t> packed = {0, 0};
+        for (int r = 0; r < 64; ++r) {
+            if (r == row)
+                packed.insert(packed.end(), {0x80, 23, static_cast<uint8_t>(pattern & 0xFF)});  // W on channel 1
+            packed.push_back(0);
+        }
+        packed[0] = static_cast<uint8_t>(packed.size() & 0xFF);
+        packed[1] = static_cast<uint8_t>(packed.size() >> 8);
+        out.insert(out.end(), packed.begin(), packed.end());
+    }
+    return out;
+}
+
+TEST(S3mScan, KeepsRowsOnlyForThePatternsAnOrderCanName)
+{
+    // Orders are bytes and 254 and 255 are markers: only patterns 0 to 253
+    // can play. The header's count must not size what is kept (65535
+    // patterns of 2 KB each, from a file of 131 KB); later patterns are
+    // still read, and their W blanked.
+    for (size_t count : {size_t{300}, size_t{65535}}) {
+        std::vector<uint8_t> bytes = module_with_patterns(count, {{253, 3}, {299, 4}});
+        S3mScan scan;
+        std::vector<uint8_t> blanked;
+        std::string error;
+        ASSERT_TRUE(scan_s3m(bytes.data(), bytes.size(), &scan, &blanked, &error)) << count << ": " << error;
+        EXPECT_EQ(scan.patterns.size(), s3m_playable_patterns) << count;
+        ASSERT_EQ(scan.patterns[253][3].sync.size(), 1u) << count;
+        EXPECT_EQ(scan.patterns[253][3].sync[0].value, 253) << count;
+        EXPECT_EQ(scan.sync_count, 2) << count;
+        EXPECT_EQ(scan.played_sync_count, 1) << count;
+        S3mScan rescan;
+        ASSERT_TRUE(scan_s3m(blanked.data(), blanked.size(), &rescan, nullptr, &error)) << error;
+        EXPECT_EQ(rescan.sync_count, 0) << count;
+    }
 }
 
 TEST(S3mScan, ReportsCommandsInChannelOrderWhateverTheStoredOrder)

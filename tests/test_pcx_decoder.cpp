@@ -40,7 +40,7 @@ std::vector<uint8_t> pcx_file(int xmin, int ymin, int xmax, int ymax, const std:
 PcxPicture* load_only_entry(const std::vector<uint8_t>& file)
 {
     support_data::install_archive({{"a.gif", {'G', 'I', 'F'}}, {"pic.pcx", file}});
-    return load_pcx("PIC.PCX");
+    return load_pcx("PIC.PCX", decoder_limit());
 }
 
 std::vector<uint8_t> pixels_of(const PcxPicture* picture)
@@ -177,16 +177,16 @@ TEST(LoadPcx, DamagedFilesFailWithAReason)
         {"cut in the palette", cut(good.size() - 1), "data ends early"},
         {"no marker", pcx_file(0, 0, 3, 0, {1, 2, 0xC2, 3}, 11),
          "no palette after the image data (found 11 where 12 belongs)"},
-        {"a window wider than the data", pcx_file(0, 0, 65534, 65534, {1}), "data ends early"},
+        {"a window wider than the data", pcx_file(0, 0, 9999, 9999, {1}), "data ends early"},
     };
     for (const Case& c : cases) {
         std::string path = support_data::install_archive({{"pic.pcx", c.file}});
         clear_load_failure();
-        EXPECT_EQ(load_pcx("pic.pcx"), nullptr) << c.what;
+        EXPECT_EQ(load_pcx("pic.pcx", decoder_limit()), nullptr) << c.what;
         EXPECT_EQ(std::string(load_failure()), path + ": \"pic.pcx\": " + c.reason) << c.what;
     }
     support_data::install_archive({{"first.pcx", good}});
-    EXPECT_EQ(load_pcx("second.pcx"), nullptr);
+    EXPECT_EQ(load_pcx("second.pcx", decoder_limit()), nullptr);
     EXPECT_NE(std::string(load_failure()).find("not in the archive"), std::string::npos) << load_failure();
 }
 
@@ -209,3 +209,35 @@ TEST(SetPaletteFromPcx, GivesTheSameTableAsSetPalette)
 }
 
 }  // namespace
+
+TEST(LoadPcx, APictureLargerThanItsCallerCanUseIsRefusedBeforeItIsDecoded)
+{
+    // 4x3: 12 pixels as three runs of 4; the copy without its runs shows
+    // that the size is refused before the runs are read.
+    std::vector<uint8_t> good = pcx_file(0, 0, 3, 2, {0xC4, 1, 0xC4, 2, 0xC4, 3});
+    std::vector<uint8_t> runless = pcx_file(0, 0, 3, 2, {});
+    struct Case {
+        std::vector<uint8_t> file;
+        int64_t limit;
+        const char* reason;  // "" when it decodes
+    };
+    const Case cases[] = {
+        {good, 12, ""},
+        {good, 11, "the picture is 4x3 (12 pixels), more than the 11 pixels the test can use"},
+        {runless, 11, "the picture is 4x3 (12 pixels), more than the 11 pixels the test can use"},
+        {runless, 12, "data ends early"},
+    };
+    for (const Case& c : cases) {
+        std::string path = support_data::install_archive({{"pic.pcx", c.file}});
+        clear_load_failure();
+        PcxPicture* picture = load_pcx("pic.pcx", {c.limit, "the test can use"});
+        if (c.reason[0] == '\0') {
+            ASSERT_NE(picture, nullptr) << load_failure();
+            EXPECT_EQ(picture->pixel_count, 12u);
+        } else {
+            EXPECT_EQ(picture, nullptr);
+            EXPECT_EQ(std::string(load_failure()), path + ": \"pic.pcx\": " + c.reason) << c.limit;
+        }
+        delete_pcx_picture(picture);
+    }
+}

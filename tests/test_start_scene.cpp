@@ -113,7 +113,7 @@ TEST(StartScene, FirstFrameOfEverySceneEqualsAFullRuns)
     set_data_folder("");
 }
 
-TEST(StartScene, ScenesAreFoundByNameOrNumber)
+TEST(StartScene, ScenesAreFoundByNameInAnyCaseOrNumber)
 {
     struct Case {
         const char* text;
@@ -121,8 +121,9 @@ TEST(StartScene, ScenesAreFoundByNameOrNumber)
     };
     const Case cases[] = {
         {"1", "title"},   {"title", "title"}, {"3", "tunnel"}, {"glyph-tunnel", "glyph-tunnel"},
-        {"8", "closing"}, {"0", ""},          {"9", ""},       {"Tunnel", ""},
-        {"", ""},         {"03", ""},
+        {"8", "closing"}, {"0", ""},          {"9", ""},       {"Tunnel", "tunnel"},
+        {"", ""},         {"03", ""},         {"GLYPH-Tunnel", "glyph-tunnel"}, {"tunnels", ""},
+        {"glyph tunnel", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(find_show_scene(c.text), c.scene) << "\"" << c.text << "\"";
@@ -151,11 +152,12 @@ TEST(StartScene, CaptureBeginsAtTheScenesFirstFrameAsInAFullCapture)
     // 20 frames a second: the gallery starts 14.400 s in, and its first
     // frame is on screen at the next refresh of the show (60 Hz).
     const int fps = 20;
-    std::string common = std::string(BROVANEL_BINARY) + " --fps 20 --seconds 17 --data " + pack;
+    std::string common = std::string(BROVANEL_BINARY) + " --fps 20 --data " + pack;
     int status = -1;
-    std::string output = support_pack::run(common + " --capture " + full, &status);
+    std::string output = support_pack::run(common + " --seconds 17 --capture " + full, &status);
     ASSERT_EQ(status, 0) << output;
-    output = support_pack::run(common + " --start gallery --capture " + start, &status);
+    // With --start, --seconds counts from the scene's start: up to 16.9 s.
+    output = support_pack::run(common + " --seconds 2.5 --start gallery --capture " + start, &status);
     ASSERT_EQ(status, 0) << output;
     std::vector<uint8_t> first = file_bytes(frame_name(start, 0));
     ASSERT_FALSE(first.empty()) << output;

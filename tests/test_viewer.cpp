@@ -60,7 +60,11 @@ TEST(ViewerKeys, EachKeyMapsToItsAction)
         {key(key_left), ViewerAction::none},
         {key(key_right), ViewerAction::none},
         {key(key_other), ViewerAction::none},
-        {key('A'), ViewerAction::none},
+        {key(key_f1), ViewerAction::help},
+        {key(key_h), ViewerAction::help},
+        {key(key_a), ViewerAction::toggle_aspect},
+        {key(key_i), ViewerAction::toggle_integer_scale},
+        {key('B'), ViewerAction::none},
         {{PlatformEventKind::close_request, key_escape}, ViewerAction::none},  // not a key
         {{PlatformEventKind::activate, key_f12}, ViewerAction::none},
     };
@@ -425,33 +429,21 @@ struct Shown {
     std::string scene;
 };
 std::vector<Shown> states_shown;
-std::vector<std::string> notes_shown;
 
 void record_state(const ViewerState& state)
 {
     states_shown.push_back({state.paused, state.volume, state.muted, state.scene});
 }
 
-void record_note(const char* text)
-{
-    notes_shown.push_back(text);
-}
-
-TEST(Viewer, ADisplayThatShowsFeedbackGetsEachChangeOfStateOnceAndTheScreenshotsName)
+TEST(Viewer, ADisplayThatShowsFeedbackGetsEachChangeOfStateOnce)
 {
     DisplayBackend showing = *headless_display_backend();
     showing.show_viewer_state = record_state;
-    showing.show_note = record_note;
     start_headless(320, 200);
     platform_display_close();
     platform_use_display_backend(&showing);
     open_display(320, 200, "test");
-    std::string folder = support_data::make_scratch_folder();
-    ViewerSettings settings;
-    settings.screenshot_folder = folder;
-    set_viewer_settings(settings);
     states_shown.clear();
-    notes_shown.clear();
     std::vector<uint8_t> frame(64000, 5);
     std::vector<uint32_t> true_color(640 * 480, 0);
     // Frames with nothing new: the state goes over once.
@@ -491,19 +483,6 @@ TEST(Viewer, ADisplayThatShowsFeedbackGetsEachChangeOfStateOnceAndTheScreenshots
     ASSERT_GE(states_shown.size(), before + 2);
     EXPECT_TRUE(states_shown[before].paused);
     EXPECT_FALSE(states_shown.back().paused);
-    // F12: the note names the file.
-    headless_push_event(key(key_f12));
-    present_frame(frame.data(), true_color.data());
-    ASSERT_EQ(notes_shown.size(), 1u);
-    EXPECT_EQ(notes_shown[0], "screenshot " + folder + "/brovanel-0001.png");
-    // A screenshot that cannot be written says why.
-    settings.screenshot_folder = folder + "/missing";
-    set_viewer_settings(settings);
-    headless_push_event(key(key_f12));
-    present_frame(frame.data(), true_color.data());
-    ASSERT_EQ(notes_shown.size(), 2u);
-    EXPECT_EQ(notes_shown[1].rfind("no screenshot: ", 0), 0u) << notes_shown[1];
-    EXPECT_NE(notes_shown[1].find("brovanel-0001.png"), std::string::npos) << notes_shown[1];
     platform_display_close();
     platform_use_display_backend(headless_display_backend());
 }

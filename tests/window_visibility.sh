@@ -12,60 +12,8 @@ set -u
 program=$1
 pack=$2
 
-for tool in Xvfb openbox xdotool xwd xmessage md5sum; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
-
-if [ ! -f "$pack/BROVANEL.DAT" ]; then
-    echo "skipped: no asset pack in $pack"
-    exit 77
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/brovanel-visibility-XXXXXX")
-pids=""
-cleanup() {
-    for pid in $pids; do
-        kill "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -n "${BROVANEL_TEST_DISPLAY:-}" ]; then
-    Xvfb ":$BROVANEL_TEST_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    pids="$pids $!"
-    number=$BROVANEL_TEST_DISPLAY
-    sleep 2
-else
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    pids="$pids $!"
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        [ -s "$work/display" ] && break
-        sleep 0.5
-    done
-    number=$(cat "$work/display")
-fi
-export DISPLAY=":$number"
-if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-    echo "FAIL: the X server on $DISPLAY did not start"
-    cat "$work/xvfb.log"
-    exit 1
-fi
-openbox >/dev/null 2>&1 &
-pids="$pids $!"
-sleep 1
-export SDL_AUDIODRIVER=dummy
-# In a sanitizer build, no leak check for these windowed runs: at exit the
-# X server's GL driver (Mesa) and D-Bus, which SDL opens for the screen
-# saver, leave about 1 KiB allocated in their own code, and Mesa unloads its
-# driver before the check runs, so its frames cannot be named in a
-# suppression. Memory errors are still reported here, and every headless
-# test checks the program's own code for leaks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+X11_TOOLS="Xvfb openbox xdotool xwd xmessage md5sum"
+. "$(dirname "$0")/support_x11.sh"
 
 failed=0
 

@@ -27,10 +27,14 @@ std::string normal(const std::filesystem::path& path)
     return text;
 }
 
+// Anything named BROVANEL.DAT counts, whatever it is: one that is no
+// regular file (a FIFO, a folder, a link that loops) is then reported by
+// the data check instead of being passed over for another folder's pack.
 bool holds_archive(const std::string& candidate)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(candidate) / "BROVANEL.DAT", error);
+    auto status = std::filesystem::symlink_status(std::filesystem::path(candidate) / "BROVANEL.DAT", error);
+    return std::filesystem::exists(status);
 }
 
 }  // namespace

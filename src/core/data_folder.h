@@ -26,7 +26,8 @@ FILE* open_data_file(const std::string& path, uint64_t max_bytes, std::string* e
 std::vector<std::string> default_data_folders();
 
 // Sets the data folder: `requested` when it is not empty (--data), else
-// the first of default_data_folders() that holds "BROVANEL.DAT", else the
+// the first of default_data_folders() holding anything named "BROVANEL.DAT"
+// (a FIFO or a folder of that name too: the data check reports it), else the
 // current folder. Called once by main.
 void choose_data_folder(const std::string& requested);
 

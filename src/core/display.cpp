@@ -22,6 +22,11 @@ void set_display_options(const DisplayOptions& options)
     display_options = options;
 }
 
+const DisplayOptions& current_display_options()
+{
+    return display_options;
+}
+
 bool open_display(int32_t width, int32_t height, const char* name)
 {
     display_width = width;
@@ -68,16 +73,24 @@ void show_true_color_frame(const uint32_t* frame)
         viewer_hold_while_paused();
     pump_timer();
 
-    if (fast_forward_active()) {
-        // Nothing is drawn; the time passes as a headless flip lets it.
-        if (clock_is_virtual())
-            virtual_clock_wait_refresh();
+    // Past the --seconds limit the show is over: what a scene still does
+    // before it next tests stop_requested (the rest of a fade) is not shown.
+    if (fast_forward_active() || show_time_limit_reached()) {
+        // Nothing is drawn, and nobody waits for what is not shown: past the
+        // limit a window's clock runs free too. The time passes as a
+        // headless flip lets it.
+        if (!clock_is_virtual())
+            clock_run_free();
+        virtual_clock_wait_refresh();
         viewer_status_update(false);
+        viewer_fast_forward_progress();
         return;
     }
 
     if (!display_active) {
         platform_sleep(1);
+        // Nothing is drawn, but the show goes on, and so does its status line.
+        viewer_status_update(false);
         return;
     }
     // Never lock or convert through a display or converter that was not made.
@@ -103,7 +116,9 @@ void show_true_color_frame(const uint32_t* frame)
     platform_display_unlock();
     platform_display_flip();
     frame_times_record(true);
-    frame_digest_record(frame, display_width, display_height);
+    // A frame that only comes on screen at the limit is not part of the show.
+    if (!show_time_limit_due())
+        frame_digest_record(frame, display_width, display_height);
     viewer_frame_shown();
     platform_yield();
 }

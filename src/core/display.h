@@ -18,6 +18,8 @@ extern RowConverter row_converter;
 
 // Called by main before open_display: full-screen or window, scale, format.
 void set_display_options(const DisplayOptions& options);
+// Those options as the viewer's keys have changed them since.
+const DisplayOptions& current_display_options();
 
 // Opens the window of width x height titled `name` and picks the row
 // converter. Called once by the shell at start-up.

@@ -81,7 +81,21 @@ bool frame_digest_start(const std::string& path, std::string* error)
         *error = "out of memory for the digest";
         return false;
     }
+    // Written through at once, so that a file that cannot take it (a full
+    // disk, /dev/full) is found out now rather than after the whole show.
+    errno = 0;
     std::fputs("# brovanel frame digest: frame, show time (ms), scene, hash\n", digest.file);
+    if (std::fflush(digest.file) != 0 || std::ferror(digest.file)) {
+        std::string reason = errno != 0 ? std::strerror(errno) : "write error";
+        std::fclose(digest.file);
+        digest.file = nullptr;
+        hash64_stream_free(digest.show);
+        digest.show = nullptr;
+        uint64_t unused_value = 0, unused_frames = 0;
+        audio_digest_stop(&unused_value, &unused_frames);
+        *error = "cannot write the digest file " + path + ": " + reason;
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "core/state.h"
+#include "core/timer.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/refresh_pacer.h"
@@ -19,6 +20,10 @@ int scene_number = 0;
 void log_line(const char* text)
 {
     uint32_t ms = platform_clock_peek();
+    // Past the --seconds limit the show is over: what runs on unseen before
+    // the scene ends does not count.
+    if (show_time_limit_reached() && ms > show_time_limit())
+        ms = show_time_limit();
     viewer_status_clear();
     std::fprintf(stderr, "brovanel: [%6u.%03u s] %s\n", ms / 1000, ms % 1000, text);
 }
@@ -69,7 +74,7 @@ void scene_log_end(const char* scene, bool result)
     RefreshCounts now = refresh_counts();
     uint64_t made = now.flips - counts_at_start.flips;
     uint64_t timed = now.timed - counts_at_start.timed;
-    if (clock_is_virtual() || timed == 0) {
+    if (timed == 0) {
         std::snprintf(text, sizeof text, "%s: %llu frames", scene, static_cast<unsigned long long>(made));
     } else {
         double mean_ms = static_cast<double>(now.work_ns - counts_at_start.work_ns) / static_cast<double>(timed) / 1e6;

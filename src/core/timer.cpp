@@ -9,6 +9,8 @@ uint32_t last_tick_ms = 0;
 uint32_t time_limit_ms = 0;
 bool limit_reached = false;
 void (*closing_animation_step)() = nullptr;
+void (*limit_hook)() = nullptr;
+void (*limit_listener)(uint32_t ms) = nullptr;
 }  // namespace
 
 void start_timer()
@@ -26,8 +28,12 @@ void pump_timer()
 {
     uint32_t now = platform_clock_peek();
     if (time_limit_ms != 0 && now >= time_limit_ms) {
-        limit_reached = true;
         stop_requested = 1;
+        if (!limit_reached) {
+            limit_reached = true;
+            if (limit_hook)
+                limit_hook();
+        }
     }
     if (running && now - last_tick_ms >= 10) {
         last_tick_ms = now;
@@ -51,11 +57,33 @@ void set_show_time_limit(uint32_t ms)
 {
     time_limit_ms = ms;
     limit_reached = false;
+    if (limit_listener)
+        limit_listener(ms);
+}
+
+uint32_t show_time_limit()
+{
+    return time_limit_ms;
 }
 
 bool show_time_limit_reached()
 {
     return limit_reached;
+}
+
+bool show_time_limit_due()
+{
+    return time_limit_ms != 0 && platform_clock_peek() >= time_limit_ms;
+}
+
+void set_show_time_limit_hook(void (*hook)())
+{
+    limit_hook = hook;
+}
+
+void set_show_time_limit_listener(void (*listener)(uint32_t ms))
+{
+    limit_listener = listener;
 }
 
 void reset_timer()
@@ -65,4 +93,6 @@ void reset_timer()
     last_tick_ms = 0;
     time_limit_ms = 0;
     limit_reached = false;
+    limit_hook = nullptr;
+    limit_listener = nullptr;
 }

@@ -23,9 +23,22 @@ void timer_tick();
 void set_closing_animation_step(void (*step)());
 
 // --seconds: the pump sets stop_requested once show time reaches this many
-// ms (0: no limit).
+// ms (0: no limit). The show is then over at that time: presentation draws
+// nothing more (the scene runs on unseen to its next test of the flag, as a
+// fade does), the hook stops the music, and the log's clock stands there.
 void set_show_time_limit(uint32_t ms);
+uint32_t show_time_limit();
+// The pump has found the limit reached.
 bool show_time_limit_reached();
+// The clock has reached the limit, whether or not a pump has looked yet.
+bool show_time_limit_due();
+
+// Called once, by the pump that finds the limit reached (the show stops its
+// music there). Registered by the show; nullptr removes it.
+void set_show_time_limit_hook(void (*hook)());
+// Called with the limit each time one is set, 0 for none (a capture ends
+// its recording there). Registered by main; nullptr removes it.
+void set_show_time_limit_listener(void (*listener)(uint32_t ms));
 
 // Back to the state at process start (tests).
 void reset_timer();

@@ -6,10 +6,12 @@
 
 #include "core/display.h"
 #include "core/scene_log.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/music_output.h"
+#include "platform/osd.h"
 #include "platform/refresh_pacer.h"
 #include "platform/screenshot_file.h"
 #include "platform/terminal.h"
@@ -24,6 +26,9 @@ struct Viewer {
     bool muted = false;
     bool fast_forward = false;
     std::string fast_forward_goal;
+    int fast_forward_goal_number = 0;
+    uint64_t progress_last_ms = 0;
+    bool help = false;  // the key help is up (and the show paused for it)
     // The frame being presented, and a copy of the one on screen.
     const uint8_t* presented = nullptr;
     int presented_width = 0;
@@ -45,19 +50,117 @@ struct Viewer {
     bool state_shown = false;
     ViewerState shown_state;
     std::string shown_scene;
+    // The on-screen message about frames not shown counts from here.
+    uint64_t not_shown_message_base = 0;
+    // Frames left out in the last second of show time, for the message.
+    uint32_t not_shown_window_ms = 0;
+    uint64_t not_shown_in_window = 0;
 };
 
 Viewer viewer;
 void (*frame_shown_listener)() = nullptr;
+
+constexpr const char* paused_message = "Paused";
+constexpr const char* not_shown_message = " not shown: the machine fell behind";
+// Frames left out within a second of show time before the message says so.
+constexpr uint64_t not_shown_message_frames = 6;
+constexpr const char* help_title = "Keys  (the show is paused)";
 
 void apply_volume()
 {
     music_output_set_volume(viewer.muted ? 0 : viewer.volume);
 }
 
+void show_volume()
+{
+    if (viewer.muted)
+        osd_show_message("Muted", 0);
+    else
+        osd_show_message("Volume " + std::to_string(viewer.volume) + "%", viewer.volume);
+}
+
+void change_volume(int step)
+{
+    int volume = viewer.volume + step;
+    viewer.volume = volume > 100 ? 100 : volume < 0 ? 0 : volume;
+    // Turning it up is heard at once; turning it down leaves a mute as it is.
+    if (step > 0)
+        viewer.muted = false;
+    apply_volume();
+    show_volume();
+    remember_volume(viewer.volume);
+}
+
+void hide_help()
+{
+    viewer.help = false;
+    osd_hide_help();
+}
+
 void toggle_pause()
 {
     viewer.paused = !viewer.paused;
+    if (viewer.paused) {
+        osd_show_message(paused_message);
+    } else {
+        osd_hide_message(paused_message);
+        hide_help();
+    }
+}
+
+// The key help pauses the show while it is up; hiding it plays on.
+void toggle_help()
+{
+    if (viewer.help) {
+        hide_help();
+        viewer.paused = false;
+        return;
+    }
+    viewer.help = true;
+    viewer.paused = true;
+    osd_hide_message(paused_message);
+    osd_show_help(&viewer_keys_overlay_help(), help_title);
+}
+
+void toggle_fullscreen()
+{
+    bool fullscreen = platform_display_toggle_fullscreen();
+    DisplayOptions options = current_display_options();
+    options.fullscreen = fullscreen;
+    set_display_options(options);
+    remember_fullscreen(fullscreen);
+}
+
+void toggle_aspect()
+{
+    DisplayOptions options = current_display_options();
+    bool square = options.aspect == PictureAspect::four_three;
+    options.aspect = square ? PictureAspect::square : PictureAspect::four_three;
+    set_display_options(options);
+    if (!platform_display_set_fit(options.aspect, options.integer_scale))
+        return;
+    osd_show_message(square ? "Aspect: square pixels" : "Aspect: 4:3");
+    platform_display_redraw();
+    remember_aspect(options.aspect);
+}
+
+void toggle_integer_scale()
+{
+    DisplayOptions options = current_display_options();
+    options.integer_scale = !options.integer_scale;
+    set_display_options(options);
+    if (!platform_display_set_fit(options.aspect, options.integer_scale))
+        return;
+    osd_show_message(options.integer_scale ? "Whole scale factors only" : "Scaled to fill");
+    platform_display_redraw();
+    remember_integer_scale(options.integer_scale);
+}
+
+// The name of a file, without its folder.
+std::string base_name(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void screenshot()
@@ -66,10 +169,10 @@ void screenshot()
     viewer_status_clear();
     if (viewer_take_screenshot(&path, &error)) {
         std::printf("brovanel: screenshot %s\n", path.c_str());
-        platform_display_show_note(("screenshot " + path).c_str());
+        osd_show_message("Screenshot " + base_name(path));
     } else {
         std::fprintf(stderr, "brovanel: screenshot: %s\n", error.c_str());
-        platform_display_show_note(("no screenshot: " + error).c_str());
+        osd_show_message("No screenshot: " + error);
     }
     std::fflush(stdout);
     viewer_status_update(true);
@@ -109,6 +212,8 @@ void format_time(char* text, size_t size, uint32_t ms)
 void set_viewer_settings(const ViewerSettings& settings)
 {
     viewer.settings = settings;
+    viewer.volume = settings.volume < 0 ? 0 : settings.volume > 100 ? 100 : settings.volume;
+    apply_volume();
 }
 
 void viewer_act(ViewerAction action)
@@ -119,22 +224,19 @@ void viewer_act(ViewerAction action)
         viewer.quit = true;
         stop_requested = 1;
         break;
-    case ViewerAction::toggle_fullscreen: platform_display_toggle_fullscreen(); break;
+    case ViewerAction::toggle_fullscreen: toggle_fullscreen(); break;
     case ViewerAction::pause: toggle_pause(); break;
     case ViewerAction::screenshot: screenshot(); break;
-    case ViewerAction::volume_up:
-        viewer.volume = viewer.volume + viewer_volume_step > 100 ? 100 : viewer.volume + viewer_volume_step;
-        viewer.muted = false;
-        apply_volume();
-        break;
-    case ViewerAction::volume_down:
-        viewer.volume = viewer.volume - viewer_volume_step < 0 ? 0 : viewer.volume - viewer_volume_step;
-        apply_volume();
-        break;
+    case ViewerAction::volume_up: change_volume(viewer_volume_step); break;
+    case ViewerAction::volume_down: change_volume(-viewer_volume_step); break;
     case ViewerAction::mute:
         viewer.muted = !viewer.muted;
         apply_volume();
+        show_volume();
         break;
+    case ViewerAction::help: toggle_help(); break;
+    case ViewerAction::toggle_aspect: toggle_aspect(); break;
+    case ViewerAction::toggle_integer_scale: toggle_integer_scale(); break;
     }
     if (action != ViewerAction::none)
         viewer_status_update(true);
@@ -169,6 +271,8 @@ void viewer_hold_while_paused()
         viewer_status_update(false);
     }
     viewer.paused = false;
+    osd_hide_message(paused_message);
+    hide_help();
     music_output_set_paused(false);
     clock_resume();
     viewer_status_update(true);
@@ -200,6 +304,23 @@ void viewer_frame_shown()
 void viewer_frame_not_shown()
 {
     ++viewer.frames_not_shown;
+    uint32_t now = platform_clock_peek();
+    if (viewer.not_shown_in_window == 0 || now - viewer.not_shown_window_ms >= 1000) {
+        viewer.not_shown_window_ms = now;
+        viewer.not_shown_in_window = 0;
+    }
+    ++viewer.not_shown_in_window;
+    // On screen once the picture visibly stood (a few frames within a
+    // second; one or two while a scene loads go unsaid), counted from the
+    // first of them; a message the viewer asked for stays first.
+    std::string up = osd_message();
+    bool counting = up.find(not_shown_message) != std::string::npos;
+    if ((up.empty() && viewer.not_shown_in_window >= not_shown_message_frames) || counting) {
+        if (!counting)
+            viewer.not_shown_message_base = viewer.frames_not_shown - viewer.not_shown_in_window;
+        uint64_t count = viewer.frames_not_shown - viewer.not_shown_message_base;
+        osd_show_message(std::to_string(count) + (count == 1 ? " frame" : " frames") + not_shown_message);
+    }
     // Catching up after a stall is normal; a show that keeps falling behind
     // although it shows nothing is made too slowly for this machine.
     uint64_t period = 1000000000ull / static_cast<uint64_t>(clock_refresh_rate());
@@ -260,6 +381,9 @@ bool viewer_quit_requested()
 void set_fast_forward(bool on)
 {
     viewer.fast_forward = on;
+    viewer.progress_last_ms = 0;
+    if (!on)
+        osd_hide_progress();
 }
 
 bool fast_forward_active()
@@ -267,9 +391,45 @@ bool fast_forward_active()
     return viewer.fast_forward;
 }
 
-void set_fast_forward_goal(const char* scene)
+void set_fast_forward_goal(const char* scene, int number)
 {
     viewer.fast_forward_goal = scene ? scene : "";
+    viewer.fast_forward_goal_number = number;
+}
+
+void fast_forward_progress_text(std::string* title, int* permille, std::string* detail)
+{
+    // The scenes before the goal, each a step of the bar: the show cannot
+    // know how long a scene lasts before it has played it.
+    int goal = viewer.fast_forward_goal_number;
+    int at = current_scene_number();
+    int before = goal > 1 ? goal - 1 : 0;
+    int passed = at > 0 ? at - 1 : 0;
+    *permille = before > 0 ? (passed > before ? 1000 : passed * 1000 / before) : 0;
+    *title = "Fast-forwarding to " + viewer.fast_forward_goal;
+    char now[32], text[160];
+    format_time(now, sizeof now, platform_clock_peek());
+    const char* scene = current_scene_name();
+    if (at > 0 && before > 0)
+        std::snprintf(text, sizeof text, "%s (%d of %d)  %s", scene, at, before, now);
+    else
+        std::snprintf(text, sizeof text, "%s", now);
+    *detail = text;
+}
+
+void viewer_fast_forward_progress()
+{
+    if (!viewer.settings.window)
+        return;
+    uint64_t now = wall_clock_ms();
+    if (viewer.progress_last_ms != 0 && now - viewer.progress_last_ms < 100)
+        return;
+    viewer.progress_last_ms = now;
+    std::string title, detail;
+    int permille = 0;
+    fast_forward_progress_text(&title, &permille, &detail);
+    osd_show_progress(title, permille, detail);
+    platform_display_redraw();
 }
 
 void set_show_length_ms(uint32_t ms)
@@ -330,9 +490,21 @@ void viewer_status_clear()
     viewer.status_drawn = false;
 }
 
+void viewer_start_pass()
+{
+    viewer.frames_not_shown = 0;
+    viewer.not_shown_message_base = 0;
+    viewer.not_shown_window_ms = 0;
+    viewer.not_shown_in_window = 0;
+    viewer.said_cannot_keep_up = false;
+    viewer.frames_since_status = 0;
+    viewer.frames_per_second = 0;
+}
+
 void reset_viewer_state()
 {
     viewer_status_clear();
     viewer = Viewer();
     music_output_set_volume(100);
+    reset_osd();
 }

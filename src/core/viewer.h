@@ -12,6 +12,8 @@ struct ViewerSettings {
     std::string screenshot_folder;  // "" is the current folder
     bool status_line = true;        // only ever drawn on a terminal
     bool progress_line = true;      // the fast-forward's, likewise
+    bool window = false;            // on screen: the fast-forward's progress is drawn there
+    int volume = 100;               // at start, 0 to 100
 };
 
 // Called by main at start-up.
@@ -65,8 +67,14 @@ bool viewer_quit_requested();
 // so the show reaches the same state as a full run, only faster.
 void set_fast_forward(bool on);
 bool fast_forward_active();
-// What the progress line names while fast-forwarding.
-void set_fast_forward_goal(const char* scene);
+// What the progress line names while fast-forwarding, and its number in
+// the show (1 to 8; 0 for the whole show).
+void set_fast_forward_goal(const char* scene, int number = 0);
+// Called by the presentation of a fast-forwarded frame: in a window, the
+// progress bar over a black picture (at most ten times a second).
+void viewer_fast_forward_progress();
+// The progress bar's title, fill (0 to 1000) and line under it, as drawn now.
+void fast_forward_progress_text(std::string* title, int* permille, std::string* detail);
 
 // --- status line -------------------------------------------------------------------
 // One line on standard error, redrawn in place: scene, show time and total,
@@ -79,5 +87,8 @@ void viewer_status_clear();
 // The line's text as it would be drawn now (tests).
 std::string viewer_status_text();
 
-// Back to the state of a fresh process (tests, and a show played again).
+// Back to the state of a fresh process (tests).
 void reset_viewer_state();
+// A show played again (--loop): its counts start from 0; the volume, the
+// mute and the settings stay.
+void viewer_start_pass();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,35 @@ struct ArchiveEntry {
     uint32_t skipped = 0;
     uint32_t offset = 0;
 };
+
+// The directory read whole, once, with its names sorted (folded) for the
+// look-ups: a look-up costs a binary search whatever the entry count.
+struct ArchiveIndex {
+    long long file_size = -1;            // -1: not a readable file
+    uint16_t count = 0;                  // as the last two bytes say
+    long long data_end = 0;              // where the directory begins (at least 0)
+    std::vector<ArchiveEntry> entries;   // index order: those that lie inside the file
+    std::vector<uint32_t> by_name;       // entry indices by folded name, then index
+    std::vector<uint32_t> offsets;       // every entry's offset, ascending
+
+    // The count and the whole directory lie inside the file.
+    bool fits() const { return file_size >= 2 && entries.size() == count; }
+};
+
+// Reads the directory of `archive` with one seek and one read, and sorts
+// its names. A count larger than the file can hold keeps the entries that
+// lie in it (from the end of the file backwards, as the look-up reads them).
+void read_archive_index(FILE* archive, ArchiveIndex* index);
+
+// The index of the archive open as `archive`. Each call reads the
+// directory's bytes (one seek, one read); they are parsed and sorted only
+// when they differ from the last archive's, so the loaders, which open the
+// archive afresh for every asset, look entries up by binary search.
+std::shared_ptr<const ArchiveIndex> archive_index_of(FILE* archive);
+
+// The lowest index whose name matches `name` without regard to the case of
+// A..Z, or -1.
+int find_in_archive_index(const ArchiveIndex& index, const char* name);
 
 // The offset of the first entry (lowest index) whose name matches without
 // regard to the case of A..Z, or 0 when none does. 0 is also the offset of
@@ -53,6 +83,7 @@ bool archive_directory_fits(FILE* archive, std::string* what);
 // any entry, or the start of the directory. Entries carry no length the
 // loaders use, so this is the only bound on an entry's own bytes.
 long long archive_entry_end(FILE* archive, uint32_t offset);
+long long archive_index_entry_end(const ArchiveIndex& index, uint32_t offset);
 
 // Size of an open file in bytes, or -1.
 long long archive_file_size(FILE* archive);
@@ -91,6 +122,11 @@ bool open_asset_in(const char* archive_path, const char* name, AssetReader* read
 // The same over a file the caller opened and keeps (tests, fuzzers);
 // close_asset leaves that file open.
 bool open_asset_in_file(FILE* archive, const char* archive_path, const char* name, AssetReader* reader);
+
+// The same with the file's index at hand (the tools, which read every
+// entry of an archive they keep open).
+bool open_asset_indexed(FILE* archive, const char* archive_path, const ArchiveIndex& index, const char* name,
+                        AssetReader* reader);
 
 // Reads `size` bytes; false when the file ends first (the bytes that were
 // there are stored, the rest zeroed).

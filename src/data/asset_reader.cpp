@@ -13,20 +13,27 @@ namespace {
 
 // Looks the entry up and moves to its data. The checked lookup keeps a
 // missing name from reading whatever lies at offset 0 (the first entry).
-bool position_at_entry(AssetReader* reader)
+bool position_at_entry(AssetReader* reader, const ArchiveIndex* known_index = nullptr)
 {
-    uint32_t offset = 0;
-    if (!find_archive_entry_checked(reader->name.c_str(), reader->archive, &offset)) {
+    std::shared_ptr<const ArchiveIndex> read_index;
+    if (!known_index)
+        read_index = archive_index_of(reader->archive);
+    const ArchiveIndex* index = known_index ? known_index : read_index.get();
+    int found = find_in_archive_index(*index, reader->name.c_str());
+    if (found < 0) {
         // A file that is no archive at all is reported as that, not as a
         // missing entry.
-        std::string what;
-        if (!archive_directory_fits(reader->archive, &what))
-            set_load_failure("%s: %s", reader->archive_path.c_str(), what.c_str());
+        if (index->file_size < 0)
+            set_load_failure("%s: cannot be read as a file", reader->archive_path.c_str());
+        else if (!index->fits())
+            set_load_failure("%s: not an asset archive: its directory does not fit the file of %lld bytes",
+                             reader->archive_path.c_str(), index->file_size);
         else
             asset_failure(reader, "not in the archive");
         return false;
     }
-    reader->data_end = archive_data_end(reader->archive);
+    uint32_t offset = index->entries[static_cast<size_t>(found)].offset;
+    reader->data_end = index->data_end;
     if (offset > reader->data_end) {
         asset_failure(reader, "offset %u lies past the archive's data (%lld bytes)", offset, reader->data_end);
         return false;
@@ -51,6 +58,23 @@ bool open_asset_in_file(FILE* archive, const char* archive_path, const char* nam
     reader->data_end = 0;
     reader->position = 0;
     if (!position_at_entry(reader)) {
+        close_asset(reader);
+        return false;
+    }
+    return true;
+}
+
+bool open_asset_indexed(FILE* archive, const char* archive_path, const ArchiveIndex& index, const char* name,
+                        AssetReader* reader)
+{
+    reader->archive = archive;
+    reader->owns_archive = false;
+    reader->archive_path = archive_path;
+    reader->name = name;
+    reader->offset = 0;
+    reader->data_end = 0;
+    reader->position = 0;
+    if (!position_at_entry(reader, &index)) {
         close_asset(reader);
         return false;
     }

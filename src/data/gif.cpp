@@ -23,7 +23,7 @@ Picture* fail(AssetReader* reader, Picture* picture, const char* what)
 
 }  // namespace
 
-Picture* decode_gif_asset(AssetReader* reader)
+Picture* decode_gif_asset(AssetReader* reader, const PictureLimit& limit)
 {
     uint8_t signature[6];
     bool complete = read_asset_bytes(reader, signature, sizeof signature);
@@ -62,11 +62,11 @@ Picture* decode_gif_asset(AssetReader* reader)
     uint32_t min_code_size = image[10];
 
     uint64_t pixel_count = static_cast<uint64_t>(width) * height;
-    if (pixel_count > INT32_MAX) {
-        asset_failure(reader, "picture size %ux%u is too large", width, height);
-        delete_picture(picture);
-        return nullptr;
-    }
+    std::string too_large = picture_over_limit(width, height, limit);
+    if (too_large.empty())
+        too_large = picture_over_limit(width, height, decoder_limit());
+    if (!too_large.empty())
+        return fail(reader, picture, too_large.c_str());
     if (min_code_size < 2 || min_code_size > 9) {
         asset_failure(reader, "LZW code size %u out of range", min_code_size);
         delete_picture(picture);
@@ -99,22 +99,22 @@ Picture* decode_gif_asset(AssetReader* reader)
     return fail(reader, picture, "LZW data damaged");
 }
 
-Picture* load_gif_from(const char* archive_path, const char* name)
+Picture* load_gif_from(const char* archive_path, const char* name, const PictureLimit& limit)
 {
     AssetReader reader;
     if (!open_asset_in(archive_path, name, &reader))
         return nullptr;
-    Picture* picture = decode_gif_asset(&reader);
+    Picture* picture = decode_gif_asset(&reader, limit);
     close_asset(&reader);
     return picture;
 }
 
-Picture* load_gif(const char* name)
+Picture* load_gif(const char* name, const PictureLimit& limit)
 {
     AssetReader reader;
     if (!open_asset(name, &reader))
         return nullptr;
-    Picture* picture = decode_gif_asset(&reader);
+    Picture* picture = decode_gif_asset(&reader, limit);
     close_asset(&reader);
     return picture;
 }

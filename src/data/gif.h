@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "data/archive.h"
+#include "data/picture_limit.h"
 
 // A decoded picture; pixel_count non-zero means pixels and palette are held.
 // The record comes from new, pixels and palette from malloc.
@@ -19,14 +20,15 @@ struct Picture {
 };
 
 // Decodes the named entry of data_file_path("BROVANEL.DAT"); none on
-// failure, with the reason left in load_failure().
-Picture* load_gif(const char* name);
+// failure, with the reason left in load_failure(). A picture that declares
+// more pixels than `limit` is refused before anything is allocated for it.
+Picture* load_gif(const char* name, const PictureLimit& limit);
 
 // The same from an archive at any path (the tools).
-Picture* load_gif_from(const char* archive_path, const char* name);
+Picture* load_gif_from(const char* archive_path, const char* name, const PictureLimit& limit);
 
 // Decodes the entry the reader is positioned at; leaves the reader open.
-Picture* decode_gif_asset(AssetReader* reader);
+Picture* decode_gif_asset(AssetReader* reader, const PictureLimit& limit);
 
 // Releases pixels and palette; harmless on none or on a freed picture. The
 // record stays allocated.

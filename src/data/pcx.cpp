@@ -84,7 +84,7 @@ PcxPicture* fail(AssetReader* reader, PcxPicture* picture, const char* what)
 
 }  // namespace
 
-PcxPicture* decode_pcx_asset(AssetReader* reader)
+PcxPicture* decode_pcx_asset(AssetReader* reader, const PictureLimit& limit)
 {
     uint8_t header[12];
     bool complete = read_asset_bytes(reader, header, sizeof header);
@@ -110,6 +110,9 @@ PcxPicture* decode_pcx_asset(AssetReader* reader)
     uint16_t width = static_cast<uint16_t>(xmax - xmin + 1);
     uint16_t height = static_cast<uint16_t>(ymax - ymin + 1);
     uint32_t pixel_count = static_cast<uint32_t>(width) * height;
+    std::string too_large = picture_over_limit(width, height, limit);
+    if (!too_large.empty())
+        return fail(reader, nullptr, too_large.c_str());
 
     // A header that asks for more pixels than the rest of the data can
     // encode would fail at its end anyway; fail before allocating for it.
@@ -159,22 +162,22 @@ PcxPicture* decode_pcx_asset(AssetReader* reader)
     return picture;
 }
 
-PcxPicture* load_pcx_from(const char* archive_path, const char* name)
+PcxPicture* load_pcx_from(const char* archive_path, const char* name, const PictureLimit& limit)
 {
     AssetReader reader;
     if (!open_asset_in(archive_path, name, &reader))
         return nullptr;
-    PcxPicture* picture = decode_pcx_asset(&reader);
+    PcxPicture* picture = decode_pcx_asset(&reader, limit);
     close_asset(&reader);
     return picture;
 }
 
-PcxPicture* load_pcx(const char* name)
+PcxPicture* load_pcx(const char* name, const PictureLimit& limit)
 {
     AssetReader reader;
     if (!open_asset(name, &reader))
         return nullptr;
-    PcxPicture* picture = decode_pcx_asset(&reader);
+    PcxPicture* picture = decode_pcx_asset(&reader, limit);
     close_asset(&reader);
     return picture;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "data/archive.h"
+#include "data/picture_limit.h"
 
 // The record comes from new, pixels from malloc.
 struct PcxPicture {
@@ -18,14 +19,16 @@ struct PcxPicture {
 
 // Decodes the named entry of data_file_path("BROVANEL.DAT"); none on
 // failure, with the reason left in load_failure().
-PcxPicture* load_pcx(const char* name);
+// A picture that declares more pixels than `limit` is refused before
+// anything is allocated for it.
+PcxPicture* load_pcx(const char* name, const PictureLimit& limit);
 
 // The same from an archive at any path (the tools).
-PcxPicture* load_pcx_from(const char* archive_path, const char* name);
+PcxPicture* load_pcx_from(const char* archive_path, const char* name, const PictureLimit& limit);
 
 // Decodes the entry the reader is positioned at; leaves the reader open,
 // somewhere past the palette (the runs are read in chunks).
-PcxPicture* decode_pcx_asset(AssetReader* reader);
+PcxPicture* decode_pcx_asset(AssetReader* reader, const PictureLimit& limit);
 
 // Releases the pixels and the record; harmless on none.
 void delete_pcx_picture(PcxPicture* picture);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/ffmpeg_process.h"
 #include "platform/png_queue.h"
 #include "platform/wav_file.h"
 
@@ -53,13 +54,12 @@ struct Capture {
     std::string video_only;     // the video before the audio is muxed in
     std::string audio_path;     // audio.wav in the folder, or a temporary one
     std::string muxed;          // the finished video before it takes its name
-    std::string ffmpeg_log;     // what ffmpeg says, for relay_ffmpeg_log
+    std::string ffmpeg_said;    // what the ffmpeg runs said, for relay_ffmpeg_log
     int width = 0;
     int height = 0;
     std::vector<uint8_t> shown;  // RGB of the frame currently shown
     uint64_t next_frame = 0;     // number of the next frame to write
-    pid_t encoder = -1;
-    int encoder_pipe = -1;
+    FfmpegHandle encoder;
     WavWriter audio;
     bool audio_seen = false;
     uint32_t last_progress_ms = 0;
@@ -75,6 +75,7 @@ struct Capture {
     // capture from that instant on.
     uint64_t first_instant = 0;  // k of capture frame 0
     uint64_t origin = 0;         // sample position of capture frame 0
+    uint64_t end = 0;            // no frame instant at or after it (0: none)
     bool failed = false;
     std::string failure;
 };
@@ -125,61 +126,6 @@ bool find_on_path(const char* program)
     return false;
 }
 
-// Runs ffmpeg with an argument vector (no shell, so no file name is ever
-// interpreted). With want_pipe, its standard input is a pipe we write to.
-pid_t spawn_ffmpeg(const std::vector<std::string>& args, int* pipe_out)
-{
-    int fds[2] = {-1, -1};
-    if (pipe_out && pipe(fds) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        // A process group of its own: Ctrl+C at the terminal goes to the
-        // show alone, which then closes the pipe so that ffmpeg finishes
-        // the file instead of dying with it half written.
-        setpgid(0, 0);
-        if (pipe_out) {
-            dup2(fds[0], 0);
-            close(fds[0]);
-            close(fds[1]);
-        } else {
-            int null_fd = open("/dev/null", O_RDONLY);
-            if (null_fd >= 0)
-                dup2(null_fd, 0);
-        }
-        // ffmpeg's own messages name our temporary files: they go to a log
-        // that relay_ffmpeg_log passes on in the user's terms.
-        if (!capture.ffmpeg_log.empty()) {
-            int log_fd = open(capture.ffmpeg_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (log_fd >= 0)
-                dup2(log_fd, 2);
-        }
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp("ffmpeg", argv.data());
-        _exit(127);
-    }
-    if (pipe_out) {
-        close(fds[0]);
-        *pipe_out = fds[1];
-    }
-    return pid;
-}
-
-bool wait_for(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void fail(const std::string& reason)
 {
     if (!capture.failed) {
@@ -192,6 +138,38 @@ void fail(const std::string& reason)
 std::string errno_text()
 {
     return errno != 0 ? std::strerror(errno) : "write error";
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Replaces each name of a temporary file in ffmpeg's words (as given to
+// it, and as a plain path) by the user's path.
+std::string in_user_terms(std::string text)
+{
+    for (const std::string* temporary : {&capture.muxed, &capture.video_only, &capture.audio_path}) {
+        if (temporary->empty())
+            continue;
+        std::string given = ffmpeg_file_argument(*temporary);
+        replace_all(text, given, capture.path);
+        replace_all(text, given.substr(5), capture.path);
+        replace_all(text, *temporary, capture.path);
+    }
+    return text;
+}
+
+// Why the encoder stopped, in its own last words: it is waited for, and
+// what it said is kept for relay_ffmpeg_log.
+std::string encoder_reason()
+{
+    ffmpeg_finish(*capture.encoder);
+    capture.ffmpeg_said += ffmpeg_said(*capture.encoder);
+    std::string said = last_lines(in_user_terms(ffmpeg_said(*capture.encoder)), 3);
+    capture.encoder.reset();
+    return said.empty() ? "" : " (ffmpeg: " + said + ")";
 }
 
 void write_shown_frame()
@@ -212,11 +190,11 @@ void write_shown_frame()
         const uint8_t* data = capture.shown.data();
         size_t left = capture.shown.size();
         while (left > 0) {
-            ssize_t n = write(capture.encoder_pipe, data, left);
+            ssize_t n = write(ffmpeg_input(*capture.encoder), data, left);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                fail("ffmpeg stopped taking frames for " + capture.path);
+                fail("ffmpeg stopped taking frames for " + capture.path + encoder_reason());
                 return;
             }
             data += n;
@@ -230,6 +208,8 @@ void write_shown_frame()
 // position `samples`.
 void write_frames_before(uint64_t samples)
 {
+    if (capture.end != 0 && samples > capture.end)
+        samples = capture.end;
     while (capture_frame_time(capture.next_frame) < samples && !capture.failed)
         write_shown_frame();
     uint32_t ms = platform_clock_peek();
@@ -247,13 +227,13 @@ bool start_encoder()
     std::string rate = std::to_string(frame_rate);
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", rate, "-i", "-",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", rate, "-i", "pipe:0",
     };
     args.insert(args.end(), capture.container->video_codec.begin(), capture.container->video_codec.end());
     // Matroska holds every codec we use and stays readable when cut short.
-    args.insert(args.end(), {"-f", "matroska", capture.video_only});
-    capture.encoder = spawn_ffmpeg(args, &capture.encoder_pipe);
-    if (capture.encoder < 0) {
+    args.insert(args.end(), {"-f", "matroska", ffmpeg_file_argument(capture.video_only)});
+    capture.encoder = ffmpeg_start(args, true);
+    if (!capture.encoder) {
         fail("cannot start ffmpeg for " + capture.path);
         return false;
     }
@@ -308,34 +288,25 @@ void catch_stop_signals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-void replace_all(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 // Prints what ffmpeg said, each temporary file named by the user's path.
 void relay_ffmpeg_log()
 {
-    FILE* log = std::fopen(capture.ffmpeg_log.c_str(), "r");
-    if (!log)
-        return;
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, log)) {
-        std::string line = buffer;
-        for (const std::string* temporary : {&capture.muxed, &capture.video_only, &capture.audio_path})
-            replace_all(line, *temporary, capture.path);
-        std::fprintf(stderr, "brovanel: capture: ffmpeg: %s", line.c_str());
-        if (line.empty() || line.back() != '\n')
-            std::fputc('\n', stderr);
+    std::string said = in_user_terms(capture.ffmpeg_said);
+    size_t start = 0;
+    while (start < said.size()) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos)
+            end = said.size();
+        std::fprintf(stderr, "brovanel: capture: ffmpeg: %s\n", said.substr(start, end - start).c_str());
+        start = end + 1;
     }
-    std::fclose(log);
 }
 
 // Every temporary file of a video capture, whatever happened.
 void remove_temporaries()
 {
-    for (const std::string* file : {&capture.video_only, &capture.audio_path, &capture.muxed, &capture.ffmpeg_log}) {
+    for (const std::string* file : {&capture.video_only, &capture.audio_path, &capture.muxed}) {
         if (!file->empty())
             std::remove(file->c_str());
     }
@@ -352,22 +323,34 @@ void finish_audio_after_failure()
 
 // Muxes the encoded video and the sound into the user's file: written under
 // a temporary name, then renamed, so that the file is whole or absent.
-bool mux_video()
+bool mux_video(std::string* reason)
 {
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-i", capture.video_only};
+                                     "-f", "matroska", "-i", ffmpeg_file_argument(capture.video_only)};
     if (capture.audio_seen)
-        args.insert(args.end(), {"-f", "wav", "-i", capture.audio_path});
+        args.insert(args.end(), {"-f", "wav", "-i", ffmpeg_file_argument(capture.audio_path)});
     args.insert(args.end(), {"-c:v", "copy"});
     if (capture.audio_seen)
         args.insert(args.end(), capture.container->audio_codec.begin(), capture.container->audio_codec.end());
     if (capture.container->faststart)
         args.insert(args.end(), {"-movflags", "+faststart"});
-    args.insert(args.end(), {"-f", capture.container->format, capture.muxed});
-    pid_t mux = spawn_ffmpeg(args, nullptr);
-    if (mux < 0 || !wait_for(mux))
+    args.insert(args.end(), {"-f", capture.container->format, ffmpeg_file_argument(capture.muxed)});
+    FfmpegHandle mux = ffmpeg_start(args, false);
+    if (!mux)
         return false;
-    return std::rename(capture.muxed.c_str(), capture.path.c_str()) == 0;
+    bool muxed = ffmpeg_finish(*mux);
+    std::string said = ffmpeg_said(*mux);
+    capture.ffmpeg_said += said;
+    if (!muxed) {
+        std::string last = last_lines(in_user_terms(said), 3);
+        *reason = last.empty() ? "" : " (ffmpeg: " + last + ")";
+        return false;
+    }
+    if (std::rename(capture.muxed.c_str(), capture.path.c_str()) != 0) {
+        *reason = std::string(": ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // The last line of a capture: exactly what is on disk.
@@ -412,8 +395,6 @@ bool capture_start(const std::string& target, std::string* error)
         capture.video_only = target + ".video.part";
         capture.audio_path = target + ".audio.part";
         capture.muxed = target + ".part";
-        capture.ffmpeg_log = target + ".log.part";
-        std::remove(capture.ffmpeg_log.c_str());
         // A pipe whose reader died must give an error, not kill the show.
         signal(SIGPIPE, SIG_IGN);
     } else {
@@ -563,7 +544,13 @@ uint64_t capture_end_time()
     uint64_t k = now * static_cast<uint64_t>(frame_rate) / virtual_samples_per_second;
     while (instant_time(k) <= now)
         ++k;
-    return instant_time(k);
+    uint64_t end = instant_time(k);
+    return capture.end != 0 && end > capture.end ? capture.end : end;
+}
+
+void capture_set_end_ms(uint32_t ms)
+{
+    capture.end = uint64_t{ms} * (virtual_samples_per_second / 1000);
 }
 
 uint64_t capture_frames_written()
@@ -592,14 +579,26 @@ void finish_sound_and_video()
     }
     if (capture.target != Target::video)
         return;
-    if (capture.encoder <= 0)
+    if (!capture.encoder && capture.width == 0)
         fail("no frame was shown, so there is no video to write to " + capture.path);
-    if (capture.encoder > 0) {
-        close(capture.encoder_pipe);
-        if (!wait_for(capture.encoder))
-            fail("ffmpeg failed to encode " + capture.path);
-        if (!capture.failed && !mux_video())
-            fail("ffmpeg failed to write " + capture.path);
+    if (capture.encoder) {
+        bool encoded = ffmpeg_finish(*capture.encoder);
+        std::string said = ffmpeg_said(*capture.encoder);
+        capture.ffmpeg_said += said;
+        capture.encoder.reset();
+        if (!encoded) {
+            std::string last = last_lines(in_user_terms(said), 3);
+            fail("ffmpeg failed to encode " + capture.path + (last.empty() ? "" : " (ffmpeg: " + last + ")"));
+        }
+        std::string reason;
+        if (!capture.failed && !mux_video(&reason)) {
+            // The encoder may have met the fault first (a full disk shows
+            // when its file is closed) and still ended with status 0.
+            std::string encoder_last = last_lines(in_user_terms(said), 3);
+            if (!encoder_last.empty())
+                reason = " (ffmpeg: " + encoder_last + ")";
+            fail("ffmpeg failed to write " + capture.path + reason);
+        }
     }
     relay_ffmpeg_log();
     remove_temporaries();

@@ -27,8 +27,13 @@ void capture_set_frame_rate(int fps);
 uint64_t capture_frame_time(uint64_t j);
 // The sample position at which the recording ends if the show ends now:
 // the first frame instant after the current virtual time (the last frame
-// stays on screen up to it).
+// stays on screen up to it), and no later than capture_set_end says.
 uint64_t capture_end_time();
+
+// The show ends at `ms` of show time (--seconds), 0 for no end: no frame
+// instant at or after it is recorded, and the sound ends with the frames.
+// Called when the limit is set, before the show reaches it.
+void capture_set_end_ms(uint32_t ms);
 
 // True once a write has failed or SIGINT or SIGTERM has come: the headless
 // pump then asks the show to end. Polled by the headless display.

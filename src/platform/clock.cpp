@@ -65,8 +65,9 @@ void wait_for_show_time()
     uint64_t now = real_clock_ns();
     if (now >= target)
         return;
+    uint64_t before = time_source->now_ns();
     time_source->sleep_ns(target - now);
-    waiting_ns += real_clock_ns() - now;
+    waiting_ns += time_source->now_ns() - before;
 }
 
 }  // namespace
@@ -126,6 +127,11 @@ uint64_t real_clock_ns()
     return now - real_start_ns;
 }
 
+uint64_t monotonic_clock_ns()
+{
+    return time_source->now_ns();
+}
+
 void real_time_sleep_ns(uint64_t ns)
 {
     time_source->sleep_ns(ns);
@@ -172,6 +178,11 @@ void clock_hand_over_to_real()
     clock_align_real_to_show();
 }
 
+void clock_run_free()
+{
+    virtual_mode = true;
+}
+
 void clock_align_real_to_show()
 {
     if (virtual_mode)
@@ -181,6 +192,12 @@ void clock_align_real_to_show()
     uint64_t now = paused ? pause_start_ns : time_source->now_ns();
     real_start_ns = now - show_ns();
     restart_refresh_pacing();
+}
+
+void clock_hold_back(uint64_t ns)
+{
+    if (!virtual_mode)
+        real_start_ns += ns;
 }
 
 uint64_t clock_lag_ns()

@@ -47,6 +47,10 @@ bool clock_paused();
 // the time reached, without a jump (the end of a fast-forward).
 void clock_hand_over_to_real();
 
+// In a window: the show's time runs free from here, as headless (the end
+// of a --seconds run, whose last steps nobody sees).
+void clock_run_free();
+
 // In a window: real time is set to the show's time, forgiving whatever the
 // show has fallen behind so far (the music's start: the loading before it
 // is nobody's to catch up).
@@ -55,6 +59,10 @@ void clock_align_real_to_show();
 // In a window: how far real time is ahead of the show's time, in ns; 0
 // when the show is on time or headless.
 uint64_t clock_lag_ns();
+
+// In a window: sets real time back by `ns` (the music fell behind it: the
+// audio device was held up), so that the show waits for the music.
+void clock_hold_back(uint64_t ns);
 
 // --- virtual clock -----------------------------------------------------------
 // Virtual time is counted in samples of 48 kHz: 48 per ms, and a whole
@@ -103,8 +111,12 @@ struct RealTimeSource {
 };
 // nullptr goes back to the system's clock. Called before clock_use_real.
 void clock_use_real_time_source(const RealTimeSource* source);
-// Real time since start in ns, through the source (the refresh pacer).
+// Real time since start in ns, through the source (the refresh pacer). It
+// stands still while paused, and goes back when the music holds it back.
 uint64_t real_clock_ns();
+// The time source's own reading in ns: never stands still or goes back
+// (for measuring how long something took).
+uint64_t monotonic_clock_ns();
 // Sleeps until real time `ns` since start, through the source; returns at
 // once when that time has passed.
 void real_clock_sleep_until(uint64_t ns);

@@ -83,14 +83,7 @@ size_t render_piece(CueRenderer* r, int16_t* samples, size_t frames)
 // plays starts untouched.
 bool plays_something(const std::vector<uint8_t>& blanked)
 {
-    std::string ignored;
-    ModulePlayer* probe = module_player_open(blanked.data(), blanked.size(), ModuleEnd::loop, nullptr, &ignored);
-    if (!probe)
-        return false;
-    int16_t frame[2];
-    bool plays = module_player_render(probe, frame, 1) == 1;
-    module_player_close(probe);
-    return plays;
+    return module_plays_from_start(blanked.data(), blanked.size());
 }
 
 }  // namespace

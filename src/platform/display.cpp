@@ -111,16 +111,18 @@ bool platform_display_toggle_fullscreen()
     return display_open && current()->toggle_fullscreen();
 }
 
+bool platform_display_set_fit(PictureAspect aspect, bool integer_scale)
+{
+    if (!display_open || !current()->set_fit)
+        return false;
+    current()->set_fit(aspect, integer_scale);
+    return true;
+}
+
 void platform_display_show_viewer_state(const ViewerState& state)
 {
     if (display_open && current()->show_viewer_state)
         current()->show_viewer_state(state);
-}
-
-void platform_display_show_note(const char* text)
-{
-    if (display_open && current()->show_note)
-        current()->show_note(text);
 }
 
 void platform_display_close()

@@ -45,10 +45,14 @@ constexpr int key_up = 0x26;
 constexpr int key_right = 0x27;
 constexpr int key_down = 0x28;
 constexpr int key_print = 0x2C;
+constexpr int key_a = 0x41;
+constexpr int key_h = 0x48;
+constexpr int key_i = 0x49;
 constexpr int key_m = 0x4D;
 constexpr int key_p = 0x50;
 constexpr int key_keypad_add = 0x6B;
 constexpr int key_keypad_subtract = 0x6D;
+constexpr int key_f1 = 0x70;
 constexpr int key_f11 = 0x7A;
 constexpr int key_f12 = 0x7B;
 constexpr int key_plus = 0xBB;   // the main row's =/+ key
@@ -94,11 +98,11 @@ struct DisplayBackend {
     void (*redraw)();
     // Switches between full-screen and the window; true when now full-screen.
     bool (*toggle_fullscreen)();
-    // Optional, for a display that shows the viewer's feedback itself: the
-    // viewer's state whenever it changes, and a passing note (the name of
-    // a screenshot, or why there is none).
+    // Places the picture anew in this aspect and scaling (none: not offered).
+    void (*set_fit)(PictureAspect aspect, bool integer_scale);
+    // Optional, for a display that shows the viewer's feedback itself (a
+    // page has no status line): the viewer's state whenever it changes.
     void (*show_viewer_state)(const ViewerState& state) = nullptr;
-    void (*show_note)(const char* text) = nullptr;
 };
 
 // Called once at start-up by main; the headless backend is the default.
@@ -122,9 +126,11 @@ bool platform_message_box(const char* caption, const char* text);
 void platform_display_close();
 void platform_display_redraw();
 bool platform_display_toggle_fullscreen();
-// The viewer's feedback, for a display that shows it (nothing otherwise).
+// The viewer's A and I keys: the picture's aspect and whole-factor scaling
+// from the next redraw on; false when the backend cannot change them.
+bool platform_display_set_fit(PictureAspect aspect, bool integer_scale);
+// The viewer's state, for a display that shows it (nothing otherwise).
 void platform_display_show_viewer_state(const ViewerState& state);
-void platform_display_show_note(const char* text);
 // False when nothing will ever read what is drawn into the back buffer (a
 // plain headless run): presentation may then leave the buffer as it is.
 // Locking, flipping and the clock go on exactly as before.
@@ -143,6 +149,11 @@ void headless_fail_next_lock();
 // (tests of pause and of the full-screen toggle).
 uint64_t headless_redraw_count();
 bool headless_fullscreen();
+// The on-screen display as last laid over the headless "window": the
+// overlay's pixels (0xAARRGGBB, display width x height) and how many times
+// one was drawn (tests: the overlay never reaches a frame or a capture).
+const uint32_t* headless_osd_overlay();
+uint64_t headless_osd_draws();
 // With true, the back buffer counts as unseen unless a capture runs, so
 // that presentation need not fill it (main, for a headless run that only
 // plays; the tests keep the default, false, and read every frame).

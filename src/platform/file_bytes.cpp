@@ -34,7 +34,8 @@ FILE* open_regular_file(const std::string& path, uint64_t max_bytes, std::string
     // what was checked, whatever the name points at by then.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *error = std::strerror(errno);
+        *error = errno == ELOOP ? "it is a symbolic link that loops (too many levels of symbolic links)"
+                                : std::strerror(errno);
         return nullptr;
     }
     struct stat info;

@@ -8,7 +8,9 @@
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/osd.h"
 #include "platform/refresh_pacer.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -26,6 +28,10 @@ struct HeadlessDisplay {
     uint64_t redraws = 0;
     bool fullscreen = false;
     bool stop_sent = false;  // the close asked for by the capture
+    std::vector<uint32_t> osd_overlay;
+    uint64_t osd_draws = 0;
+    PictureAspect aspect = PictureAspect::four_three;
+    bool integer_scale = false;
 };
 
 bool skip_unseen = false;
@@ -53,6 +59,10 @@ bool headless_open(int width, int height, const char*, const DisplayOptions& opt
     display.redraws = 0;
     display.fullscreen = options.fullscreen;
     display.stop_sent = false;
+    display.osd_overlay.assign(static_cast<size_t>(width) * height, 0);
+    display.osd_draws = 0;
+    display.aspect = options.aspect;
+    display.integer_scale = options.integer_scale;
     *format = display.format;
     return true;
 }
@@ -92,6 +102,17 @@ void headless_unlock()
     display.locked = false;
 }
 
+// The on-screen display over the "window": in an image of its own, as a
+// window's backend lays it over the picture; the frames are not touched.
+void draw_osd()
+{
+    uint64_t now = wall_clock_ms();
+    if (!osd_visible(now) || display.osd_overlay.empty())
+        return;
+    osd_draw(now, display.osd_overlay.data(), display.width, display.height, display.width);
+    ++display.osd_draws;
+}
+
 void headless_flip()
 {
     uint64_t boundary = 0;
@@ -107,6 +128,7 @@ void headless_flip()
     if (capture_active())
         capture_frame(boundary, display.front.data(), display.pitch, display.format, display.width,
                       display.height);
+    draw_osd();
 }
 
 int headless_ask_yes_no(const char*, const char*)
@@ -124,12 +146,14 @@ void headless_close()
     display.back.clear();
     display.front.clear();
     display.events.clear();
+    display.osd_overlay.clear();
 }
 
 // No clock moves: a redraw shows the same frame again at once.
 void headless_redraw()
 {
     ++display.redraws;
+    draw_osd();
 }
 
 bool headless_toggle_fullscreen()
@@ -138,10 +162,16 @@ bool headless_toggle_fullscreen()
     return display.fullscreen;
 }
 
+void headless_set_fit(PictureAspect aspect, bool integer_scale)
+{
+    display.aspect = aspect;
+    display.integer_scale = integer_scale;
+}
+
 const DisplayBackend headless_backend = {
     headless_open,  headless_poll_event, headless_restore,     headless_lock,
     headless_unlock, headless_flip,      headless_ask_yes_no,  headless_message_box,
-    headless_close, headless_redraw,     headless_toggle_fullscreen,
+    headless_close, headless_redraw,     headless_toggle_fullscreen, headless_set_fit,
 };
 
 }  // namespace
@@ -180,6 +210,16 @@ uint64_t headless_redraw_count()
 bool headless_fullscreen()
 {
     return display.fullscreen;
+}
+
+const uint32_t* headless_osd_overlay()
+{
+    return display.osd_overlay.data();
+}
+
+uint64_t headless_osd_draws()
+{
+    return display.osd_draws;
 }
 
 void headless_skip_unseen_frames(bool skip)

@@ -69,6 +69,21 @@ ModulePlayer* module_player_open(const uint8_t* data, size_t size, ModuleEnd end
     return player;
 }
 
+bool module_plays_from_start(const uint8_t* data, size_t size)
+{
+    const openmpt_module_initial_ctl skip_length[] = {{"load.skip_subsongs_init", "1"}, {nullptr, nullptr}};
+    openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                                openmpt_error_func_ignore, nullptr, nullptr,
+                                                                nullptr, skip_length);
+    if (!module)
+        return false;
+    configure(module, ModuleEnd::loop);
+    int16_t frame[2];
+    bool plays = openmpt_module_read_interleaved_stereo(module, module_sample_rate, 1, frame) == 1;
+    openmpt_module_destroy(module);
+    return plays;
+}
+
 void module_player_close(ModulePlayer* player)
 {
     if (!player)

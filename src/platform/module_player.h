@@ -42,5 +42,13 @@ struct ModulePosition {
 };
 ModulePosition module_player_position(ModulePlayer* player);
 
+// Whether the module gives any sound from its start in the endless mode:
+// false for one whose order list begins with its end marker or holds only
+// markers, and for one libopenmpt cannot load. Tried on a player of its
+// own that skips working out the song's length and subsongs at load time
+// (most of the cost of loading a small module), which a first frame does
+// not need.
+bool module_plays_from_start(const uint8_t* data, size_t size);
+
 // The length of one pass of the song in seconds (0 when unknown).
 double module_player_length_seconds(ModulePlayer* player);

@@ -17,6 +17,8 @@ struct MusicModule {
     std::vector<uint8_t> bytes;
     CueRenderer* renderer = nullptr;  // ready to play from the start
     bool gives_cues = false;          // a W command in a pattern it plays
+    uint32_t length_ms = 0;           // one pass, found at load (the player is
+                                      // the audio thread's once it plays)
 };
 
 namespace {
@@ -51,6 +53,7 @@ MusicModule* music_load_module(const char* path)
         return nullptr;
     }
     module->gives_cues = cue_renderer_scan(module->renderer).played_sync_count > 0;
+    module->length_ms = static_cast<uint32_t>(cue_renderer_length_seconds(module->renderer) * 1000.0);
     if (!module->gives_cues) {
         std::fprintf(stderr,
                      "brovanel: warning: %s: no W command in the patterns it plays; the music plays, but no "
@@ -118,10 +121,5 @@ void music_close()
 
 uint32_t music_module_length_ms(MusicModule* module)
 {
-    if (!module)
-        return 0;
-    // A module that has played keeps its bytes but no renderer.
-    if (module->renderer)
-        return static_cast<uint32_t>(cue_renderer_length_seconds(module->renderer) * 1000.0);
-    return 0;
+    return module ? module->length_ms : 0;
 }

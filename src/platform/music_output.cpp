@@ -78,6 +78,13 @@ uint64_t device_start_show = 0;
 std::mutex ready_lock;
 std::deque<CueEvent> ready;
 
+// The frames the device has pulled since it opened. A device that pulls
+// less than real time asks for (held up on a busy machine, or one whose own
+// clock is slow) plays the song behind real time: the show's real time is
+// then set back to the music's, so that the picture waits for it.
+std::atomic<uint64_t> device_pulled{0};
+uint64_t music_held_back_ns = 0;
+
 // Moves the renderer's queued cues that lie before song frame `before`
 // into `ready`. On the thread that renders.
 void make_cues_ready(uint64_t before)
@@ -91,6 +98,7 @@ void make_cues_ready(uint64_t before)
 void device_pull(int16_t* samples, int frames)
 {
     cue_renderer_render(device_renderer, samples, static_cast<size_t>(frames));
+    device_pulled.fetch_add(static_cast<uint64_t>(frames));
     if (!device_reports_heard)
         make_cues_ready(UINT64_MAX);
     // The volume touches only what is heard, after the cues are found.
@@ -138,8 +146,24 @@ bool open_device(const AudioDeviceBackend* device, std::string* error)
 
 // Called after every advance of the show's time while the device plays:
 // hands out every ready cue whose row has begun by then, in order.
+// Sets real time back when the device has fallen behind it (see
+// device_pulled).
+void follow_device(uint64_t now_samples)
+{
+    if (device_reports_heard || now_samples < device_start_show)
+        return;
+    uint64_t music_ns = (device_start_show + device_pulled.load()) * 1000000000ull / module_sample_rate;
+    uint64_t real_ns = real_clock_ns();
+    if (real_ns > music_ns + music_behind_slack_ns) {
+        uint64_t behind = real_ns - music_ns - music_behind_slack_ns;
+        clock_hold_back(behind);
+        music_held_back_ns += behind;
+    }
+}
+
 void device_clock_moved(uint64_t now_samples)
 {
+    follow_device(now_samples);
     MusicSyncCallback callback = sync_callback.load();
     if (!callback || now_samples < device_start_show)
         return;
@@ -228,6 +252,8 @@ bool start_device(CueRenderer* renderer)
     device_reports_heard = device->reports_heard;
     device_sets_volume = device->set_volume != nullptr;
     device_start_frame = cue_renderer_frames(renderer);
+    device_pulled = 0;
+    music_held_back_ns = 0;
     {
         std::lock_guard<std::mutex> hold(ready_lock);
         ready.clear();
@@ -317,6 +343,11 @@ void music_output_set_volume(int percent)
 int music_output_volume()
 {
     return volume_percent.load();
+}
+
+uint64_t music_output_held_back_ns()
+{
+    return music_held_back_ns;
 }
 
 void music_output_hand_over_to_real()

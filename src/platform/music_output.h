@@ -38,6 +38,16 @@ void music_output_set_paused(bool paused);
 void music_output_set_volume(int percent);
 int music_output_volume();
 
+// How far real time may run ahead of the frames the audio device has pulled
+// before the music counts as fallen behind it. A device pulls each buffer
+// before it plays, so on time it is ahead; the slack absorbs a pull that
+// wakes a little late.
+constexpr uint64_t music_behind_slack_ns = 5000000;
+
+// How long, in all, the show's real time was set back to wait for an
+// audio device that fell behind it (since the device opened).
+uint64_t music_output_held_back_ns();
+
 // Moves a song rendering on the virtual clock to the audio device at the
 // same position (without a device it goes on as it is): the end of a
 // fast-forward, just before the clock is handed over to real time.

@@ -7,7 +7,8 @@ namespace {
 PresentPacing pacing = PresentPacing::wait;
 RefreshCounts counts;
 // The previous frame: whether there was one, when it was done with (shown
-// or left out) and the show's waiting time by then.
+// or left out) and the show's waiting time by then. These times are on the
+// monotonic clock: real time may stand still or go back.
 bool frame_before = false;
 uint64_t last_done_ns = 0;
 uint64_t waiting_at_last_done_ns = 0;
@@ -102,14 +103,14 @@ const char* present_pacing_text(PresentPacing value)
 
 bool pace_frame_due()
 {
-    uint64_t now = real_clock_ns();
+    uint64_t now = monotonic_clock_ns();
     count_making_time(now);
     ++counts.flips;
     // A frame up to half a refresh after its boundary still makes it: a
     // present that waits for the monitor's blank may land that far either
     // side of the boundary anyway.
     uint64_t k = virtual_clock_next_refresh();
-    showing_late = now > boundary_ns(k) + refresh_period_ns() / 2;
+    showing_late = real_clock_ns() > boundary_ns(k) + refresh_period_ns() / 2;
     if (showing_late && frame_before && now - last_shown_ns < longest_unshown_ns) {
         ++counts.not_shown;
         virtual_clock_wait_refresh();
@@ -148,7 +149,7 @@ uint64_t pace_refresh_before_present()
 
 void pace_refresh_after_present()
 {
-    uint64_t now = real_clock_ns();
+    uint64_t now = monotonic_clock_ns();
     ++counts.shown;
     last_shown_ns = now;
     frame_done(now);

@@ -223,7 +223,7 @@ bool scan_s3m(const uint8_t* data, size_t size, S3mScan* scan, std::vector<uint8
 
     std::vector<size_t> sync_offsets;
     std::vector<Span> pattern_spans;
-    scan->patterns.resize(pattern_count);
+    scan->patterns.resize(std::min(pattern_count, s3m_playable_patterns));
     size_t pattern_pointers = instrument_pointers + 2 * instrument_count;
     for (size_t p = 0; p < pattern_count; ++p) {
         size_t at = read16(data, pattern_pointers + 2 * p) * size_t{16};
@@ -231,7 +231,9 @@ bool scan_s3m(const uint8_t* data, size_t size, S3mScan* scan, std::vector<uint8
         if (at == 0)
             continue;
         size_t used_end = 0;
-        if (!scan_pattern(data, size, p, at, scan->patterns[p], sync_offsets, &used_end, error))
+        S3mPatternInfo unplayable;
+        S3mPatternInfo& rows = p < scan->patterns.size() ? scan->patterns[p] : unplayable;
+        if (!scan_pattern(data, size, p, at, rows, sync_offsets, &used_end, error))
             return false;
         pattern_spans.push_back({at, used_end, p});
     }

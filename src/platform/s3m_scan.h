@@ -35,9 +35,16 @@ struct S3mRowInfo {
 constexpr int s3m_pattern_rows = 64;
 using S3mPatternInfo = std::array<S3mRowInfo, s3m_pattern_rows>;
 
+// An order is a byte, and 254 and 255 are markers: patterns 0 to 253 are
+// the only ones a song can play.
+constexpr size_t s3m_playable_patterns = 254;
+
 struct S3mScan {
     std::vector<uint8_t> orders;           // as stored, markers included
-    std::vector<S3mPatternInfo> patterns;  // every pattern of the file
+    // The patterns of the file that an order can name (at most
+    // s3m_playable_patterns): the header's count drives no larger an
+    // allocation. Later ones are still checked, and their W blanked.
+    std::vector<S3mPatternInfo> patterns;
     int sync_count = 0;                    // W commands in all patterns
     // W commands in the patterns the order list names before its end
     // marker: 0 means the module can give no cue.

@@ -21,6 +21,10 @@ ViewerAction viewer_action_for(const PlatformEvent& event)
     case key_keypad_subtract:
     case key_down: return ViewerAction::volume_down;
     case key_m: return ViewerAction::mute;
+    case key_f1:
+    case key_h: return ViewerAction::help;
+    case key_a: return ViewerAction::toggle_aspect;
+    case key_i: return ViewerAction::toggle_integer_scale;
     default: return ViewerAction::none;
     }
 }
@@ -32,5 +36,24 @@ const char* viewer_keys_help()
            "  P, Pause, Space      pause and resume (picture, music and show clock together)\n"
            "  F12, Print           save the picture on screen as a PNG at its own size\n"
            "  +, -, Up, Down       music volume up or down\n"
-           "  M                    mute or unmute the music\n";
+           "  M                    mute or unmute the music\n"
+           "  A                    show the picture in 4:3 or with square pixels\n"
+           "  I                    scale by whole factors only, or fill the screen\n"
+           "  F1, H                show or hide this list of keys over the picture (the show pauses)\n";
+}
+
+const std::vector<OsdHelpLine>& viewer_keys_overlay_help()
+{
+    static const std::vector<OsdHelpLine> lines = {
+        {"Escape", "end the show"},
+        {"Alt+Enter, F11", "full-screen or window"},
+        {"P, Space, Pause", "pause or resume"},
+        {"F12, Print", "save a screenshot (PNG)"},
+        {"+, -, Up, Down", "music volume"},
+        {"M", "mute or unmute"},
+        {"A", "4:3 or square pixels"},
+        {"I", "whole scale factors only"},
+        {"F1, H", "hide this help and play on"},
+    };
+    return lines;
 }

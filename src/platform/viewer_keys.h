@@ -3,7 +3,10 @@
 // carries the actions out.
 #pragma once
 
+#include <vector>
+
 #include "platform/display.h"
+#include "platform/osd.h"
 
 enum class ViewerAction {
     none,
@@ -14,6 +17,9 @@ enum class ViewerAction {
     volume_up,          // +, keypad +, Up
     volume_down,        // -, keypad -, Down
     mute,               // M: mutes or unmutes
+    help,               // F1, H: shows or hides the key help (the show pauses meanwhile)
+    toggle_aspect,      // A: 4:3 or square pixels
+    toggle_integer_scale,  // I: whole scale factors only, or not
 };
 
 // The action of one event; none for every event that is not a key press
@@ -23,3 +29,5 @@ ViewerAction viewer_action_for(const PlatformEvent& event);
 
 // One line per key for --help and the README, e.g. "  P, Pause, Space   pause or resume".
 const char* viewer_keys_help();
+// The same keys in short, for the key help drawn over the picture.
+const std::vector<OsdHelpLine>& viewer_keys_overlay_help();

@@ -109,7 +109,7 @@ bool read_textures(AssetReader* reader, const char* texture_archive, Object3D* o
                           texture_name_capacity - 1);
             return false;
         }
-        Picture* picture = load_gif_from(texture_archive, name);
+        Picture* picture = load_gif_from(texture_archive, name, {texture_size * texture_size, "an object's texture can use"});
         if (!picture)
             return false;  // load_gif_from named the texture and what was wrong
         if (picture->width != texture_size || picture->height != texture_size) {
@@ -401,8 +401,9 @@ void free_object(Object3D* object)
         free_picture(&texture);
     for (AnimatedPoint& point : object->points)
         point = AnimatedPoint{};
-    for (Mesh& mesh : object->meshes)
-        mesh = Mesh{};
+    // mesh_count covers every mesh a load touched, a half-read one included.
+    for (int i = 0; i < object->mesh_count; ++i)
+        object->meshes[i] = Mesh{};
     object->camera_keys.clear();
     object->texture_count = 0;
     object->material_count = 0;

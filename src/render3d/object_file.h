@@ -20,7 +20,8 @@ constexpr int object_point_capacity = 10;
 constexpr int drawable_mesh_limit = 256;
 // Texture names are read into a buffer of this many bytes, the zero included.
 constexpr int texture_name_capacity = 100;
-// Every texture is 256 x 256 texels; the fillers address them that way.
+// Every texture is 256 x 256 texels; the fillers address them that way, and
+// a texture that declares more is refused before it is decoded.
 constexpr int texture_size = 256;
 
 // Mesh flags.

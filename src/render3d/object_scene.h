@@ -13,6 +13,10 @@ extern Object3D* scene_object;
 extern uint8_t scene_palette[768];
 extern uint8_t* object_frame;
 
+// Only the background's palette is used: any picture up to the size of the
+// largest frame of the show.
+constexpr int32_t object_background_max_pixels = 640 * 480;
+
 // Loads the background's palette and the object, sets up the renderer and
 // the fillers for the 320x200 frame, prepares the tracks and sets the
 // palette. False, with the reason recorded, when a load fails.

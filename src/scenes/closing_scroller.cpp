@@ -155,10 +155,10 @@ bool setup_closing_scroller()
     reset_closing_animation();
     release_closing_scroller();
     place_ripples();
-    closing_picture = load_pcx("kolmvara.pcx");
+    closing_picture = load_pcx("kolmvara.pcx", {closing_picture_bytes, "the closing scene can use"});
     if (!closing_picture)
         return false;
-    scroll_picture = load_pcx("scroll.pcx");
+    scroll_picture = load_pcx("scroll.pcx", {scroll_picture_max_pixels, "the closing scene can use"});
     if (!scroll_picture)
         return false;
     if (!check_pictures())

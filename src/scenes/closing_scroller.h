@@ -23,6 +23,8 @@ void step_closing_scroller(uint8_t* frame);
 
 constexpr int32_t closing_picture_width = 256;
 constexpr int32_t closing_picture_bytes = 65536;  // 256 rows of 256
+// The scroll text is 256 pixels wide and as high as PCX allows.
+constexpr int32_t scroll_picture_max_pixels = closing_picture_width * 65535;
 constexpr int32_t field_width = 256;
 constexpr int32_t field_height = 200;
 constexpr int32_t ripple_count = 3;

@@ -102,7 +102,7 @@ bool allocate(uint8_t*& buffer, size_t bytes)
 bool load_photos()
 {
     for (int i = 0; i < gallery_slot_count; ++i) {
-        Picture* picture = load_gif(slot_places[i].name);
+        Picture* picture = load_gif(slot_places[i].name, {gallery_photo_max_pixels, "the gallery can use"});
         if (!picture)
             return false;
         gallery_slots[i].picture = picture;
@@ -116,7 +116,7 @@ bool load_photos()
 
 bool load_background()
 {
-    background_picture = load_gif("battle2.gif");
+    background_picture = load_gif("battle2.gif", {gallery_background_max_pixels, "the gallery can use"});
     return background_picture && background_fits(background_picture);
 }
 

@@ -79,13 +79,13 @@ bool load_glyph_tunnel()
     for (int j = 0; j < glyph_count; ++j) {
         char name[16];
         glyph_picture_name(j, name);
-        glyph_pictures[j] = load_scene_picture(name, glyph_bytes);
+        glyph_pictures[j] = load_scene_picture(name, glyph_bytes, glyph_bytes, "the glyph tunnel");
         if (!glyph_pictures[j]) {
             release_glyph_tunnel();
             return false;
         }
     }
-    glyph_scene_texture = load_scene_picture("TUNROTX1.GIF", texture_bytes);
+    glyph_scene_texture = load_scene_picture("TUNROTX1.GIF", texture_bytes, texture_bytes, "the glyph tunnel");
     if (!glyph_scene_texture) {
         release_glyph_tunnel();
         return false;

@@ -69,7 +69,9 @@ bool load_rotating_texture()
     release_rotating_texture();
     for (int i = 0; i < 3; ++i) {
         // The third is never drawn, so its size does not matter.
-        rotating_texture_pictures[i] = load_scene_picture(texture_names[i], i < 2 ? texture_bytes : 0);
+        rotating_texture_pictures[i] = load_scene_picture(texture_names[i], i < 2 ? texture_bytes : 0,
+                                                          i < 2 ? texture_bytes : frame_picture_max_pixels,
+                                                          "the rotating texture");
         if (!rotating_texture_pictures[i]) {
             release_rotating_texture();
             return false;

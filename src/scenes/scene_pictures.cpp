@@ -1,16 +1,18 @@
 #include "scenes/scene_pictures.h"
 
+#include <string>
+
 #include "core/data_folder.h"
 #include "core/failure.h"
 
-Picture* load_scene_picture(const char* name, int32_t min_pixels)
+Picture* load_scene_picture(const char* name, int32_t min_pixels, int32_t max_pixels, const char* scene)
 {
-    Picture* picture = load_gif(name);
+    Picture* picture = load_gif(name, {max_pixels, std::string(scene) + " can use"});
     if (!picture)
         return nullptr;
     if (picture->pixel_count < min_pixels || !picture->pixels || !picture->palette) {
-        set_load_failure("%s: \"%s\": the picture is %dx%d; this scene needs at least %d pixels",
-                         data_file_path("BROVANEL.DAT").c_str(), name, picture->width, picture->height,
+        set_load_failure("%s: \"%s\": the picture is %dx%d; %s needs at least %d pixels",
+                         data_file_path("BROVANEL.DAT").c_str(), name, picture->width, picture->height, scene,
                          min_pixels);
         release_scene_picture(&picture);
         return nullptr;

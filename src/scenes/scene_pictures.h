@@ -10,9 +10,15 @@
 // a 16-bit value, so every texture must hold this many bytes.
 constexpr int32_t texture_bytes = 65536;
 
-// load_gif, and a picture holding fewer than min_pixels pixels (which the
-// effects would read past) is refused: none, with the reason recorded.
-Picture* load_scene_picture(const char* name, int32_t min_pixels);
+// The largest picture a scene reads only for its palette, or not at all:
+// the largest frame of the show (the title's).
+constexpr int32_t frame_picture_max_pixels = 640 * 480;
+
+// load_gif for `scene` ("the tunnel", for messages): a picture that
+// declares more than max_pixels pixels is refused before it is decoded, one
+// holding fewer than min_pixels (which the effects would read past) after.
+// None, with the reason recorded.
+Picture* load_scene_picture(const char* name, int32_t min_pixels, int32_t max_pixels, const char* scene);
 
 // Releases pixels, palette and the record; *picture becomes none. Harmless on none.
 void release_scene_picture(Picture** picture);

@@ -188,12 +188,17 @@ int32_t reveal_level_after(uint32_t elapsed_ms)
     return 255 - static_cast<int32_t>(product);
 }
 
+PictureLimit title_limit()
+{
+    return {title_picture_max_pixels, "the title can use"};
+}
+
 bool load_title_pictures()
 {
     // A picture left by an earlier load that was not played goes first.
     delete_picture(title_picture);
     title_picture = nullptr;
-    Picture* logo = load_gif("logo1.GIF");
+    Picture* logo = load_gif("logo1.GIF", title_limit());
     if (!logo)
         return false;
     for (int y = 0; y < 480; ++y)
@@ -207,13 +212,13 @@ bool load_title_pictures()
     place_picture(logo, logo_x, logo_y, logo_frame);
     delete_picture(logo);
 
-    Picture* threshold = load_gif("logof.GIF");
+    Picture* threshold = load_gif("logof.GIF", title_limit());
     if (!threshold)
         return false;
     place_picture(threshold, logo_x, logo_y, logo_threshold_frame);
     delete_picture(threshold);
 
-    Picture* backdrop = load_gif("present.GIF");
+    Picture* backdrop = load_gif("present.GIF", title_limit());
     if (!backdrop)
         return false;
     if (!backdrop_fits(backdrop)) {
@@ -224,7 +229,7 @@ bool load_title_pictures()
     std::memcpy(palette_c, backdrop->palette, 768);
     delete_picture(backdrop);
 
-    title_picture = load_gif("presents.GIF");
+    title_picture = load_gif("presents.GIF", title_limit());
     return title_picture != nullptr;
 }
 

@@ -6,6 +6,10 @@
 
 struct Picture;
 
+// The title's pictures are drawn into 640x480 frames: no more of any of
+// them can be shown.
+constexpr int32_t title_picture_max_pixels = 640 * 480;
+
 // Loads the four title pictures and allocates work_frame, true_color_frame
 // and the frames of the scene; sets row_offsets for 640-byte rows. Called
 // once by the shell before the music. False, with the reason recorded, when

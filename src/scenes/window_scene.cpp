@@ -48,7 +48,7 @@ uint8_t* scenery_block = nullptr;
 bool load_scenery(const char* name)
 {
     // Too small a picture would make the scenery copy read past it.
-    Picture* scenery = load_scene_picture(name, scenery_texture_size);
+    Picture* scenery = load_scene_picture(name, scenery_texture_size, scenery_texture_size, "the window scene");
     if (!scenery)
         return false;
     std::memcpy(scenery_texture, scenery->pixels, scenery_texture_size);
@@ -60,7 +60,7 @@ bool load_scenery(const char* name)
 bool load_window(const char* name)
 {
     // The overlay reads 64000 of its pixels.
-    window_picture = load_scene_picture(name, window_frame_size);
+    window_picture = load_scene_picture(name, window_frame_size, window_frame_size, "the window scene");
     return window_picture != nullptr;
 }
 

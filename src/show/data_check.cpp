@@ -17,10 +17,12 @@
 #include "platform/file_bytes.h"
 #include "platform/s3m_scan.h"
 #include "render3d/object_file.h"
+#include "render3d/object_scene.h"
 #include "scenes/closing_scroller.h"
 #include "scenes/gallery.h"
 #include "scenes/glyph_tunnel.h"
 #include "scenes/scene_pictures.h"
+#include "scenes/title_sequence.h"
 #include "scenes/window_scene.h"
 
 namespace {
@@ -29,61 +31,77 @@ namespace fs = std::filesystem;
 
 constexpr int32_t hires_frame_bytes = 640 * 480;
 
-ShowEntry gif(const char* name, const char* scene, int32_t min_pixels = 0)
+ShowEntry gif(const char* name, const char* scene, int32_t min_pixels, int32_t max_pixels)
 {
     ShowEntry entry;
     entry.name = name;
     entry.scene = scene;
     entry.min_pixels = min_pixels;
+    entry.max_pixels = max_pixels;
     return entry;
+}
+
+PictureLimit limit_of(const ShowEntry& entry)
+{
+    return {entry.max_pixels, std::string(entry.scene) + " can use"};
+}
+
+// An object's textures are 256x256.
+const PictureLimit& texture_limit()
+{
+    static const PictureLimit limit{texture_size * texture_size, "an object's texture can use"};
+    return limit;
 }
 
 std::vector<ShowEntry> make_show_entries()
 {
     std::vector<ShowEntry> entries = {
-        gif("logo1.GIF", "the title"),
-        gif("logof.GIF", "the title"),
-        gif("present.GIF", "the title", hires_frame_bytes),
-        gif("presents.GIF", "the title"),
+        gif("logo1.GIF", "the title", 0, title_picture_max_pixels),
+        gif("logof.GIF", "the title", 0, title_picture_max_pixels),
+        gif("present.GIF", "the title", hires_frame_bytes, title_picture_max_pixels),
+        gif("presents.GIF", "the title", 0, title_picture_max_pixels),
     };
     // The gallery's photos, in the order its slots load them.
     for (const char* photo : {"fot1.gif", "ovalt.gif", "fot2.gif", "qek.gif", "fot3.gif", "yrno.gif", "fot4.gif",
                               "pemsa.gif", "fot5.gif", "dravil.gif", "fenwur.gif"}) {
-        ShowEntry entry = gif(photo, "the gallery");
+        ShowEntry entry = gif(photo, "the gallery", 0, gallery_photo_max_pixels);
         entry.width = 320;
         entry.height = 200;
         entries.push_back(entry);
     }
-    entries.push_back(gif("battle2.gif", "the gallery", gallery_background_stride * 480));
-    entries.push_back(gif("TUNNEL01.GIF", "the tunnel"));
-    entries.push_back(gif("TUNNEL02.GIF", "the tunnel", texture_bytes));
-    entries.push_back(gif("ROTEX1.GIF", "the rotating texture", texture_bytes));
-    entries.push_back(gif("ROTEX2.GIF", "the rotating texture", texture_bytes));
-    entries.push_back(gif("ROTEX3.GIF", "the rotating texture"));
+    entries.push_back(
+        gif("battle2.gif", "the gallery", gallery_background_stride * 480, gallery_background_max_pixels));
+    entries.push_back(gif("TUNNEL01.GIF", "the tunnel", 0, frame_picture_max_pixels));
+    entries.push_back(gif("TUNNEL02.GIF", "the tunnel", texture_bytes, texture_bytes));
+    entries.push_back(gif("ROTEX1.GIF", "the rotating texture", texture_bytes, texture_bytes));
+    entries.push_back(gif("ROTEX2.GIF", "the rotating texture", texture_bytes, texture_bytes));
+    entries.push_back(gif("ROTEX3.GIF", "the rotating texture", 0, frame_picture_max_pixels));
     for (int32_t j = 0; j < glyph_count; ++j) {
         char name[16];
         glyph_picture_name(j, name);
-        entries.push_back(gif(name, "the glyph tunnel", glyph_bytes));
+        entries.push_back(gif(name, "the glyph tunnel", glyph_bytes, glyph_bytes));
     }
-    entries.push_back(gif("TUNROTX1.GIF", "the glyph tunnel", texture_bytes));
-    entries.push_back(gif("Vorn.GIF", "the object scene"));
+    entries.push_back(gif("TUNROTX1.GIF", "the glyph tunnel", texture_bytes, texture_bytes));
+    entries.push_back(gif("Vorn.GIF", "the object scene", 0, object_background_max_pixels));
     ShowEntry object;
     object.name = "Vorn.Y3D";
     object.format = ShowEntryFormat::object;
     object.scene = "the object scene";
     entries.push_back(object);
-    entries.push_back(gif("pas2.gif", "the window scene", scenery_texture_size));
-    entries.push_back(gif("Finestr.gif", "the window scene", window_frame_size));
+    entries.push_back(gif("pas2.gif", "the window scene", scenery_texture_size, scenery_texture_size));
+    entries.push_back(gif("Finestr.gif", "the window scene", window_frame_size, window_frame_size));
     ShowEntry closing;
     closing.name = "kolmvara.pcx";
     closing.format = ShowEntryFormat::pcx;
     closing.scene = "the closing scene";
     closing.width = closing_picture_width;
     closing.min_pixels = closing_picture_bytes;
+    closing.max_pixels = closing_picture_bytes;
     entries.push_back(closing);
     ShowEntry scroll = closing;
     scroll.name = "scroll.pcx";
     scroll.min_pixels = 1;
+    scroll.max_pixels = scroll_picture_max_pixels;
     entries.push_back(scroll);
     return entries;
 }
@@ -142,6 +160,15 @@ bool exists(const std::string& path)
     return fs::exists(path, error);
 }
 
+// Something of that name is there, whatever it is or points at (a symbolic
+// link that loops or leads nowhere included): the check then says what is
+// wrong with it rather than that it is missing.
+bool something_named(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
 std::string archive_not_found()
 {
     bool module_missing = !exists(data_file_path("BROVANEL.S3M"));
@@ -193,12 +220,12 @@ bool archive_has_entries(const std::string& path)
 // A GIF decoded as the show decodes it, which must also end inside its own
 // entry: a picture cut short goes on reading the next entry's bytes as if
 // they were its own and may still come out whole.
-Picture* load_whole_gif(const std::string& archive_path, const char* name)
+Picture* load_whole_gif(const std::string& archive_path, const char* name, const PictureLimit& limit)
 {
     AssetReader reader;
     if (!open_asset_in(archive_path.c_str(), name, &reader))
         return nullptr;
-    Picture* picture = decode_gif_asset(&reader);
+    Picture* picture = decode_gif_asset(&reader, limit);
     long long end = archive_entry_end(reader.archive, reader.offset);
     if (picture && reader.position > end) {
         asset_failure(&reader, "the picture is cut short: it needs %lld bytes, its entry holds %lld",
@@ -226,7 +253,7 @@ bool textures_whole(const std::string& archive_path, const char* object_name)
     }
     close_asset(&reader);
     for (const std::string& name : names) {
-        Picture* picture = ok ? load_whole_gif(archive_path, name.c_str()) : nullptr;
+        Picture* picture = ok ? load_whole_gif(archive_path, name.c_str(), texture_limit()) : nullptr;
         ok = picture != nullptr;
         delete_picture(picture);
     }
@@ -257,7 +284,7 @@ bool check_show_entry(const std::string& archive_path, const ShowEntry& entry, s
     std::string fault;
     switch (entry.format) {
     case ShowEntryFormat::gif: {
-        Picture* picture = load_whole_gif(archive_path, entry.name.c_str());
+        Picture* picture = load_whole_gif(archive_path, entry.name.c_str(), limit_of(entry));
         if (!picture) {
             *error = load_failure();
             return false;
@@ -268,7 +295,7 @@ bool check_show_entry(const std::string& archive_path, const ShowEntry& entry, s
         break;
     }
     case ShowEntryFormat::pcx: {
-        PcxPicture* picture = load_pcx_from(archive_path.c_str(), entry.name.c_str());
+        PcxPicture* picture = load_pcx_from(archive_path.c_str(), entry.name.c_str(), limit_of(entry));
         if (!picture) {
             *error = load_failure();
             return false;
@@ -309,16 +336,12 @@ bool check_archive_file(const std::string& path, std::string* error)
         *error = path + ": is a folder, not an asset archive";
         return false;
     }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        *error = path + ": cannot open: " +
-                 (fs::is_fifo(status) ? "it is a FIFO"
-                  : fs::is_block_file(status) || fs::is_character_file(status) ? "it is a device"
-                                                                                : "it is not a regular file");
-        return false;
-    }
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // A regular file only (never waiting on a FIFO), and no larger than an
+    // archive can be.
+    std::string why;
+    FILE* file = open_regular_file(path, archive_max_file_bytes, &why);
     if (!file) {
-        *error = path + ": cannot open: " + std::strerror(errno);
+        *error = path + ": cannot open: " + why;
         return false;
     }
     std::string what;
@@ -360,7 +383,7 @@ bool check_show_data(bool need_module, std::string* error)
     if (!check_data_option(error))
         return false;
     std::string archive = data_file_path("BROVANEL.DAT");
-    if (!exists(archive)) {
+    if (!something_named(archive)) {
         *error = archive_not_found();
         return false;
     }

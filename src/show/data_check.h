@@ -19,6 +19,9 @@ struct ShowEntry {
     int32_t width = 0;        // the width it must have; 0 for any
     int32_t height = 0;       // the height it must have; 0 for any
     int32_t min_pixels = 0;   // at least this many pixels
+    // The largest picture the scene can use: one that declares more is
+    // refused before it is decoded.
+    int32_t max_pixels = 0;
 };
 
 // Every entry the show reads, in the order of the show.

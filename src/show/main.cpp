@@ -9,11 +9,15 @@
 #include "core/frame_digest.h"
 #include "core/frame_times.h"
 #include "core/state.h"
+#include "core/timer.h"
 #include "core/scene_log.h"
+#include "core/settings.h"
 #include "core/viewer.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
+#include "platform/config_file.h"
 #include "platform/display.h"
+#include "platform/osd.h"
 #include "platform/platform_sdl.h"
 #include "show/data_check.h"
 #include "show/options.h"
@@ -41,7 +45,7 @@ int main(int argc, char** argv)
 {
     Options options;
     std::string error;
-    if (!parse_options(argc, argv, &options, &error)) {
+    if (!parse_command_line(argc, argv, &options, &error)) {
         std::fprintf(stderr, "brovanel: %s\n", error.c_str());
         return 2;
     }
@@ -53,12 +57,25 @@ int main(int argc, char** argv)
         std::printf("brovanel %s\n", BROVANEL_VERSION);
         return 0;
     }
+    // A run on screen keeps its settings; the command line comes first.
+    bool on_screen = !options.show.headless && !options.list_scenes;
+    if (on_screen && !options.no_config) {
+        load_settings(config_file_path());
+        apply_settings(stored_settings(), &options);
+    }
+    if (!check_options(options, &error)) {
+        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        return 2;
+    }
     set_scene_log_enabled(options.verbose);
     set_display_options(options.display);
+    osd_set_enabled(options.osd);
     ViewerSettings viewer;
     viewer.screenshot_folder = options.screenshot_dir;
     viewer.status_line = !options.quiet && !options.show.headless;
     viewer.progress_line = !options.quiet;
+    viewer.window = on_screen;
+    viewer.volume = stored_settings().volume;
     set_viewer_settings(viewer);
 
     // Headless, the show's time is virtual from the start, so that every line
@@ -77,23 +94,9 @@ int main(int argc, char** argv)
     else
         verbose_log("data folder %s (searched %s)", data_folder().c_str(), searched_data_folders_text().c_str());
 
-    if (options.loop && !options.capture.empty()) {
-        std::fprintf(stderr, "brovanel: --loop cannot be combined with --capture\n");
+    if (!options.frame_times.empty() && !frame_times_start(options.frame_times, &error)) {
+        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
         return 2;
-    }
-    if (options.loop && options.show.headless) {
-        std::fprintf(stderr, "brovanel: --loop plays in a window; it cannot be combined with --headless\n");
-        return 2;
-    }
-    if (!options.frame_times.empty()) {
-        if (options.show.headless) {
-            std::fprintf(stderr, "brovanel: --frame-times times a run in a window; a headless run has no real time\n");
-            return 2;
-        }
-        if (!frame_times_start(options.frame_times, &error)) {
-            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-            return 2;
-        }
     }
 
     if (options.list_scenes) {
@@ -119,6 +122,12 @@ int main(int argc, char** argv)
                         start.ms / 1000 % 60, start.ms % 1000);
         return 0;
     }
+    // A digest file that cannot be written is found out before the data is
+    // checked (the rest of its lines go there as the show plays).
+    if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
+        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        return 2;
+    }
     // Everything the show reads, before anything is shown (and before the
     // display is opened, so that a run without a display server that is
     // told to go headless does not meet a damaged file next).
@@ -139,13 +148,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brovanel: %s\n", error.c_str());
             return 2;
         }
+        // The recording ends where --seconds ends the show.
+        if (capture_active())
+            set_show_time_limit_listener(capture_set_end_ms);
         // A capture of --start begins with the scene's first frame.
         if (!options.show.start_scene.empty())
             capture_begin_at_first_frame();
-        if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
-            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
-            return 2;
-        }
         if (options.digest_pngs)
             frame_digest_write_pngs(options.digest_png_first, options.digest_png_last);
     }

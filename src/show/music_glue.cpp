@@ -25,6 +25,11 @@ void start_music()
         verbose_log("the music starts");
 }
 
+void stop_music_now()
+{
+    music_stop_module(play_handle);
+}
+
 void stop_music()
 {
     music_stop_module(play_handle);

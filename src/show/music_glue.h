@@ -18,3 +18,7 @@ void music_sync_callback(uint32_t value);
 
 // Shut-down: stop and free the module, close the component.
 void stop_music();
+
+// Stops the music where it is (the --seconds limit); stop_music still
+// frees it afterwards.
+void stop_music_now();

@@ -1,15 +1,12 @@
 #include "show/options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/viewer_keys.h"
+#include "show/option_values.h"
 
 namespace {
 
@@ -21,14 +18,17 @@ struct OptionSpec {
     std::function<bool(Options*, const char*, std::string*)> apply;
 };
 
+// The longest --seconds: over 46 days, and its milliseconds fit 32 bits.
+constexpr uint32_t max_seconds = 4000000;
+// The most frames --digest-png writes.
+constexpr uint64_t max_digest_pngs = 10001;
+
 bool parse_int(const char* text, long low, long high, long* out)
 {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
+    uint64_t v = 0;
+    if (!parse_whole_number(text, static_cast<uint64_t>(low), static_cast<uint64_t>(high), &v))
         return false;
-    *out = v;
+    *out = static_cast<long>(v);
     return true;
 }
 
@@ -55,6 +55,11 @@ const std::vector<OptionSpec>& option_specs()
         {"--window", nullptr, "play in a window instead of full-screen",
          [](Options* o, const char*, std::string*) {
              o->display.fullscreen = false;
+             return true;
+         }},
+        {"--fullscreen", nullptr, "play full-screen (the default, unless the settings file says otherwise)",
+         [](Options* o, const char*, std::string*) {
+             o->display.fullscreen = true;
              return true;
          }},
         {"--scale", "N", "with --window: scale the picture by a whole factor N (1 to 8; default: fits the screen)",
@@ -128,16 +133,14 @@ const std::vector<OptionSpec>& option_specs()
              o->refresh = static_cast<int>(n);
              return true;
          }},
-        {"--seconds", "S", "end the show after S seconds of show time (exit status 0)",
+        {"--seconds", "S", "end the show after S seconds of show time, exactly (exit status 0); with --start, "
+                           "S seconds from the start of that scene",
          [](Options* o, const char* v, std::string* e) {
-             char* end = nullptr;
-             errno = 0;
-             double s = std::strtod(v, &end);
-             if (errno != 0 || end == v || *end != '\0' || !(s > 0) || s > 4000000.0) {
-                 *e = std::string("--seconds takes a positive number of seconds, not \"") + v + "\"";
+             if (!parse_seconds(v, max_seconds, &o->show.seconds_ms)) {
+                 *e = std::string("--seconds takes a positive number of seconds (such as 20 or 2.5) up to ") +
+                      std::to_string(max_seconds) + ", not \"" + v + "\"";
                  return false;
              }
-             o->show.seconds_ms = static_cast<uint32_t>(std::ceil(s * 1000.0));
              return true;
          }},
         {"--verbose", nullptr, "log each scene's start and end (show time, and why it ended) on stderr",
@@ -190,8 +193,8 @@ const std::vector<OptionSpec>& option_specs()
              o->list_scenes = true;
              return true;
          }},
-        {"--start", "SCENE", "start at a scene, by name or number (see --list-scenes): the scenes before it "
-                             "are played through quickly, without picture or sound",
+        {"--start", "SCENE", "start at a scene, by name (in any case) or number (see --list-scenes): the scenes "
+                             "before it are played through quickly, without picture or sound",
          [](Options* o, const char* v, std::string* e) {
              std::string scene = find_show_scene(v);
              if (scene.empty()) {
@@ -212,6 +215,17 @@ const std::vector<OptionSpec>& option_specs()
              o->quiet = true;
              return true;
          }},
+        {"--no-osd", nullptr, "no on-screen display: no messages, volume bar, progress bar or key help over "
+                              "the picture",
+         [](Options* o, const char*, std::string*) {
+             o->osd = false;
+             return true;
+         }},
+        {"--no-config", nullptr, "neither read nor write the settings file (~/.config/brovanel/brovanel.conf)",
+         [](Options* o, const char*, std::string*) {
+             o->no_config = true;
+             return true;
+         }},
         {"--digest", "FILE", "headless, and write FILE: one line per frame shown (frame, show time in ms, "
                              "scene, hash of the 32-bit frame), then digests of the whole show and of its music",
          [](Options* o, const char* v, std::string* e) {
@@ -225,16 +239,12 @@ const std::vector<OptionSpec>& option_specs()
          }},
         {"--digest-png", "A-B", "with --digest: also write frames A to B as FILE.frame-NNNNNN.png",
          [](Options* o, const char* v, std::string* e) {
-             unsigned long long first = 0, last = 0;
-             int used = 0;
-             if (std::sscanf(v, "%llu-%llu%n", &first, &last, &used) != 2 || v[used] != '\0' || last < first ||
-                 last - first > 10000) {
-                 *e = std::string("--digest-png takes a range of at most 10001 frames A-B, not \"") + v + "\"";
+             if (!parse_frame_range(v, max_digest_pngs, &o->digest_png_first, &o->digest_png_last)) {
+                 *e = std::string("--digest-png takes a range A-B of frame numbers, A at most B, of at most ") +
+                      std::to_string(max_digest_pngs) + " frames, not \"" + v + "\"";
                  return false;
              }
              o->digest_pngs = true;
-             o->digest_png_first = first;
-             o->digest_png_last = last;
              return true;
          }},
         {"--version", nullptr, "print the version and exit",
@@ -262,8 +272,24 @@ bool check_option_combinations(const Options& o, std::string* error)
         *error = std::string(o.capture.empty() ? "--headless" : "--capture") + " opens no window: drop --window";
         return false;
     }
+    if (o.digest_pngs && o.digest.empty()) {
+        *error = "--digest-png writes frames beside the --digest file: it needs --digest FILE";
+        return false;
+    }
     if (o.fps_given && !o.show.headless) {
         *error = "--fps sets the headless and captured frame rate: it needs --headless or --capture";
+        return false;
+    }
+    if (o.loop && !o.capture.empty()) {
+        *error = "--loop cannot be combined with --capture";
+        return false;
+    }
+    if (o.loop && o.show.headless) {
+        *error = "--loop plays in a window; it cannot be combined with --headless";
+        return false;
+    }
+    if (!o.frame_times.empty() && o.show.headless) {
+        *error = "--frame-times times a run in a window; a headless run has no real time";
         return false;
     }
     return true;
@@ -272,6 +298,20 @@ bool check_option_combinations(const Options& o, std::string* error)
 }  // namespace
 
 bool parse_options(int argc, char** argv, Options* options, std::string* error)
+{
+    return parse_command_line(argc, argv, options, error) && check_options(*options, error);
+}
+
+bool check_options(const Options& options, std::string* error)
+{
+    if (options.given.count("--window") && options.given.count("--fullscreen")) {
+        *error = "--window and --fullscreen: choose one";
+        return false;
+    }
+    return check_option_combinations(options, error);
+}
+
+bool parse_command_line(int argc, char** argv, Options* options, std::string* error)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -310,8 +350,9 @@ bool parse_options(int argc, char** argv, Options* options, std::string* error)
         }
         if (!spec->apply(options, value ? value : "", error))
             return false;
+        options->given.insert(spec->name);
     }
-    return check_option_combinations(*options, error);
+    return true;
 }
 
 std::string usage_text()
@@ -322,12 +363,21 @@ std::string usage_text()
         "Escape or closing the window ends the show.\n\n"
         "Options:\n";
     for (const OptionSpec& s : option_specs()) {
-        std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : "");
-        if (left.size() < 22)
+        std::string left = "  ";
+        left += s.name;
+        if (s.value) {
+            left += ' ';
+            left += s.value;
+        }
+        if (left.size() < 22) {
             left.resize(22, ' ');
-        else
-            left += "\n" + std::string(22, ' ');
-        text += left + s.help + "\n";
+        } else {
+            left += '\n';
+            left.append(22, ' ');
+        }
+        text += left;
+        text += s.help;
+        text += '\n';
     }
     text += "\nKeys:\n";
     text += viewer_keys_help();

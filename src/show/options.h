@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "platform/display.h"
@@ -27,11 +28,23 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    bool no_config = false;   // --no-config: the settings file is neither read nor written
+    bool osd = true;          // --no-osd turns the on-screen display off
+    std::set<std::string> given;  // the options on the command line, by name
 };
 
 // Parses argv into options. On a bad option or value returns false with a
-// message in `error`.
+// message in `error`. The same as parse_command_line, then check_options.
 bool parse_options(int argc, char** argv, Options* options, std::string* error);
+// The two halves of parse_options, for main to put the kept settings
+// between them: the options as given, and whether they go together.
+bool parse_command_line(int argc, char** argv, Options* options, std::string* error);
+bool check_options(const Options& options, std::string* error);
+
+// The kept settings (core/settings.h) for what the command line left
+// open, in a run on screen; headless runs and --no-config take none.
+struct Settings;
+void apply_settings(const Settings& settings, Options* options);
 
 // The --help text.
 std::string usage_text();

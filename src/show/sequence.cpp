@@ -10,6 +10,7 @@
 #include "core/fatal_error.h"
 #include "core/present.h"
 #include "core/scene_log.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "core/viewer.h"
@@ -46,6 +47,8 @@ void choose_size(const ShowSettings& settings)
         if (answer == 0)
             std::fprintf(stderr, "brovanel: the size question could not be shown in a message box; "
                                  "playing at 640x480 (--size 320x200 chooses the other size)\n");
+        else
+            remember_size(answer == answer_no ? 320 : 640);  // not asked again
     }
     if (answer == answer_no) {
         screen_width = 320;
@@ -68,6 +71,11 @@ void end_fast_forward(const char* scene)
     uint32_t ms = platform_clock_peek();
     viewer_status_clear();
     std::fprintf(stderr, "brovanel: starting at %s, %u.%03u s into the show\n", scene, ms / 1000, ms % 1000);
+    // --seconds counts from here: the scene's start.
+    if (current_settings.seconds_ms != 0) {
+        uint64_t end = uint64_t{ms} + current_settings.seconds_ms;
+        set_show_time_limit(end > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end));
+    }
 }
 
 // Notes when a scene starts, and ends a fast-forward that was aimed at it.
@@ -144,19 +152,6 @@ bool run_scenes()
 
 }  // namespace
 
-const char* const show_scene_names[show_scene_count] = {
-    "title", "gallery", "tunnel", "rotating-texture", "glyph-tunnel", "object", "window", "closing",
-};
-
-std::string find_show_scene(const std::string& text)
-{
-    for (int i = 0; i < show_scene_count; ++i) {
-        if (text == show_scene_names[i] || text == std::to_string(i + 1))
-            return show_scene_names[i];
-    }
-    return "";
-}
-
 const std::vector<SceneStart>& show_scene_starts()
 {
     return scene_starts;
@@ -176,6 +171,7 @@ void prepare_show_again()
     reset_timer();
     reset_scene_count();
     set_fast_forward(false);
+    viewer_start_pass();
 }
 
 int32_t build_tables()
@@ -198,7 +194,11 @@ int run_show(const ShowSettings& settings)
     scene_starts.clear();
     reset_scene_count();
     if (settings.fast_forward_all || !settings.start_scene.empty()) {
-        set_fast_forward_goal(settings.fast_forward_all ? "the end" : settings.start_scene.c_str());
+        int goal = 0;
+        for (int i = 0; i < show_scene_count; ++i)
+            if (settings.start_scene == show_scene_names[i])
+                goal = i + 1;
+        set_fast_forward_goal(settings.fast_forward_all ? "the end" : settings.start_scene.c_str(), goal);
         set_fast_forward(true);
     }
     choose_size(settings);
@@ -206,7 +206,10 @@ int run_show(const ShowSettings& settings)
         show_error_box(0);
         return 1;
     }
-    set_show_time_limit(settings.seconds_ms);
+    // With --start the limit is set when the scene starts (end_fast_forward).
+    bool starts_later = !settings.fast_forward_all && !settings.start_scene.empty();
+    set_show_time_limit(starts_later ? 0 : settings.seconds_ms);
+    set_show_time_limit_hook(stop_music_now);
     // A show played again keeps the window it has.
     bool display_ready = platform_display_is_open() && display_width == screen_width &&
                          display_height == screen_height && row_converter != nullptr;
@@ -240,6 +243,9 @@ int run_show(const ShowSettings& settings)
     if (title_loaded)
         completed = run_scenes();
 
+    if (music_output_held_back_ns() > 0)
+        verbose_log("the audio device fell behind real time by %.3f s in all; the picture waited for it",
+                    static_cast<double>(music_output_held_back_ns()) / 1e9);
     stop_music();
     set_fast_forward(false);
     viewer_status_clear();

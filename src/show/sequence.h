@@ -21,7 +21,8 @@ struct ShowSettings {
 constexpr int show_scene_count = 8;
 extern const char* const show_scene_names[show_scene_count];
 
-// The scene named `text`, by name or by number (1 to 8); "" when none.
+// The scene named `text`, by name (without regard to the case of A..Z) or
+// by number (1 to 8); "" when none. (show/scene_names.cpp)
 std::string find_show_scene(const std::string& text);
 
 // When each scene of the last run started, in ms of show time.

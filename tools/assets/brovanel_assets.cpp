@@ -2,13 +2,15 @@
 // (every picture of the show and the object) and OUTDIR/BROVANEL.S3M (the
 // music, its synchronisation commands placed from the cue sheet). Two runs
 // give the same bytes.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
+#include "assets/icons.h"
 #include "assets/music.h"
 #include "assets/object_assets.h"
 #include "assets/pictures.h"
@@ -27,7 +29,11 @@ const char* usage =
     "  --cues FILE  the cue sheet that places the music's synchronisation commands\n"
     "               (default: assets/cues.txt of the sources, built into the tool)\n"
     "  --png DIR    also write every picture as DIR/NAME.png, to look at them\n"
-    "  --wav FILE   also render the music to a WAV file, to listen to it\n";
+    "               (DIR and OUTDIR are made when missing)\n"
+    "  --wav FILE   also render the music to a WAV file, to listen to it\n"
+    "  --icons DIR  write the program's icon, made from the logo, as\n"
+    "               DIR/hicolor/NxN/apps/brovanel.png (16 to 256 pixels); OUTDIR may\n"
+    "               then be left out\n";
 
 bool encode_picture(const PackPicture& p, std::vector<uint8_t>* bytes, std::string* error)
 {
@@ -44,6 +50,19 @@ bool encode_picture(const PackPicture& p, std::vector<uint8_t>* bytes, std::stri
 }
 
 // Writes through a temporary file, so a failure leaves no half-written file.
+// The folder, made with its parents when missing; false with a message
+// naming it when it cannot be made or something else has its name.
+bool make_folder(const std::string& folder, std::string* error)
+{
+    std::error_code fs_error;
+    std::filesystem::create_directories(folder, fs_error);
+    if (std::filesystem::is_directory(folder))
+        return true;
+    *error = "cannot create the folder " + folder + ": " +
+             (fs_error ? fs_error.message() : std::string("something else has that name"));
+    return false;
+}
+
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
 {
     std::string temp = path + ".tmp";
@@ -79,14 +98,16 @@ bool make_pictures(std::vector<PackPicture>* pictures, std::string* error)
 
 int main(int argc, char** argv)
 {
-    std::string out_dir, cue_path, png_dir, wav_path;
+    std::string out_dir, cue_path, png_dir, wav_path, icon_dir;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return 0;
         }
-        if ((arg == "--cues" || arg == "--png" || arg == "--wav") && i + 1 < argc) {
+        if (arg == "--icons" && i + 1 < argc) {
+            icon_dir = argv[++i];
+        } else if ((arg == "--cues" || arg == "--png" || arg == "--wav") && i + 1 < argc) {
             (arg == "--cues" ? cue_path : arg == "--png" ? png_dir : wav_path) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && out_dir.empty()) {
             out_dir = arg;
@@ -95,12 +116,26 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (!icon_dir.empty()) {
+        std::string icon_error;
+        if (!write_icons(icon_dir, &icon_error)) {
+            std::fprintf(stderr, "brovanel-assets: %s\n", icon_error.c_str());
+            return 1;
+        }
+        if (out_dir.empty())
+            return 0;
+    }
     if (out_dir.empty()) {
         std::fputs(usage, stderr);
         return 2;
     }
-    // The music first: a mistake in the cue sheet is reported at once.
+    // The folders first, then the music: a folder that cannot be made or a
+    // mistake in the cue sheet is reported at once.
     std::string error;
+    if (!make_folder(out_dir, &error) || (!png_dir.empty() && !make_folder(png_dir, &error))) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<Cue> cues;
     S3mSong song;
     std::vector<uint8_t> module;
@@ -112,7 +147,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    mkdir(out_dir.c_str(), 0777);
     std::vector<PackPicture> pictures;
     if (!make_pictures(&pictures, &error)) {
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());

@@ -39,8 +39,15 @@ std::vector<uint8_t> make_palette()
     fill_ramp(palette, ramp_violet, {14, 4, 28}, {124, 46, 196}, {250, 206, 255});
     fill_ramp(palette, ramp_sand, {28, 18, 10}, {146, 106, 66}, {238, 214, 164});
     fill_ramp(palette, ramp_glow, {64, 26, 2}, {255, 156, 36}, {255, 255, 228});
-    // The object frame starts cleared to index 0: black.
-    palette[0] = palette[1] = palette[2] = 0;
+    // The object frame starts cleared to index 0, and no face reaches its
+    // outer five pixels (the scene's clip bounds): they keep index 0 for
+    // good, and so does column 4 wherever no vertex happened to lie on
+    // column 5. The hall's own tone at the edges of the picture (the mean
+    // of the frames' outermost drawn pixels, a little darker) makes that
+    // border part of the hall instead of a black frame round it.
+    palette[0] = 84;
+    palette[1] = 64;
+    palette[2] = 50;
     return palette;
 }
 
@@ -48,7 +55,7 @@ uint8_t ramp_colour(Ramp ramp, double brightness)
 {
     double clamped = std::clamp(brightness, 0.0, 1.0);
     int step = static_cast<int>(clamped * (ramp_length - 1) + 0.5);
-    // Entry 0 is black, not the stone ramp's darkest shade.
+    // Entry 0 is the border's tone, not the stone ramp's darkest shade.
     if (ramp == ramp_stone && step == 0)
         step = 1;
     return static_cast<uint8_t>(ramp + step);

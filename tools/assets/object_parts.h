@@ -16,7 +16,7 @@
 namespace vorn {
 
 // The palette: eight ramps of 32 entries each, dark to light. Entry 0 is
-// black, the colour the object frame starts from.
+// the colour the object frame starts from: the hall's tone at its edges.
 enum Ramp : int {
     ramp_stone = 0,
     ramp_brass = 32,

@@ -12,18 +12,28 @@
 
 namespace {
 
-constexpr int picture_colors = 236;     // entries 0..235: the pool
-constexpr int text_first = 236, text_count = 18;
-constexpr int outline_entry = 254, heading_entry = 255;
+// Entries 0..199: the pool. The scene shows every colour through its
+// spotlight's shade table, as the palette entry nearest to 70% of the
+// colour plus a lift of up to 38 (of 63) in every component: two ramps
+// cover the text's and the headings' colours across those lifts, so that
+// the letters keep their hue in the dark and in the light.
+constexpr int picture_colors = 200;
+constexpr int text_lit_first = 200, text_lit_count = 27;
+constexpr int heading_lit_first = 227, heading_lit_count = 26;
+constexpr int text_entry = 253, outline_entry = 254, heading_entry = 255;
 
-// Light on the bottom of a pool: bright lines where the waves focus it.
+// Light on the bottom of a pool: soft bright lines where the waves focus it.
 float caustics(float x, float y)
 {
     float a = cell_noise(x / 22.0f, y / 22.0f, 0, 8181u);
     float b = cell_noise(x / 15.0f + 7.0f, y / 15.0f + 3.0f, 0, 8282u);
-    return std::pow(clamp01(1.0f - std::min(a, b) * 0.0f - std::fabs(a - b) * 2.2f), 4.0f);
+    return std::pow(clamp01(1.0f - std::fabs(a - b) * 2.2f), 4.0f);
 }
 
+// The floor of a pool at night: dark blue mosaic tiles of 16 texels with
+// faint joints, an emblem of slightly paler tiles, and soft caustics.
+// Calm and dark, so that the text, which the ripples bend with the
+// picture, keeps its shape against it under every level of the spotlight.
 FloatImage pool_floor(std::string* error, bool* ok)
 {
     const int n = 256;
@@ -33,34 +43,43 @@ FloatImage pool_floor(std::string* error, bool* ok)
     Field letter = *ok ? mask_field(emblem, n, n, (n - emblem.width) / 2, 100 - emblem.height / 2) : Field(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            // Mosaic tiles of 8 texels with dark grout; each tile's shade varies.
-            int tx = x / 8, ty = y / 8;
-            bool grout = (x % 8) == 0 || (y % 8) == 0;
+            int tx = x / 16, ty = y / 16;
+            bool joint = (x % 16) == 0 || (y % 16) == 0;
             float vary = (hash2(tx, ty, 9191u) & 255) / 255.0f;
             float dx = (x - 128.0f) / 128.0f, dy = (y - 100.0f) / 128.0f;
             float r = std::sqrt(dx * dx + dy * dy);
-            Rgb tile = mix(rgb8(20, 90, 150), rgb8(40, 150, 190), vary);
-            // A gold ring around the emblem, and the emblem in gold tiles.
-            float ring = std::fabs(r - 0.62f);
-            float tile_letter = letter.at(tx * 8 + 4, std::min(n - 1, ty * 8 + 4));
-            if (ring < 0.05f)
-                tile = mix(rgb8(200, 150, 40), rgb8(250, 210, 90), vary);
-            if (tile_letter > 0.5f)
-                tile = mix(rgb8(220, 170, 50), rgb8(255, 230, 120), vary);
-            if (grout)
-                tile = scale(tile, 0.45f);
-            float light = 0.55f + 0.7f * caustics(static_cast<float>(x), static_cast<float>(y));
-            light *= 1.0f - 0.35f * r;
+            Rgb tile = mix(rgb8(2, 9, 24), rgb8(6, 18, 38), vary);
+            // The emblem: a ring and a letter of paler tiles, a quiet echo
+            // of the title rather than a second picture behind the text.
+            float tile_letter = letter.at(tx * 16 + 8, std::min(n - 1, ty * 16 + 8));
+            if (std::fabs(r - 0.66f) < 0.07f || tile_letter > 0.5f)
+                tile = mix(rgb8(10, 28, 52), rgb8(14, 36, 60), vary);
+            if (joint)
+                tile = scale(tile, 0.75f);
+            float light = 0.85f + 0.3f * caustics(static_cast<float>(x), static_cast<float>(y));
+            light *= 1.0f - 0.3f * r;
             img.at(x, y) = scale(tile, light);
         }
     return img;
 }
 
+// The text is white and the headings a pale gold, the hue furthest from
+// the blue of the pool, kept light: the spotlight lifts everything under
+// it by up to 60% of white (the pool, nearly black, to about 62%), and the
+// letters, shown at 70% where the light is weakest, must stay brighter
+// than that for one threshold to tell them from the pool everywhere. Both
+// sit in a black outline.
 void set_text_ramps(Canvas* c)
 {
-    set_ramp(c, text_first, text_count, {{0.0f, rgb8(255, 180, 60)}, {0.6f, rgb8(255, 235, 150)}, {1.0f, rgb8(255, 255, 255)}});
-    c->set_color(outline_entry, rgb8(0, 2, 10));
-    c->set_color(heading_entry, rgb8(190, 245, 255));
+    const Rgb text = rgb8(255, 255, 240), heading = rgb8(255, 234, 160);
+    auto lit = [](Rgb colour, float lift) {
+        return Rgb{clamp01(colour.r * 0.7f + lift), clamp01(colour.g * 0.7f + lift), clamp01(colour.b * 0.7f + lift)};
+    };
+    set_ramp(c, text_lit_first, text_lit_count, {{0.0f, lit(text, 0.0f)}, {1.0f, lit(text, 0.6f)}});
+    set_ramp(c, heading_lit_first, heading_lit_count, {{0.0f, lit(heading, 0.0f)}, {1.0f, lit(heading, 0.6f)}});
+    c->set_color(text_entry, text);
+    c->set_color(outline_entry, rgb8(0, 0, 0));
+    c->set_color(heading_entry, heading);
 }
 
 PackPicture pool_picture(Canvas* palette_out, std::string* error, bool* ok)
@@ -71,11 +90,13 @@ PackPicture pool_picture(Canvas* palette_out, std::string* error, bool* ok)
     // The spotlight asks for each colour at 70 percent plus a brightening:
     // train the palette on the picture and on brightened copies of it, so
     // that the lit colours have near neighbours in the palette.
-    FloatImage training(256, 256 * 3);
-    for (int copy = 0; copy < 3; ++copy)
+    // The pool is dark, so its lit copies lie apart: five lifts leave no
+    // wide gap in brightness between them.
+    FloatImage training(256, 256 * 5);
+    for (int copy = 0; copy < 5; ++copy)
         for (int i = 0; i < 256 * 256; ++i) {
             Rgb p = img.pixels[i];
-            float lift = copy * 0.25f;
+            float lift = copy * 0.15f;
             training.pixels[static_cast<size_t>(copy) * 65536 + i] =
                 copy == 0 ? p : Rgb{p.r * 0.7f + lift, p.g * 0.7f + lift, p.b * 0.7f + lift};
         }
@@ -90,38 +111,36 @@ struct TextLine {
     int style;  // 0 body, 1 heading, 2 title, -1 blank
 };
 
-// Short lines in large bold letters: the ripples move the picture by up
-// to four pixels, which thin strokes and tight lines do not survive.
+// Short lines in large bold letters, spaced apart: the ripples move the
+// picture, text included, by up to four pixels, and bend each letter a
+// little differently; thick strokes in a wide black outline keep their
+// shape through that, and letters a few pixels apart do not run together.
 const TextLine credits[] = {
     {"BROVANEL", 2},
     {"a real-time demo", 0},
     {"", -1},
     {"CODE", 1},
-    {"the shell, the", 0},
-    {"scenes and the", 0},
-    {"3D engine by the", 0},
-    {"Brovanel team", 0},
+    {"shell, scenes", 0},
+    {"and 3D engine", 0},
+    {"by our team", 0},
     {"", -1},
     {"PICTURES", 1},
-    {"grown from noise,", 0},
-    {"fractals, rays and", 0},
-    {"height fields", 0},
+    {"made of noise,", 0},
+    {"fractals, rays", 0},
     {"", -1},
     {"MUSIC", 1},
     {"every note and", 0},
-    {"every drum made", 0},
-    {"by our composer", 0},
+    {"drum made here", 0},
     {"", -1},
     {"LETTERS", 1},
     {"DejaVu fonts", 0},
-    {"drawn by FreeType", 0},
+    {"by FreeType", 0},
     {"", -1},
     {"GREETINGS", 1},
     {"to all who write", 0},
-    {"renderers for fun,", 0},
-    {"to every tracker", 0},
-    {"musician, and to", 0},
-    {"you for watching", 0},
+    {"demos for fun,", 0},
+    {"every tracker", 0},
+    {"musician and you", 0},
     {"", -1},
     {"THE END", 2},
 };
@@ -132,18 +151,18 @@ struct LineStyle {
 };
 
 const LineStyle line_styles[] = {
-    {"DejaVuSans-Bold.ttf", 21, 1, 28},    // body
-    {"DejaVuSans-Bold.ttf", 25, 2, 35},    // heading
-    {"DejaVuSerif-Bold.ttf", 34, 1, 50},   // title
+    {"DejaVuSans-Bold.ttf", 25, 1, 34},    // body
+    {"DejaVuSans-Bold.ttf", 30, 3, 41},    // heading
+    {"DejaVuSerif-Bold.ttf", 36, 2, 50},   // title
 };
-constexpr int blank_advance = 18;
+constexpr int blank_advance = 10;
 // The scene ends (height + 199) x 5 timer ticks after it starts, which at
 // one tick a frame of 60 Hz is 91.9 s for this height: it starts at
 // 2:56.65 and ends at 4:28.57, as the music's last chord has died away
 // (the module ends at 4:28.80). The text is padded at the bottom to it.
 constexpr int scroll_height = 904;
-constexpr int outline_radius = 2;
-constexpr int side_margin = 6;
+constexpr int outline_radius = 3;
+constexpr int side_margin = 4;
 
 bool scroll_picture(const Canvas& palette, std::vector<PackPicture>* out, std::string* error)
 {
@@ -156,8 +175,8 @@ bool scroll_picture(const Canvas& palette, std::vector<PackPicture>* out, std::s
         int advance = blank_advance;
         if (line.style >= 0) {
             const LineStyle& st = line_styles[line.style];
-            // A long line may come out a size or two smaller, no more.
-            for (int size = st.size; size >= st.size - 2; --size) {
+            // A long line may come out up to three sizes smaller, no more.
+            for (int size = st.size; size >= st.size - 3; --size) {
                 if (!render_text(dejavu_font(st.font), size, line.text, st.tracking, &m, error))
                     return false;
                 if (m.width + 2 * (outline_radius + side_margin) <= w)
@@ -196,11 +215,7 @@ bool scroll_picture(const Canvas& palette, std::vector<PackPicture>* out, std::s
                         if (ox * ox + oy * oy <= reach * reach + 1 && m.at(x + ox, y + oy) >= 110)
                             near_ink = true;
                 if (ink) {
-                    uint8_t v = credits[i].style == 1
-                                    ? static_cast<uint8_t>(heading_entry)
-                                    : static_cast<uint8_t>(ramp_index(static_cast<float>(y) / std::max(1, m.height),
-                                                                      text_first, text_count, px, py));
-                    c.at(px, py) = v;
+                    c.at(px, py) = static_cast<uint8_t>(credits[i].style == 1 ? heading_entry : text_entry);
                 } else if (near_ink) {
                     c.at(px, py) = outline_entry;  // a dark edge keeps the text readable over the tiles
                 }

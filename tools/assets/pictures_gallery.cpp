@@ -21,7 +21,7 @@ constexpr int photo_height = 200;
 // use the rest of the ramp, lifted in the mid-tones, on a faint panel of
 // their own so that each reads as a picture at a glance.
 constexpr float photo_peak = 160.0f;      // brightest value a photo adds
-constexpr float background_peak = 84.0f;  // brightest background index
+constexpr float background_peak = 118.0f;  // brightest background index
 constexpr float photo_gamma = 0.5f;
 constexpr float photo_panel = 0.16f;
 
@@ -515,9 +515,10 @@ Field fern_photo()
     return f;
 }
 
-// The panorama: a night sky with a nebula band and stars over ranges of
-// mountains and a walled town with lit windows; dark enough that the
-// photos' light reads on top of it.
+// The panorama: a moonlit night sky with a nebula band and stars over
+// ranges of mountains and a walled town with lit windows; blue and violet
+// rather than black, so the scene reads on a monitor in a lit room, yet
+// low enough in the ramp that the photos' light reads on top of it.
 PackPicture background()
 {
     const int w = 2855, h = 480;
@@ -526,7 +527,8 @@ PackPicture background()
     Field v(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            float sky = 0.22f + 0.30f * std::pow(static_cast<float>(y) / h, 2.0f);
+            // A moonlit night: deep blue overhead, paler towards the hills.
+            float sky = 0.57f + 0.20f * std::pow(static_cast<float>(y) / h, 2.0f);
             // The nebula band winds along the panorama.
             float band_y = 150.0f + 60.0f * std::sin(x / 420.0f) + 30.0f * std::sin(x / 130.0f);
             float band = std::exp(-std::pow((y - band_y) / 70.0f, 2.0f));
@@ -545,7 +547,7 @@ PackPicture background()
     for (int layer = 0; layer < 3; ++layer) {
         float base = 330.0f + layer * 45.0f;
         float amp = 150.0f - layer * 40.0f;
-        float tone = 0.36f - layer * 0.13f;
+        float tone = 0.58f - layer * 0.12f;
         for (int x = 0; x < w; ++x) {
             float ridge = ridged_noise(x / (300.0f - layer * 80.0f), layer * 5.3f, 6, 0, 0, 6060u + layer);
             int top = static_cast<int>(base - amp * ridge + 40.0f);
@@ -573,7 +575,7 @@ PackPicture background()
                         continue;
                     bool window = ((x - bx) % 5 == 2) && ((y - ground + bh) % 7 == 3) && y < ground - 4;
                     uint32_t hsh = hash2(x / 5, y / 7, static_cast<uint32_t>(b + town * 16));
-                    v.at(x, y) = window && (hsh & 3) == 0 ? 0.9f : 0.03f;
+                    v.at(x, y) = window && (hsh & 3) == 0 ? 0.95f : 0.2f;
                 }
         }
     }

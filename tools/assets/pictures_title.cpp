@@ -10,8 +10,11 @@
 
 namespace {
 
+// The scene places the logo's top left corner at column 160, row 50 of the
+// 640x480 frame: a picture 320 wide with its middle on row 190 is centred
+// on the screen.
 constexpr int logo_width = 320;
-constexpr int logo_height = 176;
+constexpr int logo_height = 380;
 // The logo uses entries 0..63 only: 0 background, 1 rim, 2..63 the metal.
 constexpr int logo_metal_first = 2;
 constexpr int logo_metal_count = 62;
@@ -35,11 +38,12 @@ struct LogoShape {
     Field height;   // 0 outside, up to 1 on the crests
     Field inside;   // 1 inside the logo (word or ring), else 0
     Field band;     // 0 at the top of each part (word, ring tube) .. 1 at its bottom
+    Field halo;     // 1 at the ring's outer edge, fading to 0 away from it
 };
 
 // The ring around the word: an ellipse tilted a little, drawn as a tube.
 struct LogoRing {
-    float a = 154.0f, b = 64.0f, tube = 4.0f, tilt = -0.07f;
+    float a = 150.0f, b = 116.0f, tube = 7.0f, tilt = -0.07f;
 
     // The ring's distance at (x, y), its normalised radius r (1 on the
     // tube's centre line) and v (> 0 on the near, lower half).
@@ -72,20 +76,40 @@ bool word_clears_ring(const Field& word_mask, const LogoRing& ring, float gap)
     return true;
 }
 
+// The word's mask narrowed to `width` pixels (bilinear across columns):
+// tall letters in the ring's width, like a condensed display face.
+Field narrowed_word(const TextMask& word, int width, int x0, int y0)
+{
+    Field source(word.width, word.height);
+    for (int y = 0; y < word.height; ++y)
+        for (int x = 0; x < word.width; ++x)
+            source.at(x, y) = word.at(x, y) / 255.0f;
+    Field out(logo_width, logo_height);
+    const float step = static_cast<float>(word.width) / width;
+    for (int y = 0; y < word.height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float v = sample(source, (x + 0.5f) * step - 0.5f, static_cast<float>(y));
+            out.at(x0 + x, y0 + y) = v >= 0.5f ? 1.0f : 0.0f;
+        }
+    return out;
+}
+
 bool logo_shape(LogoShape* shape, std::string* error)
 {
     const LogoRing ring;
-    // The largest word that fits inside the ring with room to spare.
+    // The largest word that fits inside the ring with room to spare,
+    // rendered wide-spaced and narrowed to at most 250 pixels.
     TextMask word;
     Field word_mask;
     int wx = 0, wy = 0;
-    for (int size = 72;; size -= 2) {
-        if (!render_text(dejavu_font("DejaVuSerif-Bold.ttf"), size, "BROVANEL", 2, &word, error))
+    for (int size = 120;; size -= 2) {
+        if (!render_text(dejavu_font("DejaVuSerif-Bold.ttf"), size, "BROVANEL", size / 8, &word, error))
             return false;
-        wx = (logo_width - word.width) / 2;
+        int width = std::min(word.width, 250);
+        wx = (logo_width - width) / 2;
         wy = (logo_height - word.height) / 2;
-        word_mask = mask_field(word, logo_width, logo_height, wx, wy);
-        if (word.width <= logo_width - 16 && word_clears_ring(word_mask, ring, 3.0f))
+        word_mask = narrowed_word(word, width, wx, wy);
+        if (word_clears_ring(word_mask, ring, 4.0f))
             break;
         if (size <= 16) {
             *error = "logo1.GIF: the word does not fit inside the ring";
@@ -97,6 +121,7 @@ bool logo_shape(LogoShape* shape, std::string* error)
     shape->height = Field(logo_width, logo_height);
     shape->inside = Field(logo_width, logo_height);
     shape->band = Field(logo_width, logo_height);
+    shape->halo = Field(logo_width, logo_height);
     for (int y = 0; y < logo_height; ++y) {
         for (int x = 0; x < logo_width; ++x) {
             float r, v;
@@ -119,6 +144,13 @@ bool logo_shape(LogoShape* shape, std::string* error)
                 band = static_cast<float>(y - wy) / word.height;
             }
             shape->band.at(x, y) = band;
+            // A blue glow outside the ring, joined to its tube, fading out
+            // before the picture's sides.
+            if (r > 1.0f && ring_distance >= tube - 1.0f) {
+                float fade = 1.0f - (ring_distance - tube) / 14.0f;
+                float side = clamp01((std::min(x, logo_width - 1 - x) - 2.0f) / 8.0f);
+                shape->halo.at(x, y) = clamp01(fade) * side;
+            }
             shape->height.at(x, y) = h;
             shape->inside.at(x, y) = in ? 1.0f : 0.0f;
         }
@@ -172,6 +204,9 @@ void make_logo(const LogoShape& shape, std::vector<PackPicture>* out)
                 float specular = std::pow(std::max(0.0f, diffuse), 24.0f);
                 t = t * (0.75f + 0.25f * diffuse) + specular * 0.5f;
                 value = ramp_index(t, logo_metal_first, logo_metal_count, x, y);
+            } else if (shape.halo.at(x, y) > 0.05f) {
+                float glow = shape.halo.at(x, y);
+                value = ramp_index(0.02f + 0.26f * glow * glow, logo_metal_first, logo_metal_count, x, y);
             } else if (outer.at(x, y) > 0.05f) {
                 value = 1;
                 rim = true;
@@ -204,21 +239,23 @@ void make_logo(const LogoShape& shape, std::vector<PackPicture>* out)
 
 bool make_presents(std::vector<PackPicture>* out, std::string* error)
 {
+    // Placed at column 220, row 200: 200 x 80 pixels centre it on the
+    // screen, with the word as large as that width allows.
     TextMask text;
-    if (!render_text(dejavu_font("DejaVuSerif-Italic.ttf"), 40, "presents", 1, &text, error))
+    if (!fit_text("DejaVuSerif-Italic.ttf", "presents", 60, 192, 1, &text, error))
         return false;
-    const int w = 200, h = 64;
+    const int w = 200, h = 80;
     Canvas c(w, h);
     set_ramp(&c, 0, 64,
              {{0.0f, Rgb{}}, {0.25f, rgb8(60, 20, 10)}, {0.6f, rgb8(220, 140, 50)}, {1.0f, rgb8(255, 245, 210)}});
     Field ink = mask_field(text, w, h, (w - text.width) / 2, (h - text.height) / 2);
     Field glow = ink;
-    blur(&glow, 3, 3, false);
+    blur(&glow, 4, 3, false);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             // The letters carry a vertical sheen; the glow lies around them.
             float sheen = 0.75f + 0.25f * (1.0f - static_cast<float>(y) / h);
-            float v = std::max(ink.at(x, y) * sheen, glow.at(x, y) * 0.45f);
+            float v = std::max(ink.at(x, y) * sheen, std::min(0.55f, glow.at(x, y) * 0.7f));
             c.at(x, y) = static_cast<uint8_t>(ramp_index(v, 0, 64, x, y));
         }
     }

@@ -1,5 +1,5 @@
-// The window scene's pictures: "pas2.gif", a 640x200 wood by a lake on a
-// rainy day, and "Finestr.gif", the room's window that frames it. The window is
+// The window scene's pictures: "pas2.gif", a 640x200 lakeside at dusk in
+// the rain, and "Finestr.gif", the room's window that frames it. The window is
 // drawn in the landscape's palette: entries 0..199 are the landscape's,
 // 200..254 three ramps for the wall, the wood and the curtains; index 255
 // in the window picture is the glass, through which the landscape shows.
@@ -28,142 +28,110 @@ void set_room_ramps(Canvas* c)
     c->set_color(255, Rgb{});
 }
 
-// A trunk of the wood: its centre column, width, the row of its foot,
-// its bark (birch or pine) and its slant (columns per row).
-struct Trunk {
-    float x, width, foot;
-    bool birch;
-    float slant;
-};
-
-// The colour of a trunk at (x, y), or false where the trunk is not. Lit
-// from the left like a cylinder; birches white with dark marks, pines dark
-// with furrowed bark.
-bool trunk_color(const Trunk& t, int x, int y, uint32_t seed, Rgb* out)
+// Blurs a picture's three channels alike.
+void blur_image(FloatImage* img, int radius, int passes)
 {
-    if (y > t.foot)
-        return false;
-    float centre = t.x + t.slant * (t.foot - y);
-    float half = t.width * (0.5f + 0.08f * (t.foot - y) / 200.0f);
-    float u = (x + 0.5f - centre) / half;  // -1 .. 1 across the trunk
-    if (u <= -1.0f || u >= 1.0f)
-        return false;
-    float light = 0.35f + 0.65f * std::sqrt(1.0f - u * u) * (0.75f - 0.35f * u);
-    Rgb c;
-    if (t.birch) {
-        c = rgb8(222, 222, 210);
-        // Dark marks across the white bark, a few rows high.
-        float mark = fractal_noise(u * 1.5f + t.x, y / 5.0f, 2, 0, 0, seed + 11u);
-        if (mark > 0.28f)
-            c = rgb8(30, 28, 26);
-        // Rain runs down the bark in grey streaks.
-        float streak = fractal_noise((x - centre) / 1.5f, y / 40.0f, 2, 0, 0, seed + 12u);
-        c = mix(c, rgb8(120, 124, 120), clamp01(streak) * 0.5f);
-    } else {
-        float furrow = 0.5f + 0.5f * fractal_noise((x - centre) / 1.2f, y / 14.0f, 3, 0, 0, seed + 13u);
-        c = mix(rgb8(14, 10, 8), rgb8(76, 58, 44), furrow);
+    Field r(img->width, img->height), g(img->width, img->height), b(img->width, img->height);
+    for (size_t i = 0; i < img->pixels.size(); ++i) {
+        r.values[i] = img->pixels[i].r;
+        g.values[i] = img->pixels[i].g;
+        b.values[i] = img->pixels[i].b;
     }
-    *out = scale(c, light);
-    return true;
+    for (Field* f : {&r, &g, &b})
+        blur(f, radius, passes, false);
+    for (size_t i = 0; i < img->pixels.size(); ++i)
+        img->pixels[i] = {r.values[i], g.values[i], b.values[i]};
 }
 
-// A wood by a lake in the rain: a grey sky seen between the trunks of
-// birches and pines, misty far trees, a mossy bank, the lake mirroring the
-// trunks, and reeds in front. Everything a drop's trail can shift is
-// upright and sharp-edged, so each trail shows as a drop on the glass.
+// A soft disc of light, added: a lamp seen out of focus.
+void add_light(FloatImage* img, float cx, float cy, float radius, Rgb colour)
+{
+    int x0 = std::max(0, static_cast<int>(cx - radius - 2)), x1 = std::min(img->width - 1, static_cast<int>(cx + radius + 2));
+    int y0 = std::max(0, static_cast<int>(cy - radius - 2)), y1 = std::min(img->height - 1, static_cast<int>(cy + radius + 2));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            float a = 1.0f - smoothstep(radius - 1.0f, radius + 0.5f, d);
+            img->at(x, y) = add(img->at(x, y), scale(colour, a * (0.75f + 0.25f * d / radius)));
+        }
+}
+
+// A lakeside at dusk in the rain, seen out of focus through the glass: a
+// strip of evening sky, a town climbing the hill behind the shore whose
+// windows and lamps blur into discs of light, the trunks and leaves of a
+// wood in front, and the lake mirroring them. Everything is soft, shapes
+// of a few to forty pixels with edges a few pixels wide, so where a drop's
+// trail shifts the view it bends the edges of lights and trunks, as a drop
+// on a real window does, rather than scrambling fine grain into noise.
 PackPicture landscape()
 {
-    const int w = 640, h = 200, shore = 150;
+    const int w = 640, h = 200, shore = 132;
     FloatImage img(w, h);
     for (int y = 0; y < shore; ++y)
         for (int x = 0; x < w; ++x) {
             float t = static_cast<float>(y) / shore;
-            Rgb sky = mix(rgb8(150, 158, 166), rgb8(196, 200, 202), t);
-            float cloud = fractal_noise(x / 90.0f, y / 30.0f, 4, 0, 0, 5151u, 0.55f);
-            sky = mix(sky, rgb8(104, 112, 124), smoothstep(0.0f, -0.6f, cloud) * 0.6f);
+            Rgb sky = ramp_color({{0.0f, rgb8(58, 66, 96)}, {0.55f, rgb8(120, 110, 128)}, {1.0f, rgb8(226, 150, 96)}}, t);
+            float cloud = fractal_noise(x / 120.0f, y / 40.0f, 3, 0, 0, 5151u, 0.5f);
+            sky = mix(sky, rgb8(40, 44, 66), smoothstep(0.0f, -0.5f, cloud) * 0.5f);
+            sky = mix(sky, rgb8(250, 190, 130), smoothstep(0.1f, 0.6f, cloud) * 0.35f * t);
             img.at(x, y) = sky;
         }
-    // Misty conifers on the far shore: a jagged line of pointed tops.
-    for (int x = 0; x < w; ++x) {
-        float tree = std::fabs(std::fmod(x + 640.0f, 9.0f) - 4.5f) * 3.0f;
-        float top = 92.0f + 14.0f * fractal_noise(x / 60.0f, 3.0f, 3, 0, 0, 6161u) + tree;
-        for (int y = std::max(0, static_cast<int>(top)); y < shore; ++y)
-            img.at(x, y) = mix(rgb8(58, 72, 70), rgb8(140, 150, 154), 0.45f - 0.3f * (y - top) / 60.0f);
-    }
     Rng rng(2718u);
-    // Far trunks, thin and hazy, then the near wood.
-    std::vector<Trunk> far_trunks, near_trunks;
-    for (float x = 2.0f; x < w; x += rng.range(5.0f, 11.0f))
-        far_trunks.push_back({x, rng.range(2.0f, 4.0f), rng.range(128.0f, 136.0f), rng.below(2) == 0,
-                              rng.range(-0.02f, 0.02f)});
-    for (float x = 6.0f; x < w - 6.0f; x += rng.range(12.0f, 28.0f))
-        near_trunks.push_back({x, rng.range(5.0f, 13.0f), rng.range(140.0f, 150.0f), rng.below(5) < 3,
-                               rng.range(-0.04f, 0.04f)});
-    for (const Trunk& t : far_trunks)
-        for (int y = 0; y < shore; ++y)
-            for (int x = std::max(0, static_cast<int>(t.x - 12)); x < std::min(w, static_cast<int>(t.x + 12)); ++x) {
-                Rgb c;
-                if (trunk_color(t, x, y, 7000u, &c))
-                    img.at(x, y) = mix(c, rgb8(150, 156, 160), 0.3f);
-            }
-    // The mossy bank under the wood, with dark stones.
+    // The far shore: a low, dark line of trees with the houses' lights.
     for (int x = 0; x < w; ++x) {
-        float top = 136.0f + 4.0f * fractal_noise(x / 25.0f, 9.0f, 3, 0, 0, 6363u);
-        for (int y = std::max(0, static_cast<int>(top)); y < shore; ++y) {
-            float n = fractal_noise(x / 4.0f, y / 3.0f, 3, 0, 0, 6464u);
-            Rgb moss = mix(rgb8(34, 52, 28), rgb8(86, 110, 52), 0.5f + 0.5f * n);
-            if (cell_noise(x / 9.0f, y / 5.0f, 0, 6465u) < 0.35f)
-                moss = rgb8(60, 60, 62);
-            img.at(x, y) = moss;
-        }
+        float top = shore - 124.0f + 8.0f * fractal_noise(x / 50.0f, 1.0f, 3, 0, 0, 6161u);
+        for (int y = std::max(0, static_cast<int>(top)); y < shore; ++y)
+            img.at(x, y) = mix(rgb8(24, 26, 40), rgb8(60, 56, 72), 0.4f + 0.3f * fractal_noise(x / 20.0f, y / 8.0f, 2, 0, 0, 6162u));
     }
-    for (const Trunk& t : near_trunks)
-        for (int y = 0; y < shore; ++y)
-            for (int x = std::max(0, static_cast<int>(t.x - 24)); x < std::min(w, static_cast<int>(t.x + 24)); ++x) {
-                Rgb c;
-                if (trunk_color(t, x, y, 8000u, &c))
-                    img.at(x, y) = c;
+    // The town climbs the hill behind the shore: its windows and lamps,
+    // dense and of every size, blur into discs of light.
+    const Rgb lamps[] = {rgb8(255, 190, 90), rgb8(255, 150, 70), rgb8(150, 200, 255), rgb8(255, 230, 170)};
+    for (int i = 0; i < 3000; ++i) {
+        float x = rng.range(0.0f, static_cast<float>(w));
+        float rise = rng.unit();
+        float y = shore - 2.0f - rise * 126.0f;
+        // One draw a statement: the order of a call's arguments is the
+        // compiler's, and GCC and Clang would make different pictures.
+        float radius = rng.range(1.5f, 5.5f);
+        Rgb lamp = lamps[rng.below(4)];
+        float strength = rng.range(0.35f, 0.8f);
+        add_light(&img, x, y, radius, scale(lamp, strength));
+    }
+    // The near wood: trunks and leafy masses on the left and right thirds,
+    // each a soft vertical band, lit from the sky side.
+    for (int i = 0; i < 22; ++i) {
+        float cx = rng.range(0.0f, static_cast<float>(w));
+        float half = rng.range(3.0f, 8.0f);
+        float foot = rng.range(shore + 2.0f, shore + 10.0f);
+        Rgb bark = rng.below(3) == 0 ? rgb8(170, 166, 156) : rgb8(40, 34, 30);
+        for (int y = 0; y < std::min(h, static_cast<int>(foot)); ++y)
+            for (int x = std::max(0, static_cast<int>(cx - half - 2)); x < std::min(w, static_cast<int>(cx + half + 2)); ++x) {
+                float u = (x + 0.5f - cx) / half;
+                if (std::fabs(u) >= 1.0f)
+                    continue;
+                float light = 0.55f + 0.45f * std::sqrt(1.0f - u * u) * (0.8f - 0.3f * u);
+                img.at(x, y) = scale(bark, light);
             }
-    // The lake mirrors the wood, darker, each row shifted by the ripples
-    // and broken by bright rings where the rain falls.
+    }
+    for (int y = 0; y < shore; ++y)
+        for (int x = 0; x < w; ++x) {
+            float leaves = fractal_noise(x / 18.0f, y / 14.0f, 3, 0, 0, 6363u);
+            float canopy = smoothstep(0.0f, 0.25f, leaves) * (1.0f - smoothstep(50.0f, 110.0f, static_cast<float>(y)));
+            Rgb green = mix(rgb8(26, 44, 26), rgb8(150, 140, 50), 0.5f + 0.5f * fractal_noise(x / 9.0f, y / 9.0f, 2, 0, 0, 6464u));
+            img.at(x, y) = mix(img.at(x, y), green, canopy);
+        }
+    // The lake mirrors all of it, darker and bluer, in slow ripples.
     for (int y = shore; y < h; ++y) {
         float depth = static_cast<float>(y - shore) / (h - shore);
-        int shift = static_cast<int>(std::lround(3.0f * depth * fractal_noise(y / 1.5f, 0.5f, 2, 0, 0, 6565u)));
+        int shift = static_cast<int>(std::lround(4.0f * depth * fractal_noise(y / 3.0f, 0.5f, 2, 0, 0, 6565u)));
         for (int x = 0; x < w; ++x) {
             int sx = std::clamp(x + shift, 0, w - 1);
             int sy = std::clamp(2 * shore - y - 1, 0, shore - 1);
-            Rgb c = mix(scale(img.at(sx, sy), 0.7f), rgb8(40, 56, 64), 0.25f + 0.3f * depth);
-            if (((y - shore) % 5 == 2) && fractal_noise(x / 6.0f, y, 2, 0, 0, 6566u) > 0.2f)
-                c = mix(c, rgb8(200, 206, 210), 0.5f);
-            img.at(x, y) = c;
+            img.at(x, y) = mix(scale(img.at(sx, sy), 0.75f), rgb8(30, 44, 60), 0.2f + 0.35f * depth);
         }
     }
-    // Reeds in front of the water: thin dark blades of varied height.
-    for (int i = 0; i < 140; ++i) {
-        float x0 = rng.range(0.0f, static_cast<float>(w));
-        float height = rng.range(14.0f, 44.0f), lean = rng.range(-0.25f, 0.25f);
-        Rgb c = rng.below(3) == 0 ? rgb8(150, 140, 80) : rgb8(26, 36, 18);
-        for (int k = 0; k < static_cast<int>(height); ++k) {
-            int y = h - 1 - k;
-            float bend = lean * k * k / height;
-            for (int dx = 0; dx < 2; ++dx) {
-                int x = static_cast<int>(x0 + bend) + dx;
-                if (x >= 0 && x < w)
-                    img.at(x, y) = c;
-            }
-        }
-    }
-    // The rain outside: thin pale streaks, slanting a little.
-    for (int i = 0; i < 2600; ++i) {
-        float x0 = rng.range(0.0f, static_cast<float>(w)), y0 = rng.range(-10.0f, static_cast<float>(h));
-        int length = 5 + rng.below(12);
-        float strength = rng.range(0.25f, 0.55f);
-        for (int k = 0; k < length; ++k) {
-            int x = static_cast<int>(x0 + 0.15f * k), y = static_cast<int>(y0) + k;
-            if (x >= 0 && x < w && y >= 0 && y < h)
-                img.at(x, y) = mix(img.at(x, y), rgb8(226, 230, 236), strength);
-        }
-    }
+    // Out of focus: the eye is on the drops on the glass.
+    blur_image(&img, 1, 2);
     Canvas c(w, h);
     set_room_ramps(&c);
     reduce_colors(img, &c, 0, landscape_colors, true);

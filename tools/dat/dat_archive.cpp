@@ -56,20 +56,17 @@ bool open_dat_archive(const std::string& path, DatArchive* archive)
         dat_error("%s: cannot open: %s", path.c_str(), error.c_str());
         return false;
     }
-    long long size = archive_file_size(archive->file);
-    std::vector<ArchiveEntry> raw;
-    if (size < 2 || !read_archive_directory(archive->file, &raw)) {
+    archive->index = archive_index_of(archive->file);
+    if (!archive->index->fits()) {
         dat_error("%s: not an asset archive: its directory does not fit the file of %lld bytes", path.c_str(),
-                  size);
+                  archive->index->file_size);
         close_dat_archive(archive);
         return false;
     }
-    archive->data_end = archive_data_end(archive->file);
+    const std::vector<ArchiveEntry>& raw = archive->index->entries;
+    archive->data_end = archive->index->data_end;
 
-    std::vector<uint32_t> offsets;
-    for (const ArchiveEntry& e : raw)
-        offsets.push_back(e.offset);
-    std::sort(offsets.begin(), offsets.end());
+    const std::vector<uint32_t>& offsets = archive->index->offsets;
     std::unordered_map<std::string, int> first_of_name;
     for (size_t i = 0; i < raw.size(); ++i) {
         DatEntry entry;
@@ -114,11 +111,11 @@ bool read_dat_entry(DatArchive* archive, const DatEntry& entry, std::vector<uint
 
 const DatEntry* find_dat_entry(const DatArchive& archive, const std::string& name)
 {
-    for (const DatEntry& entry : archive.entries) {
-        if (fold_archive_name(entry.name) == fold_archive_name(name))
-            return &entry;
-    }
-    return nullptr;
+    // A name with a zero byte in it is no name the directory can hold.
+    if (!archive.index || name.find('\0') != std::string::npos)
+        return nullptr;
+    int found = find_in_archive_index(*archive.index, name.c_str());
+    return found < 0 ? nullptr : &archive.entries[static_cast<size_t>(found)];
 }
 
 const char* entry_kind_name(EntryKind kind)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct DatArchive {
     FILE* file = nullptr;
     long long data_end = 0;
     std::vector<DatEntry> entries;
+    std::shared_ptr<const ArchiveIndex> index;  // the look-up by name
 };
 
 // Opens and reads the directory; false with a message on stderr.

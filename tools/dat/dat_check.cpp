@@ -55,7 +55,7 @@ bool check_object(const DatArchive& archive, const DatEntry& entry, std::string*
 bool check_picture(const DatArchive& archive, const DatEntry& entry, std::string* text)
 {
     DatPicture picture;
-    if (!decode_dat_picture(archive.path, entry, &picture, text))
+    if (!decode_dat_picture(archive, entry, &picture, text))
         return false;
     *text = std::string(is_pcx_entry(entry) ? "PCX " : "GIF ") + std::to_string(picture.width) + "x" +
             std::to_string(picture.height);

@@ -15,19 +15,22 @@ int run_export(const Arguments& args)
     if (!open_dat_archive(args[0], &archive))
         return 1;
     const DatEntry* found = find_dat_entry(archive, args[1]);
-    close_dat_archive(&archive);
     if (!found) {
         dat_error("%s: \"%s\": not in the archive", args[0].c_str(), printable_name(args[1]).c_str());
+        close_dat_archive(&archive);
         return 1;
     }
     if (!is_picture_entry(*found)) {
         dat_error("%s: \"%s\": not a GIF or PCX picture (%s)", args[0].c_str(), printable_name(found->name).c_str(),
                   entry_kind_name(found->kind));
+        close_dat_archive(&archive);
         return 1;
     }
     DatPicture picture;
     std::string reason;
-    if (!decode_dat_picture(args[0], *found, &picture, &reason)) {
+    bool decoded = decode_dat_picture(archive, *found, &picture, &reason);
+    close_dat_archive(&archive);
+    if (!decoded) {
         dat_error("%s", reason.c_str());
         return 1;
     }

@@ -1,5 +1,8 @@
-// extract ARCHIVE [NAME...] [-C DIR]: entries as files in DIR, and nowhere
-// else.
+// extract ARCHIVE [NAME...] [-C DIR] [--force]: entries as files in DIR,
+// and nowhere else. An existing file is never replaced, nor a hidden file
+// (a name starting with a dot, such as .profile) written, unless --force.
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +35,28 @@ std::string unsafe_name_reason(const std::string& name)
     return "";
 }
 
+// Gives the temporary file its name. With replace, over whatever is there
+// (a link there is replaced, never written through); without, only when
+// nothing of that name exists, which the system checks as it renames.
+bool move_into_place(const std::string& temporary, const std::string& target, bool replace)
+{
+    if (replace)
+        return std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that rename: a hard link fails on an existing
+    // name just as well.
+    if (link(temporary.c_str(), target.c_str()) != 0)
+        return false;
+    unlink(temporary.c_str());
+    return true;
+}
+
 // Writes the bytes to DIR/name through a temporary file in DIR that is
-// renamed over the name: an existing link there is replaced, never
-// written through.
-bool write_inside(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes)
+// moved into place.
+bool write_inside(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes, bool replace)
 {
     std::string temporary = dir + "/.brovanel-dat-XXXXXX";
     int fd = mkstemp(temporary.data());
@@ -60,20 +81,36 @@ bool write_inside(const std::string& dir, const std::string& name, const std::ve
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    if (close(fd) != 0 || std::rename(temporary.c_str(), (dir + "/" + name).c_str()) != 0) {
-        dat_error("%s/%s: cannot write: %s", dir.c_str(), name.c_str(), std::strerror(errno));
+    std::string target = dir + "/" + name;
+    if (close(fd) != 0 || !move_into_place(temporary, target, replace)) {
+        if (errno == EEXIST)
+            dat_error("%s: exists; not replaced (--force replaces it)", target.c_str());
+        else
+            dat_error("%s: cannot write: %s", target.c_str(), std::strerror(errno));
         unlink(temporary.c_str());
         return false;
     }
     return true;
 }
 
-bool extract_entry(DatArchive* archive, const DatEntry& entry, const std::string& dir)
+bool extract_entry(DatArchive* archive, const DatEntry& entry, const std::string& dir, bool force)
 {
     std::string reason = unsafe_name_reason(entry.name);
     if (!reason.empty()) {
         dat_error("%s: entry %d \"%s\": refused: the name has %s", archive->path.c_str(), entry.index,
                   printable_name(entry.name).c_str(), reason.c_str());
+        return false;
+    }
+    std::string target = dir + "/" + entry.name;
+    if (entry.name[0] == '.' && !force) {
+        dat_error("%s: entry %d: not written: the name starts with a dot (a hidden file such as .profile; "
+                  "--force writes it)",
+                  target.c_str(), entry.index);
+        return false;
+    }
+    struct stat existing;
+    if (!force && lstat(target.c_str(), &existing) == 0) {
+        dat_error("%s: exists; not replaced (--force replaces it)", target.c_str());
         return false;
     }
     if (entry.outside) {
@@ -84,7 +121,7 @@ bool extract_entry(DatArchive* archive, const DatEntry& entry, const std::string
     std::vector<uint8_t> bytes;
     if (!read_dat_entry(archive, entry, &bytes))
         return false;
-    if (!write_inside(dir, entry.name, bytes))
+    if (!write_inside(dir, entry.name, bytes, force))
         return false;
     std::printf("%s\n", entry.name.c_str());
     return true;
@@ -97,8 +134,11 @@ int run_extract(const Arguments& args)
     std::string dir = ".";
     std::vector<std::string> names;
     std::string archive_path;
+    bool force = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-C") {
+        if (args[i] == "--force") {
+            force = true;
+        } else if (args[i] == "-C") {
             if (i + 1 == args.size())
                 return usage_error("extract", "-C needs a folder");
             dir = args[++i];
@@ -127,7 +167,7 @@ int run_extract(const Arguments& args)
                           archive.path.c_str(), entry.index, printable_name(entry.name).c_str(), entry.shadowed_by);
                 continue;
             }
-            ok = extract_entry(&archive, entry, dir) && ok;
+            ok = extract_entry(&archive, entry, dir, force) && ok;
         }
     }
     for (const std::string& name : names) {
@@ -137,7 +177,7 @@ int run_extract(const Arguments& args)
             ok = false;
             continue;
         }
-        ok = extract_entry(&archive, *found, dir) && ok;
+        ok = extract_entry(&archive, *found, dir, force) && ok;
     }
     close_dat_archive(&archive);
     return ok ? 0 : 1;

@@ -1,9 +1,12 @@
 // brovanel-dat: the command-line tool for the show's asset archives.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dat_archive.h"
 #include "dat_commands.h"
+#include "dat_picture.h"
 
 namespace {
 
@@ -14,9 +17,11 @@ const char usage_text[] =
     "\n"
     "commands:\n"
     "  list ARCHIVE                     each entry's index, name, offset, length and kind\n"
-    "  extract ARCHIVE [NAME...] [-C DIR]\n"
+    "  extract ARCHIVE [NAME...] [-C DIR] [--force]\n"
     "                                   write entries (all when no NAME is given) as files\n"
-    "                                   in DIR (default: the current directory)\n"
+    "                                   in DIR (default: the current directory); an existing\n"
+    "                                   file is never replaced, nor a name starting with a\n"
+    "                                   dot written, unless --force is given\n"
     "  create ARCHIVE FILE...           build an archive of the files, named by their\n"
     "                                   base names (at most 13 ASCII bytes, unique\n"
     "                                   without regard to case)\n"
@@ -28,6 +33,11 @@ const char usage_text[] =
     "                                   indices, the palette scaled from 6 to 8 bits\n"
     "  sheet ARCHIVE OUT.png            a contact sheet of every picture with its name\n"
     "                                   and size\n"
+    "\n"
+    "option of check, export and sheet:\n"
+    "  --max-pixels N                   decode no picture that declares more than N pixels\n"
+    "                                   (default 67108864, 64 megapixels); check holds the\n"
+    "                                   show's own entries to the sizes the show uses\n"
     "\n"
     "Exit status: 0 on success, 1 when something failed, 2 for a usage error.\n";
 
@@ -53,6 +63,50 @@ bool wants_help(const Arguments& args)
     return false;
 }
 
+namespace {
+
+// Takes --max-pixels N (or --max-pixels=N) out of the arguments. False with
+// a message when its value is not a whole number from 1 to 2147483647.
+bool take_max_pixels(const char* command, Arguments* args, int* status)
+{
+    for (size_t i = 0; i < args->size(); ++i) {
+        std::string arg = (*args)[i];
+        std::string value;
+        size_t used = 1;
+        if (arg == "--max-pixels") {
+            if (i + 1 == args->size()) {
+                *status = usage_error(command, "--max-pixels needs a number of pixels");
+                return false;
+            }
+            value = (*args)[i + 1];
+            used = 2;
+        } else if (arg.rfind("--max-pixels=", 0) == 0) {
+            value = arg.substr(13);
+        } else {
+            continue;
+        }
+        bool digits = !value.empty() && value.size() <= 10 && value.find_first_not_of("0123456789") == std::string::npos;
+        long long n = digits ? std::atoll(value.c_str()) : 0;
+        if (n < 1 || n > INT32_MAX) {
+            std::string what = "--max-pixels takes a whole number from 1 to 2147483647, not \"" + value + "\"";
+            *status = usage_error(command, what.c_str());
+            return false;
+        }
+        set_max_pixels(n);
+        args->erase(args->begin() + static_cast<long>(i), args->begin() + static_cast<long>(i + used));
+        --i;
+    }
+    return true;
+}
+
+bool decodes_pictures(const char* command)
+{
+    return std::strcmp(command, "check") == 0 || std::strcmp(command, "export") == 0 ||
+           std::strcmp(command, "sheet") == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -69,6 +123,9 @@ int main(int argc, char** argv)
         print_usage(false);
         return 0;
     }
+    int status = 0;
+    if (decodes_pictures(command) && !take_max_pixels(command, &args, &status))
+        return status;
     struct Command {
         const char* name;
         int (*run)(const Arguments&);

@@ -5,12 +5,31 @@
 #include "data/gif.h"
 #include "data/pcx.h"
 
-bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, DatPicture* picture,
-                        std::string* reason)
+namespace {
+int64_t max_pixels = default_max_pixels;
+}
+
+void set_max_pixels(int64_t pixels)
+{
+    max_pixels = pixels;
+}
+
+PictureLimit tool_picture_limit()
+{
+    return {max_pixels, "--max-pixels allows"};
+}
+
+bool decode_dat_picture(const DatArchive& archive, const DatEntry& entry, DatPicture* picture, std::string* reason)
 {
     clear_load_failure();
+    AssetReader reader;
+    if (!open_asset_indexed(archive.file, archive.path.c_str(), *archive.index, entry.name.c_str(), &reader)) {
+        *reason = load_failure();
+        return false;
+    }
     if (is_pcx_entry(entry)) {
-        PcxPicture* pcx = load_pcx_from(archive_path.c_str(), entry.name.c_str());
+        PcxPicture* pcx = decode_pcx_asset(&reader, tool_picture_limit());
+        close_asset(&reader);
         if (!pcx) {
             *reason = load_failure();
             return false;
@@ -22,7 +41,8 @@ bool decode_dat_picture(const std::string& archive_path, const DatEntry& entry, 
         delete_pcx_picture(pcx);
         return true;
     }
-    Picture* gif = load_gif_from(archive_path.c_str(), entry.name.c_str());
+    Picture* gif = decode_gif_asset(&reader, tool_picture_limit());
+    close_asset(&reader);
     if (!gif) {
         *reason = load_failure();
         return false;

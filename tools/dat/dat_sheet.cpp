@@ -23,13 +23,6 @@ constexpr uint32_t cell_color = 0x303030;
 constexpr uint32_t text_color = 0xE0E0E0;
 constexpr uint32_t failure_color = 0xFF7070;
 
-struct Cell {
-    std::string name;
-    std::string caption;   // kind and size, or why it failed
-    bool decoded = false;
-    DatPicture picture;
-};
-
 void fill_rect(RgbCanvas* canvas, int x, int y, int width, int height, uint32_t color)
 {
     for (int row = y; row < y + height && row < canvas->height; ++row) {
@@ -69,6 +62,24 @@ void draw_thumbnail(RgbCanvas* canvas, int box_x, int box_y, const DatPicture& p
     }
 }
 
+// Decodes one entry for its cell: the picture, and its caption (kind and
+// size, or why it failed).
+bool decode_cell(const DatArchive& archive, const DatEntry& entry, DatPicture* picture, std::string* caption)
+{
+    std::string reason;
+    bool decoded = decode_dat_picture(archive, entry, picture, &reason) && picture->width > 0 &&
+                   picture->height > 0;
+    if (decoded) {
+        *caption = std::string(is_pcx_entry(entry) ? "PCX " : "GIF ") + std::to_string(picture->width) + "x" +
+                   std::to_string(picture->height);
+    } else {
+        // The decoder's reason without the archive and entry it names.
+        size_t colon = reason.rfind("\": ");
+        *caption = colon == std::string::npos ? "empty picture" : reason.substr(colon + 3);
+    }
+    return decoded;
+}
+
 }  // namespace
 
 int run_sheet(const Arguments& args)
@@ -78,27 +89,13 @@ int run_sheet(const Arguments& args)
     DatArchive archive;
     if (!open_dat_archive(args[0], &archive))
         return 1;
-    std::vector<Cell> cells;
+    std::vector<const DatEntry*> pictures;
     for (const DatEntry& entry : archive.entries) {
-        if (entry.shadowed_by >= 0 || !is_picture_entry(entry))
-            continue;
-        Cell cell;
-        cell.name = printable_name(entry.name);
-        std::string reason;
-        cell.decoded = decode_dat_picture(archive.path, entry, &cell.picture, &reason) && cell.picture.width > 0 &&
-                       cell.picture.height > 0;
-        if (cell.decoded) {
-            cell.caption = std::string(is_pcx_entry(entry) ? "PCX " : "GIF ") + std::to_string(cell.picture.width) +
-                           "x" + std::to_string(cell.picture.height);
-        } else {
-            // The decoder's reason without the archive and entry it names.
-            size_t colon = reason.rfind("\": ");
-            cell.caption = colon == std::string::npos ? "empty picture" : reason.substr(colon + 3);
-        }
-        cells.push_back(std::move(cell));
+        if (entry.shadowed_by < 0 && is_picture_entry(entry))
+            pictures.push_back(&entry);
     }
-    close_dat_archive(&archive);
-    if (cells.empty()) {
+    if (pictures.empty()) {
+        close_dat_archive(&archive);
         dat_error("%s: no GIF or PCX pictures to draw", args[0].c_str());
         return 1;
     }
@@ -107,8 +104,8 @@ int run_sheet(const Arguments& args)
     if (!open_label_font(BROVANEL_LABEL_FONT, 13, &error))
         dat_error("warning: %s; the sheet has no labels", error.c_str());
 
-    int columns = std::min(columns_max, static_cast<int>(cells.size()));
-    int rows = (static_cast<int>(cells.size()) + columns - 1) / columns;
+    int columns = std::min(columns_max, static_cast<int>(pictures.size()));
+    int rows = (static_cast<int>(pictures.size()) + columns - 1) / columns;
     int cell_width = box_width + 2 * margin;
     int cell_height = box_height + label_height + 2 * margin;
     RgbCanvas canvas;
@@ -116,25 +113,31 @@ int run_sheet(const Arguments& args)
     canvas.height = margin + rows * (cell_height + margin);
     canvas.rgb.assign(static_cast<size_t>(canvas.width) * canvas.height * 3, 0);
     fill_rect(&canvas, 0, 0, canvas.width, canvas.height, background);
-    for (size_t i = 0; i < cells.size(); ++i) {
+    // One picture decoded at a time, drawn and let go.
+    int failed = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
         int x = margin + static_cast<int>(i % columns) * (cell_width + margin);
         int y = margin + static_cast<int>(i / columns) * (cell_height + margin);
         fill_rect(&canvas, x, y, cell_width, cell_height, cell_color);
-        if (cells[i].decoded)
-            draw_thumbnail(&canvas, x + margin, y + margin, cells[i].picture);
+        DatPicture picture;
+        std::string caption;
+        bool decoded = decode_cell(archive, *pictures[i], &picture, &caption);
+        if (decoded)
+            draw_thumbnail(&canvas, x + margin, y + margin, picture);
+        else
+            ++failed;
         int text_x = x + margin;
         int base = y + margin + box_height + 15;
-        draw_label(&canvas, text_x, base, x + cell_width - margin, cells[i].name, text_color);
-        draw_label(&canvas, text_x, base + 16, x + cell_width - margin, cells[i].caption,
-                   cells[i].decoded ? text_color : failure_color);
+        draw_label(&canvas, text_x, base, x + cell_width - margin, printable_name(pictures[i]->name), text_color);
+        draw_label(&canvas, text_x, base + 16, x + cell_width - margin, caption, decoded ? text_color : failure_color);
     }
     close_label_font();
+    close_dat_archive(&archive);
 
     if (!write_rgb_png(args[1], canvas.width, canvas.height, canvas.rgb.data(), &error)) {
         dat_error("%s: %s", args[1].c_str(), error.c_str());
         return 1;
     }
-    int failed = static_cast<int>(std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return !c.decoded; }));
-    std::printf("%s: %zu pictures, %d failed to decode\n", args[1].c_str(), cells.size(), failed);
+    std::printf("%s: %zu pictures, %d failed to decode\n", args[1].c_str(), pictures.size(), failed);
     return 0;
 }

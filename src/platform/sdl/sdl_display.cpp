@@ -5,16 +5,21 @@
 // The window is resizable; Alt+Enter and F11 switch it to full-screen and
 // back, and the cursor is hidden only in full-screen. The present waits for
 // the monitor's blank where that suits the show's refresh (see
-// refresh_pacer.h).
+// refresh_pacer.h). The on-screen display (osd.h) is laid over the window's
+// picture in a texture of its own, after the frame is final.
 #include <SDL.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/osd.h"
 #include "platform/picture_fit.h"
 #include "platform/refresh_pacer.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/terminal.h"
+#include "platform/window_icon.h"
 
 namespace {
 
@@ -35,6 +40,11 @@ struct SdlDisplay {
     bool texture_lost = false;
     bool video_started = false;
     bool can_vsync = false;  // the renderer's present can wait for the blank
+    // The on-screen display's image, its size and what it shows.
+    SDL_Texture* osd = nullptr;
+    int osd_width = 0;
+    int osd_height = 0;
+    uint64_t osd_generation = 0;
 };
 
 SdlDisplay sdl;
@@ -66,6 +76,9 @@ bool create_texture()
     if (sdl.upscaled)
         SDL_DestroyTexture(sdl.upscaled);
     sdl.upscaled = nullptr;
+    if (sdl.osd)
+        SDL_DestroyTexture(sdl.osd);
+    sdl.osd = nullptr;
     return sdl.texture != nullptr;
 }
 
@@ -143,6 +156,41 @@ bool ensure_upscaled(int width, int height)
     return true;
 }
 
+// The on-screen display over the whole window, when it shows anything: its
+// image is drawn anew only when what it shows or the window's size changed,
+// at a whole fraction of the window's size, and scaled up without blur.
+void draw_osd(int output_width, int output_height)
+{
+    uint64_t now = wall_clock_ms();
+    if (!osd_visible(now))
+        return;
+    int scale = osd_scale_for(output_width, output_height);
+    int width = (output_width + scale - 1) / scale, height = (output_height + scale - 1) / scale;
+    if (!sdl.osd || sdl.osd_width != width || sdl.osd_height != height) {
+        if (sdl.osd)
+            SDL_DestroyTexture(sdl.osd);
+        sdl.osd = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                    height);
+        if (!sdl.osd)
+            return;
+        SDL_SetTextureBlendMode(sdl.osd, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(sdl.osd, SDL_ScaleModeNearest);
+        sdl.osd_width = width;
+        sdl.osd_height = height;
+        sdl.osd_generation = 0;
+    }
+    uint64_t generation = osd_generation(now);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (generation != sdl.osd_generation && SDL_LockTexture(sdl.osd, nullptr, &pixels, &pitch) == 0) {
+        osd_draw(now, static_cast<uint32_t*>(pixels), width, height, pitch / 4);
+        SDL_UnlockTexture(sdl.osd);
+        sdl.osd_generation = generation;
+    }
+    SDL_Rect destination = {0, 0, width * scale, height * scale};
+    SDL_RenderCopy(sdl.renderer, sdl.osd, nullptr, &destination);
+}
+
 // Draws the texture into the window as picture_fit places it, and shows it.
 void draw_picture()
 {
@@ -172,7 +220,38 @@ void draw_picture()
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
     SDL_RenderCopy(sdl.renderer, source, nullptr, &destination);
+    draw_osd(output_width, output_height);
     SDL_RenderPresent(sdl.renderer);
+}
+
+// The first frame drawn costs the renderer its set-up (well over 100 ms on
+// some); done here with a black picture, before the show's clock starts,
+// it does not hold back the show's first frame.
+void warm_up()
+{
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) == 0) {
+        SDL_memset(pixels, 0, static_cast<size_t>(pitch) * sdl.height);
+        SDL_UnlockTexture(sdl.texture);
+    }
+    draw_picture();
+}
+
+// The program's icon for the window manager (its title bar, the task list),
+// from the PNG built into the program; none when the build made none.
+void set_window_icon()
+{
+    std::vector<uint8_t> rgba;
+    int size = 0;
+    if (!window_icon_rgba(&rgba, &size))
+        return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), size, size, 32, size * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return;
+    SDL_SetWindowIcon(sdl.window, icon);
+    SDL_FreeSurface(icon);
 }
 
 // The window's scale: as asked, or the largest whole one whose window fits
@@ -209,10 +288,14 @@ int key_code(SDL_Keycode key)
     case SDLK_RIGHT: return key_right;
     case SDLK_DOWN: return key_down;
     case SDLK_PRINTSCREEN: return key_print;
+    case SDLK_a: return key_a;
+    case SDLK_h: return key_h;
+    case SDLK_i: return key_i;
     case SDLK_m: return key_m;
     case SDLK_p: return key_p;
     case SDLK_KP_PLUS: return key_keypad_add;
     case SDLK_KP_MINUS: return key_keypad_subtract;
+    case SDLK_F1: return key_f1;
     case SDLK_F11: return key_f11;
     case SDLK_F12: return key_f12;
     case SDLK_PLUS:
@@ -259,6 +342,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
         std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
         return false;
     }
+    set_window_icon();
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!sdl.renderer)
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
@@ -288,6 +372,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     format->green_mask = g;
     format->blue_mask = b;
     update_cursor();
+    warm_up();
     SDL_RaiseWindow(sdl.window);
     // The window is shown and activated at once.
     SDL_Event activate = {};
@@ -424,8 +509,16 @@ bool sdl_message_box(const char* caption, const char* text)
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, sdl.window) == 0;
 }
 
+void sdl_set_fit(PictureAspect aspect, bool integer_scale)
+{
+    sdl.options.aspect = aspect;
+    sdl.options.integer_scale = integer_scale;
+}
+
 void sdl_close()
 {
+    if (sdl.osd)
+        SDL_DestroyTexture(sdl.osd);
     if (sdl.upscaled)
         SDL_DestroyTexture(sdl.upscaled);
     if (sdl.texture)
@@ -440,7 +533,7 @@ void sdl_close()
 
 const DisplayBackend sdl_backend = {
     sdl_open, sdl_poll_event, sdl_restore,    sdl_lock,  sdl_unlock,           sdl_flip,
-    sdl_ask_yes_no, sdl_message_box, sdl_close, sdl_redraw, sdl_toggle_fullscreen,
+    sdl_ask_yes_no, sdl_message_box, sdl_close, sdl_redraw, sdl_toggle_fullscreen, sdl_set_fit,
 };
 
 }  // namespace

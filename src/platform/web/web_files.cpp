@@ -123,6 +123,10 @@ void capture_begin_at_first_frame()
 {
 }
 
+void capture_set_end_ms(uint32_t)
+{
+}
+
 bool capture_finish(std::string*)
 {
     return true;

@@ -1,0 +1,214 @@
+#include "core/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/config_file.h"
+
+namespace {
+
+struct Store {
+    std::string path;  // "" while nothing is kept
+    Settings settings;
+    bool said_write_failure = false;
+};
+
+Store store;
+
+std::string trim(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return "";
+    size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool parse_yes_no(const std::string& value, bool* out)
+{
+    if (value == "yes") {
+        *out = true;
+        return true;
+    }
+    if (value == "no") {
+        *out = false;
+        return true;
+    }
+    return false;
+}
+
+bool parse_volume(const std::string& value, int* out)
+{
+    if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    int v = std::atoi(value.c_str());
+    if (v > 100)
+        return false;
+    *out = v;
+    return true;
+}
+
+const char* yes_no(bool value)
+{
+    return value ? "yes" : "no";
+}
+
+// One key's value into `settings`; false with what the key takes.
+bool apply_setting(const std::string& key, const std::string& value, Settings* settings, std::string* takes)
+{
+    if (key == "size") {
+        *takes = "640x480, 320x200 or ask; the default ask is used";
+        if (value == "640x480")
+            settings->size = 640;
+        else if (value == "320x200")
+            settings->size = 320;
+        else if (value == "ask")
+            settings->size = 0;
+        else
+            return false;
+        return true;
+    }
+    if (key == "fullscreen") {
+        *takes = "yes or no; the default yes is used";
+        return parse_yes_no(value, &settings->fullscreen);
+    }
+    if (key == "aspect") {
+        *takes = "4:3 or square; the default 4:3 is used";
+        if (value == "4:3")
+            settings->aspect = PictureAspect::four_three;
+        else if (value == "square")
+            settings->aspect = PictureAspect::square;
+        else
+            return false;
+        return true;
+    }
+    if (key == "integer-scale") {
+        *takes = "yes or no; the default no is used";
+        return parse_yes_no(value, &settings->integer_scale);
+    }
+    if (key == "volume") {
+        *takes = "a whole number from 0 to 100; the default 100 is used";
+        return parse_volume(value, &settings->volume);
+    }
+    *takes = "";
+    return false;
+}
+
+void write_store()
+{
+    if (store.path.empty())
+        return;
+    std::string error;
+    if (!write_config_file(store.path, format_settings(store.settings), &error) && !store.said_write_failure) {
+        store.said_write_failure = true;
+        std::fprintf(stderr, "brovanel: the settings cannot be kept: %s\n", error.c_str());
+    }
+}
+
+}  // namespace
+
+Settings parse_settings(const std::string& text, std::vector<std::string>* warnings)
+{
+    Settings settings;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::string content = trim(line.substr(0, line.find('#')));
+        if (content.empty())
+            continue;
+        std::string where = "line " + std::to_string(number) + " \"" + trim(line) + "\": ";
+        size_t eq = content.find('=');
+        if (eq == std::string::npos) {
+            warnings->push_back(where + "not \"key = value\"; the line is ignored");
+            continue;
+        }
+        std::string key = trim(content.substr(0, eq));
+        std::string value = trim(content.substr(eq + 1));
+        std::string takes;
+        if (apply_setting(key, value, &settings, &takes))
+            continue;
+        if (takes.empty())
+            warnings->push_back(where + "unknown key \"" + key + "\"; the line is ignored");
+        else
+            warnings->push_back(where + key + " takes " + takes);
+    }
+    return settings;
+}
+
+std::string format_settings(const Settings& settings)
+{
+    std::string text = "# Brovanel's settings, written when they are changed in the program (see brovanel(6)).\n";
+    text += std::string("size = ") + (settings.size == 640 ? "640x480" : settings.size == 320 ? "320x200" : "ask") +
+            "\n";
+    text += std::string("fullscreen = ") + yes_no(settings.fullscreen) + "\n";
+    text += std::string("aspect = ") + (settings.aspect == PictureAspect::square ? "square" : "4:3") + "\n";
+    text += std::string("integer-scale = ") + yes_no(settings.integer_scale) + "\n";
+    text += "volume = " + std::to_string(settings.volume) + "\n";
+    return text;
+}
+
+void load_settings(const std::string& path)
+{
+    store = Store();
+    if (path.empty()) {
+        std::fprintf(stderr, "brovanel: neither XDG_CONFIG_HOME nor HOME is set: the settings are not kept\n");
+        return;
+    }
+    store.path = path;
+    std::string text, error;
+    bool exists = false;
+    if (!read_config_file(path, &text, &exists, &error)) {
+        std::fprintf(stderr, "brovanel: %s: %s; the default settings are used\n", path.c_str(), error.c_str());
+        return;
+    }
+    std::vector<std::string> warnings;
+    store.settings = parse_settings(text, &warnings);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "brovanel: %s %s\n", path.c_str(), warning.c_str());
+}
+
+const Settings& stored_settings()
+{
+    return store.settings;
+}
+
+bool settings_kept()
+{
+    return !store.path.empty();
+}
+
+void remember_size(int size)
+{
+    store.settings.size = size;
+    write_store();
+}
+
+void remember_fullscreen(bool fullscreen)
+{
+    store.settings.fullscreen = fullscreen;
+    write_store();
+}
+
+void remember_aspect(PictureAspect aspect)
+{
+    store.settings.aspect = aspect;
+    write_store();
+}
+
+void remember_integer_scale(bool integer_scale)
+{
+    store.settings.integer_scale = integer_scale;
+    write_store();
+}
+
+void remember_volume(int volume)
+{
+    store.settings.volume = volume;
+    write_store();
+}
+
+void reset_settings()
+{
+    store = Store();
+}

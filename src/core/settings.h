@@ -1,0 +1,51 @@
+// Settings that stay from one run to the next: the answer to the size
+// question, full-screen, the picture's aspect, integer scaling and the
+// volume, kept in a small text file (platform/config_file.h says where):
+//
+//   size = 320x200
+//   fullscreen = no
+//
+// one "key = value" a line, # starts a comment. Read at start-up of a run
+// on screen; written again whenever the viewer answers the size question
+// or changes one of them. A damaged line is warned about and its key keeps
+// its default; a damaged file never stops the show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+struct Settings {
+    int size = 0;  // 640 or 320; 0 asks the question
+    bool fullscreen = true;
+    PictureAspect aspect = PictureAspect::four_three;
+    bool integer_scale = false;
+    int volume = 100;  // 0 to 100
+};
+
+// The settings a file's text gives, from the defaults; a warning per line
+// that is not understood ("LINE N: ...", naming what is used instead).
+Settings parse_settings(const std::string& text, std::vector<std::string>* warnings);
+// The text of a file holding `settings`; parse_settings reads it back.
+std::string format_settings(const Settings& settings);
+
+// --- the settings of this run ---------------------------------------------
+// Called by main for a run on screen without --no-config: reads the file
+// (warnings on stderr, naming the file and the line) and from then on
+// writes every change to it. Without this call nothing is read or written.
+void load_settings(const std::string& path);
+// What the file said (the defaults before load_settings, or without a file).
+const Settings& stored_settings();
+bool settings_kept();
+
+// Called when the viewer changes a setting: kept in the file at once. A
+// file that cannot be written is warned about once.
+void remember_size(int size);
+void remember_fullscreen(bool fullscreen);
+void remember_aspect(PictureAspect aspect);
+void remember_integer_scale(bool integer_scale);
+void remember_volume(int volume);
+
+// Nothing read, nothing written, the defaults (tests).
+void reset_settings();

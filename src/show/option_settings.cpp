@@ -1,0 +1,19 @@
+// The kept settings under the command line: each setting counts only where
+// no option of the command line says otherwise.
+#include "core/settings.h"
+#include "show/options.h"
+
+void apply_settings(const Settings& settings, Options* options)
+{
+    const auto given = [options](const char* name) { return options->given.count(name) != 0; };
+    if (options->show.headless)
+        return;
+    if (!given("--size"))
+        options->show.size = settings.size;
+    if (!given("--window") && !given("--fullscreen"))
+        options->display.fullscreen = settings.fullscreen;
+    if (!given("--aspect"))
+        options->display.aspect = settings.aspect;
+    if (!given("--integer-scale"))
+        options->display.integer_scale = settings.integer_scale;
+}

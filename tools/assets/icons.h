@@ -1,0 +1,18 @@
+// The program's icon, made from the title's logo: PNG files of every size
+// the desktop's hicolor theme asks for (brovanel-assets --icons DIR).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "assets/canvas.h"
+
+// The sizes written, in pixels.
+const std::vector<int>& icon_sizes();
+
+// The icon at size x size: R, G, B, A bytes a pixel. `logo` is the title's
+// logo picture (entry 0 its background).
+std::vector<uint8_t> make_icon(const Canvas& logo, int size);
+
+// DIR/hicolor/NxN/apps/brovanel.png for every size, making the folders.
+bool write_icons(const std::string& dir, std::string* error);
