@@ -333,6 +333,31 @@ TEST(MusicOutput, ADeviceWithItsOwnCopyGetsTheModuleAndTheVolumeAndItsHeardCuesG
     platform_use_audio_device(nullptr);
 }
 
+// A device with its own copy pulls nothing from the show's renderer: real
+// time is not set back for the pulls it never makes.
+TEST(MusicOutput, ADeviceWithItsOwnCopyNeverSetsTheShowsRealTimeBack)
+{
+    clock_use_real_time_source(&hand_time);
+    hand_now_ns = 1000000000;
+    const AudioDeviceBackend own = own_copy_device();
+    song_device = SongDevice();
+    uint32_t handle = 0;
+    MusicModule* module = play_two_cues_on(&own, &handle);
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(song_device.opens, 1);
+    const uint64_t start = virtual_clock_samples();
+    uint64_t song_start_real = real_clock_ns();
+    for (uint64_t ms = 100; ms <= 500; ms += 100) {
+        hand_now_ns += 100000000;
+        show_time_to(start, ms * 48);
+        EXPECT_EQ((real_clock_ns() - song_start_real) / 1000000, ms);
+    }
+    EXPECT_EQ(music_output_held_back_ns(), 0u);
+    stop_playing(handle, module);
+    clock_use_real_time_source(nullptr);
+    clock_use_real();
+}
+
 TEST(MusicOutput, AtTheEndOfAFastForwardADeviceWithItsOwnCopyStartsWhereTheSongStands)
 {
     const AudioDeviceBackend own = own_copy_device();

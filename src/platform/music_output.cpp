@@ -71,6 +71,9 @@ void render_through(CueRenderer* renderer, uint64_t* song_frames, uint64_t frame
 CueRenderer* device_renderer = nullptr;
 bool device_reports_heard = false;
 bool device_sets_volume = false;
+// The device renders its own copy of the song and pulls nothing: its
+// clock, not the pulls, keeps the show to the music.
+bool device_plays_own_copy = false;
 // The song frame the device's stream began with, and the show's time then.
 uint64_t device_start_frame = 0;
 uint64_t device_start_show = 0;
@@ -150,7 +153,7 @@ bool open_device(const AudioDeviceBackend* device, std::string* error)
 // device_pulled).
 void follow_device(uint64_t now_samples)
 {
-    if (device_reports_heard || now_samples < device_start_show)
+    if (device_reports_heard || device_plays_own_copy || now_samples < device_start_show)
         return;
     uint64_t music_ns = (device_start_show + device_pulled.load()) * 1000000000ull / module_sample_rate;
     uint64_t real_ns = real_clock_ns();
@@ -251,6 +254,7 @@ bool start_device(CueRenderer* renderer)
     device_renderer = renderer;
     device_reports_heard = device->reports_heard;
     device_sets_volume = device->set_volume != nullptr;
+    device_plays_own_copy = device->open_song != nullptr;
     device_start_frame = cue_renderer_frames(renderer);
     device_pulled = 0;
     music_held_back_ns = 0;
