@@ -50,6 +50,16 @@ export async function openChromium(chromium, windowSize = "800,700") {
     }
   }
 
+  // A check stopped by a signal takes its browser with it (chromium runs
+  // in a process group of its own and would outlive it).
+  for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+    process.once(signal, () => {
+      try { process.kill(-child.pid, "SIGKILL"); } catch { /* gone already */ }
+      fs.rmSync(profile, { recursive: true, force: true });
+      process.exit(128 + os.constants.signals[signal]);
+    });
+  }
+
   let endpoint;
   try {
     endpoint = await new Promise((resolve, reject) => {
