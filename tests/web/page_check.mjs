@@ -7,7 +7,8 @@
 // - bad address options are named on the start screen with what they
 //   take, and the show still starts without them; the scene list there is
 //   the desktop's --list-scenes, and the address follows the scene playing;
-// - M, P and ? show their feedback over the picture; at the end the audio
+// - the volume keys, M, I, P and ? show their feedback over the picture
+//   (the program's on-screen display), I gives whole factors; at the end the audio
 //   context no longer runs, and "Play again" (a real click) plays the show
 //   again: its canvas is the desktop's frame of the same show time;
 // - #scene=tunnel starts at the tunnel: its first frame is the desktop's
@@ -193,12 +194,37 @@ try {
   await check("feedback, end and replay", async () => {
     const from = await start(() => pressKey("Enter", "Enter", 13));
     await waitFor("location.hash", (h) => h === "#scene=title", 30000, "the address during the title");
-    await pressKey("m", "KeyM", 0x4D);
-    const muted = await waitFor("document.getElementById('osd').textContent", (t) => /Muted/.test(t), 30000, "the OSD after M");
+    // Every message the page put up, with its bar's width as shown (a
+    // message stays 2 s: a busy machine may poll after it has gone).
+    await evaluate(`window.osdSeen = []; (function(show) {
+      Module.onOsd = function(content) {
+        show(content);
+        if (content.message)
+          osdSeen.push(document.getElementById("osd-text").textContent + " | " +
+                       (document.getElementById("osd-bar").hidden ? "no bar" : document.getElementById("osd-bar-fill").style.width));
+      };
+    })(Module.onOsd); true`);
+    const seen = (what, wanted) => waitFor("osdSeen", (list) => list.includes(wanted), 30000, "the OSD after " + what)
+      .then(() => wanted);
     await pressKey("ArrowDown", "ArrowDown", 40);
-    const volume = await waitFor("document.getElementById('osd').textContent", (t) => /volume 90%/i.test(t), 30000,
-                                 "the OSD after the volume key");
+    const volume = await seen("the volume key", "Volume 90% | 90%");
     await shot("osd.png");
+    await pressKey("m", "KeyM", 0x4D);
+    const muted = await seen("M", "Muted | 0%");
+    // I: whole factors only, as in a window: the picture is a whole
+    // multiple of the frame, drawn pixelated.
+    await pressKey("i", "KeyI", 0x49);
+    const scaled = await seen("I", "Whole scale factors only | no bar");
+    const fit = await evaluate(`(function() {
+      var c = Module.canvas, r = window.devicePixelRatio || 1;
+      return {width: Math.round(parseFloat(c.style.width) * r), height: Math.round(parseFloat(c.style.height) * r),
+              rendering: c.style.imageRendering};
+    })()`);
+    console.log(`after I: the picture ${fit.width}x${fit.height}, ${fit.rendering}`);
+    if (fit.width % 640 !== 0 || fit.height % 480 !== 0 || fit.rendering !== "pixelated")
+      fail(`after I the picture is ${fit.width}x${fit.height} (${fit.rendering}), not whole factors of 640x480`);
+    await pressKey("i", "KeyI", 0x49);
+    await seen("I again", "Scaled to fill | no bar");
     await pressKey("p", "KeyP", 0x50);
     await waitFor("!document.getElementById('paused').hidden", (v) => v, 30000, "the pause badge after P");
     // While paused nothing is drawn again: the canvas is put no more.
@@ -206,13 +232,19 @@ try {
     await sleep(500);
     const flipsLater = await evaluate("Module.brovanelFlips");
     if (flipsLater !== flips) fail(`the paused page put ${flipsLater - flips} frames in 0.5 s`);
+    // ? shows the program's key help (the show stays paused); Escape hides
+    // it and the show plays on, as F1 or H would.
     await pressKey("?", "Slash", 191);
-    if (!(await visible("help"))) fail("? shows no key help");
+    await waitFor("!document.getElementById('help').hidden", (v) => v, 30000, "the key help after ?");
+    const helpRows = await evaluate("document.querySelectorAll('#help-keys tr').length");
+    const helpTitle = await text("help-title");
+    if (helpRows < 8) fail(`the key help lists ${helpRows} keys`);
     await shot("help.png");
     await pressKey("Escape", "Escape", 27);
-    if (await visible("help")) fail("Escape does not close the key help");
-    await pressKey("p", "KeyP", 0x50);
-    console.log(`feedback: "${muted}", "${volume}", the pause badge, the key help`);
+    await waitFor("document.getElementById('help').hidden && document.getElementById('paused').hidden", (v) => v, 30000,
+                  "the key help gone and the show playing on after Escape");
+    console.log(`key help: "${helpTitle}", ${helpRows} keys`);
+    console.log(`feedback: "${volume}", "${muted}", "${scaled}", the pause badge, the key help`);
     const end = await waitForConsole(/^brovanel-page: the show ended/, 120000, "the end of the show", from);
     if (!/status 0$/.test(end)) fail(end);
     await waitFor("!document.getElementById('end').hidden", (v) => v, 30000, "the end screen");

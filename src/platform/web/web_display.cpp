@@ -2,9 +2,13 @@
 // bytes are in the canvas's own order (R, G, B, A), put with putImageData
 // at each flip on a canvas of the frame's own size, which the page draws
 // onto its canvas on show as a window does: scaled up by whole factors
-// with nearest neighbour, then fitted to the 4:3 picture (web_fit_picture). Keys come
+// with nearest neighbour, then fitted to the picture's aspect
+// (web_fit_picture; A and I change the fit as in a window). Keys come
 // from the page's key handler as the key codes of PlatformEvent; hiding the
-// tab deactivates the show and showing it again activates it.
+// tab deactivates the show and showing it again activates it. The
+// on-screen display goes to the page as its content (osd_content), which
+// the page shows with elements of its own over the picture, whenever it
+// changes: at each flip, and at each redraw while the show is paused.
 //
 // The flip puts the frame on the canvas at the page's first animation
 // frame from the time the refresh pacer names on (half a refresh before
@@ -22,8 +26,10 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/osd.h"
 #include "platform/picture_fit.h"
 #include "platform/refresh_pacer.h"
+#include "platform/terminal.h"
 #include "platform/web/web_backend.h"
 
 namespace {
@@ -33,6 +39,9 @@ struct WebDisplay {
     int width = 0;
     int height = 0;
     bool open = false;
+    PictureAspect aspect = PictureAspect::four_three;
+    bool integer_scale = false;
+    uint64_t osd_generation = 0;  // of the content the page shows; 0: none yet
 };
 
 WebDisplay web;
@@ -121,9 +130,31 @@ EM_JS(void, page_viewer_state, (int paused, int volume, int muted, const char* s
         Module["onViewerState"]({paused: !!paused, volume: volume, muted: !!muted, scene: UTF8ToString(scene)});
 });
 
-EM_JS(void, page_note, (const char* text), {
-    if (Module["onNote"])
-        Module["onNote"](UTF8ToString(text));
+// The on-screen display's content: the message and its bar, the
+// fast-forward's progress, and the key help's title (its lines follow with
+// page_osd_help_line; no title: no help).
+EM_JS(void, page_osd, (const char* message, int bar, int progress, const char* progress_title, int permille,
+                       const char* progress_detail, const char* help_title), {
+    Module["brovanelOsd"] = {
+        message: UTF8ToString(message), bar: bar,
+        progress: progress ? {title: UTF8ToString(progress_title), permille: permille,
+                              detail: UTF8ToString(progress_detail)} : null,
+        help: help_title ? {title: UTF8ToString(help_title), lines: []} : null,
+    };
+});
+
+EM_JS(void, page_osd_help_line, (const char* keys, const char* what), {
+    Module["brovanelOsd"].help.lines.push([UTF8ToString(keys), UTF8ToString(what)]);
+});
+
+EM_JS(void, page_osd_done, (), {
+    if (Module["onOsd"])
+        Module["onOsd"](Module["brovanelOsd"]);
+});
+
+EM_JS(void, page_fit_changed, (), {
+    if (Module["onFitChanged"])
+        Module["onFitChanged"]();
 });
 // clang-format on
 
@@ -134,8 +165,11 @@ constexpr int page_shown = 3;
 constexpr int page_closing = 4;
 constexpr int page_alt = 0x1000;
 
-bool web_open(int width, int height, const char*, const DisplayOptions&, PixelFormatInfo* format)
+bool web_open(int width, int height, const char*, const DisplayOptions& options, PixelFormatInfo* format)
 {
+    web.aspect = options.aspect;
+    web.integer_scale = options.integer_scale;
+    web.osd_generation = 0;
     std::free(web.pixels);
     web.pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
     if (!web.pixels || !page_canvas_open(width, height)) {
@@ -190,6 +224,23 @@ void web_unlock()
 {
 }
 
+// Hands the page the on-screen display's content when it has changed.
+void forward_osd()
+{
+    uint64_t now = wall_clock_ms();
+    uint64_t generation = osd_generation(now);
+    if (generation == web.osd_generation)
+        return;
+    web.osd_generation = generation;
+    OsdContent content = osd_content(now);
+    page_osd(content.message.c_str(), content.bar, content.progress ? 1 : 0, content.progress_title.c_str(),
+             content.permille, content.progress_detail.c_str(), content.help ? content.help_title.c_str() : nullptr);
+    if (content.help)
+        for (const OsdHelpLine& line : *content.help)
+            page_osd_help_line(line.keys, line.what);
+    page_osd_done();
+}
+
 // The canvas shows every pixel opaque whatever the converters left in the
 // fourth byte. `wait_ms` < 0 puts the frame at once.
 void put_frame(double wait_ms)
@@ -201,10 +252,19 @@ void put_frame(double wait_ms)
     page_canvas_present(web.pixels, static_cast<int>(count * 4), wait_ms, platform_clock_peek());
 }
 
+// The canvas keeps its picture, and the page draws it again itself when
+// its size changes: a paused show redraws only what is over the picture.
+void web_redraw()
+{
+    if (web.open)
+        forward_osd();
+}
+
 void web_flip()
 {
     if (!web.open)
         return;
+    forward_osd();
     // Headless (never on a page as it stands) nothing waits.
     if (clock_is_virtual()) {
         put_frame(-1);
@@ -215,20 +275,16 @@ void web_flip()
     put_frame(from > now ? static_cast<double>(from - now) / 1e6 : 0);
 }
 
-// The canvas keeps its picture, and the page draws it again itself when
-// its size changes: a paused show has nothing to redraw.
-void web_redraw()
-{
-}
-
 void web_show_viewer_state(const ViewerState& state)
 {
     page_viewer_state(state.paused ? 1 : 0, state.volume, state.muted ? 1 : 0, state.scene);
 }
 
-void web_show_note(const char* text)
+void web_set_fit(PictureAspect aspect, bool integer_scale)
 {
-    page_note(text);
+    web.aspect = aspect;
+    web.integer_scale = integer_scale;
+    page_fit_changed();
 }
 
 bool web_toggle_fullscreen()
@@ -256,8 +312,8 @@ void web_close()
 
 const DisplayBackend web_backend = {
     web_open,       web_poll_event,  web_restore, web_lock,   web_unlock,            web_flip,
-    web_ask_yes_no, web_message_box, web_close,   web_redraw, web_toggle_fullscreen, web_show_viewer_state,
-    web_show_note,
+    web_ask_yes_no, web_message_box, web_close,   web_redraw, web_toggle_fullscreen, web_set_fit,
+    web_show_viewer_state,
 };
 
 // The picture's place on the page's stage of `output_width` x
@@ -272,8 +328,7 @@ int fit[6];
 extern "C" EMSCRIPTEN_KEEPALIVE int* web_fit_picture(int frame_width, int frame_height, int output_width,
                                                      int output_height)
 {
-    PictureFit f = fit_picture(frame_width, frame_height, output_width, output_height, PictureAspect::four_three,
-                               false);
+    PictureFit f = fit_picture(frame_width, frame_height, output_width, output_height, web.aspect, web.integer_scale);
     fit[0] = f.x;
     fit[1] = f.y;
     fit[2] = f.width;

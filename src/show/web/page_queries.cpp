@@ -1,6 +1,6 @@
 // What the browser's page asks the program outside the show: whether an
 // address option is one the program takes, the show's scene names, the
-// scene playing now, and whether a dropped pack would play; and, before it
+// scene playing now, the viewer's keys, and whether a dropped pack would play; and, before it
 // runs the program again in the same page, to leave the last show behind. Each answer
 // comes from the program's own parsing and checks, so the page says what
 // the desktop program would. Built only into the browser build, which
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/scene_log.h"
+#include "platform/viewer_keys.h"
 #include "show/data_check.h"
 #include "show/options.h"
 #include "show/sequence.h"
@@ -60,6 +61,15 @@ __attribute__((used)) const char* web_scene_name(int index)
 __attribute__((used)) const char* web_current_scene()
 {
     return current_scene_name();
+}
+
+// The keys of the key help over the picture, one "KEYS\tWHAT" line each.
+__attribute__((used)) const char* web_key_help()
+{
+    std::string text;
+    for (const OsdHelpLine& line : viewer_keys_overlay_help())
+        text += std::string(line.keys) + "\t" + line.what + "\n";
+    return give(text);
 }
 
 // Before main runs again in the same page: the shared state as at start

@@ -1,7 +1,9 @@
 // What the viewer sees and touches around the picture: the picture drawn
 // crisp at any size, the keys, the key help (? or H), the control bar a tap
-// brings up on a touch screen, full screen, and the show's feedback (pause,
-// volume, mute, screenshots) over the picture.
+// brings up on a touch screen, full screen, and the program's on-screen
+// display (its messages: the volume, muted, a screenshot's name; the key
+// help; the fast-forward's progress) and the pause as page elements over
+// the picture.
 "use strict";
 
 // The key codes of the program's events (those of the original's window
@@ -9,7 +11,8 @@
 var keyCodes = {
   Escape: 0x1B, Enter: 0x0D, NumpadEnter: 0x0D, Pause: 0x13, Space: 0x20,
   ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, PrintScreen: 0x2C,
-  KeyM: 0x4D, KeyP: 0x50, NumpadAdd: 0x6B, NumpadSubtract: 0x6D, F11: 0x7A, F12: 0x7B,
+  KeyA: 0x41, KeyH: 0x48, KeyI: 0x49, KeyM: 0x4D, KeyP: 0x50, NumpadAdd: 0x6B, NumpadSubtract: 0x6D, F1: 0x70,
+  F11: 0x7A, F12: 0x7B,
   Equal: 0xBB, Minus: 0xBD,
 };
 var eventKey = 1, eventHidden = 2, eventShown = 3;
@@ -27,9 +30,10 @@ function queueKey(code) {
 
 // --- the picture ---------------------------------------------------------------
 // As a window shows it: the frame scaled up by whole factors with nearest
-// neighbour onto the canvas, which the style sheet then fits, 4:3, to the
-// stage with the browser's smooth filter (image-rendering: pixelated when
-// that last step is none).
+// neighbour onto the canvas, which the style sheet then fits to the stage
+// in the picture's aspect (4:3, or square pixels after A) with the
+// browser's smooth filter (image-rendering: pixelated when that last step
+// is none, as after I).
 var picture = {frameWidth: 0, frameHeight: 0, source: null};
 
 function fitCanvas() {
@@ -80,50 +84,92 @@ function toggleFullscreen() {
 }
 
 // --- the show's feedback ---------------------------------------------------------
-var feedback = {state: null, timer: 0};
+var feedback = {state: null, osd: null};
 
-// A note in the picture's corner for two seconds; while the music is
-// muted, "Muted" stays there.
-function showNote(text) {
-  var note = document.getElementById("osd");
-  note.textContent = text;
-  note.hidden = false;
-  clearTimeout(feedback.timer);
-  feedback.timer = setTimeout(function() {
-    var muted = feedback.state && feedback.state.muted && page.started && !page.ended;
-    note.textContent = "Muted (M)";
-    note.hidden = !muted;
-  }, 2000);
-}
-
+// The viewer's state (paused, volume, muted, the scene playing), whenever
+// it changes: the pause stays on show while it lasts, as the page has no
+// status line; the key help pauses the show too, and says so itself.
 function onViewerState(state) {
-  var before = feedback.state;
   feedback.state = state;
-  document.getElementById("paused").hidden = !state.paused;
-  if (before && (before.volume !== state.volume || before.muted !== state.muted))
-    showNote(state.muted ? "Muted (M), volume " + state.volume + "%" : "Volume " + state.volume + "%");
+  showPause();
   if (state.scene)
     onScene(state.scene);
 }
 
-function clearFeedback() {
-  feedback.state = null;
-  clearTimeout(feedback.timer);
-  document.getElementById("osd").hidden = true;
-  document.getElementById("paused").hidden = true;
+function showPause() {
+  var helpUp = feedback.osd && feedback.osd.help;
+  document.getElementById("paused").hidden = !(feedback.state && feedback.state.paused) || !!helpUp;
 }
 
-function onNote(text) {
-  showNote(text.charAt(0).toUpperCase() + text.slice(1));
+// The program's on-screen display, whenever it changes: the message with
+// its bar (the volume), the fast-forward's progress, the key help.
+function onOsd(content) {
+  feedback.osd = content;
+  var note = document.getElementById("osd");
+  // "Paused" is said by the pause's own badge.
+  var message = content.message === "Paused" ? "" : content.message;
+  document.getElementById("osd-text").textContent = message;
+  var bar = document.getElementById("osd-bar");
+  bar.hidden = content.bar < 0;
+  document.getElementById("osd-bar-fill").style.width = Math.max(0, content.bar) + "%";
+  note.hidden = !message;
+  var progress = document.getElementById("forward");
+  progress.hidden = !content.progress;
+  if (content.progress) {
+    document.getElementById("forward-title").textContent = content.progress.title;
+    document.getElementById("forward-bar").value = content.progress.permille / 1000;
+    document.getElementById("forward-detail").textContent = content.progress.detail;
+  }
+  if (content.help)
+    showHelp(content.help.title, content.help.lines);
+  else if (helpShown())
+    document.getElementById("help").hidden = true;
+  showPause();
+}
+
+function clearFeedback() {
+  feedback.state = null;
+  feedback.osd = null;
+  ["osd", "paused", "forward", "help"].forEach(function(id) { document.getElementById(id).hidden = true; });
 }
 
 // --- key help ----------------------------------------------------------------------
+// During the show the help is the program's (H, F1 or ?: the show pauses
+// while it is up, as on the desktop); before and after, the page shows
+// the same keys itself.
 function helpShown() {
   return !document.getElementById("help").hidden;
 }
 
+function showHelp(title, lines) {
+  document.getElementById("help-title").textContent = title;
+  var table = document.getElementById("help-keys");
+  table.textContent = "";
+  lines.forEach(function(line) {
+    var row = table.insertRow();
+    row.insertCell().textContent = line[0];
+    row.insertCell().textContent = line[1];
+  });
+  document.getElementById("help").hidden = false;
+}
+
+// The program's keys, for the help before and after the show.
+function programKeys() {
+  var text = Module.ccall("web_key_help", "string", [], []);
+  return text.split("\n").filter(Boolean).map(function(line) { return line.split("\t"); });
+}
+
 function toggleHelp() {
-  document.getElementById("help").hidden = helpShown();
+  if (page.started && !page.ended) {
+    queueEvent(eventKey, keyCodes.KeyH);
+    return;
+  }
+  if (helpShown()) {
+    document.getElementById("help").hidden = true;
+    return;
+  }
+  if (page.runtimeReady)
+    showHelp("Keys", programKeys());
 }
 
 // --- the touch screen's control bar ------------------------------------------------
@@ -156,11 +202,14 @@ function watchTouches() {
 
 // --- keys -------------------------------------------------------------------------------
 function onKeyDown(event) {
-  if ((event.key === "?" || event.code === "KeyH") && !event.altKey && !event.ctrlKey && !event.metaKey) {
-    toggleHelp();
+  if ((event.key === "?" || event.code === "KeyH" || event.code === "F1") && !event.altKey && !event.ctrlKey &&
+      !event.metaKey) {
+    if (!event.repeat)
+      toggleHelp();
     event.preventDefault();
     return;
   }
+  // Escape closes the key help rather than ending the show.
   if (helpShown() && event.code === "Escape") {
     toggleHelp();
     event.preventDefault();
@@ -193,6 +242,10 @@ function watchControls() {
   document.getElementById("screenshot").addEventListener("click", function() { queueKey(keyCodes.F12); });
   document.getElementById("keys").addEventListener("click", toggleHelp);
   document.getElementById("help").addEventListener("click", toggleHelp);
+  document.getElementById("help-close").addEventListener("click", function(event) {
+    event.stopPropagation();
+    toggleHelp();
+  });
   window.addEventListener("resize", fitCanvas);
   document.addEventListener("fullscreenchange", fitCanvas);
   watchTouches();

@@ -127,5 +127,6 @@ function openedFromFile() {
   command.after(then);
   document.getElementById("progress").hidden = true;
   document.getElementById("hints").hidden = true;
+  document.getElementById("bar").hidden = true;
   return true;
 }

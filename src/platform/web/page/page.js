@@ -339,7 +339,8 @@ var Module = {
   drawFrame: drawFrame,
   onDisplayOpen: onDisplayOpen,
   onViewerState: onViewerState,
-  onNote: onNote,
+  onOsd: onOsd,
+  onFitChanged: fitCanvas,
   onFirstFrame: function() {
     pageLog("first frame " + Math.round(performance.now() - page.startMs) + " ms after the start");
   },
