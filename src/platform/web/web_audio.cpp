@@ -3,7 +3,7 @@
 // a while: the page's music worker (music-worker.js) renders a copy of it
 // with the music engine, from the frame the show has reached, and sends
 // its blocks straight to an audio worklet that plays them on the browser's
-// audio thread, about a second ahead (the page chooses the block size and
+// audio thread, about three seconds ahead (the page chooses the block size and
 // the lead, and has the worker ready the song's start before the show).
 // Where the page may not load a
 // worklet (a page served over plain http from another machine), a script

@@ -7,7 +7,7 @@
 // their song frames; the page hands them to the show once they are heard.
 //
 // The page hands it the pack's module as soon as it has it: the worker
-// loads the song and renders its first second then, before the show
+// loads the song and renders its first `lead` frames then, before the show
 // starts, so that a show from the start hears its music at once.
 //
 // Messages from the page:

@@ -328,10 +328,12 @@ var Module = {
   canvas: document.getElementById("screen"),
   brovanelEvents: [],
   // The music's blocks, and how far ahead of what plays the worker keeps
-  // them: about a second, so that a worker kept from its turns that long
-  // still leaves the worklet music to play.
+  // them: about three seconds, so that a worker kept from its turns that
+  // long (a machine with many times more work than cores) still leaves the
+  // worklet music to play. Nothing waits for the lead: the keys act on the
+  // gain node and the context, and the cues go out as they are heard.
   brovanelMusicBlock: 1024,
-  brovanelMusicLead: 48 * 1024,
+  brovanelMusicLead: 144 * 1024,
   print: function(text) { console.log(text); },
   printErr: function(text) { console.log(text); },
   toggleFullscreen: toggleFullscreen,
