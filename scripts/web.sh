@@ -53,7 +53,7 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # --- the default pack, by the desktop's asset tool ---------------------------
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBROVANEL_WERROR=OFF -DBROVANEL_SANITIZE=OFF \
     -DBROVANEL_PACK=ON >/dev/null
-cmake --build build -j"$(nproc)" --target brovanel brovanel_pack brovanel-dat
+cmake --build build -j"$(nproc)" --target brovanel brovanel_pack brovanel_icons
 
 # --- libopenmpt for WebAssembly, from Debian's source package ----------------
 deps="$root/build-wasm"
@@ -100,9 +100,10 @@ for f in index.html page.js page-loading.js page-packs.js page-controls.js page.
 done
 copy_if_changed build/pack/BROVANEL.DAT "$out/pack/BROVANEL.DAT"
 copy_if_changed build/pack/BROVANEL.S3M "$out/pack/BROVANEL.S3M"
-# The icon: the show's own B, as our archive tool exports it from the pack.
-build/tools/dat/brovanel-dat export build/pack/BROVANEL.DAT 0GLYPH.GIF "$deps/icon.png" >/dev/null
-copy_if_changed "$deps/icon.png" "$out/icon.png"
+# The icons: the desktop program's, made by our asset tool from the logo
+# (48 pixels for the tab, 256 for an installed web app).
+copy_if_changed build/icons/hicolor/48x48/apps/brovanel.png "$out/icon.png"
+copy_if_changed build/icons/hicolor/256x256/apps/brovanel.png "$out/icon-256.png"
 
 # Compressed copies beside the large files, for a server that sends them
 # as they are (README: "In a web browser").
@@ -122,7 +123,7 @@ done
     printf '{"files": {'
     sep=""
     for f in index.html page.js page-loading.js page-packs.js page-controls.js page.css music-worklet.js \
-        music-worker.js manifest.webmanifest icon.png brovanel.js brovanel.wasm music-engine.js music-engine.wasm \
+        music-worker.js manifest.webmanifest icon.png icon-256.png brovanel.js brovanel.wasm music-engine.js music-engine.wasm \
         pack/BROVANEL.DAT pack/BROVANEL.S3M; do
         printf '%s\n  "%s": %s' "$sep" "$f" "$(wc -c < "$out/$f")"
         sep=","
