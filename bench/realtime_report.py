@@ -46,8 +46,8 @@ def main():
                 frames[scene] = []
                 order.append(scene)
             frames[scene].append((int(boundary), None if shown == "-" else int(shown)))
-    print("%-17s %9s %9s %9s %6s %6s %6s %6s %6s %6s %6s" % (
-        "scene", "headless", "run", "1st late", "made", "shown", "left", "p50", "p95", "p99", "worst"))
+    print("%-17s %9s %9s %9s %9s %6s %6s %6s %6s %6s %6s %6s" % (
+        "scene", "headless", "run", "1st late", "on screen", "made", "shown", "left", "p50", "p95", "p99", "worst"))
     all_intervals = []
     for scene in order:
         made = frames[scene]
@@ -57,17 +57,23 @@ def main():
         all_intervals += intervals
         h = headless.get(scene)
         r = run.get(scene)
-        print("%-17s %9s %9s %8.1fms %6d %6d %6d %6.1f %6.1f %6.1f %6.1f" % (
+        # How much later than headless, counted from the music's start, the
+        # scene's first picture reached the screen.
+        on_screen = "-"
+        if h is not None and r is not None and first_late == first_late:
+            on_screen = "%+7.1fms" % ((r - run_music - (h - headless_music)) * 1000 + first_late)
+        print("%-17s %9s %9s %8.1fms %9s %6d %6d %6d %6.1f %6.1f %6.1f %6.1f" % (
             scene,
             "%.3f" % (h - headless_music) if h is not None else "-",
             "%.3f" % (r - run_music) if r is not None else "-",
-            first_late, len(made), len(shown), len(made) - len(shown),
+            first_late, on_screen, len(made), len(shown), len(made) - len(shown),
             percentile(intervals, 50), percentile(intervals, 95), percentile(intervals, 99),
             max(intervals) if intervals else float("nan")))
-    print("%-17s %9s %9s %10s %6s %6s %6s %6.1f %6.1f %6.1f %6.1f" % (
-        "all", "", "", "", "", "", "", percentile(all_intervals, 50), percentile(all_intervals, 95),
+    print("%-17s %9s %9s %10s %9s %6s %6s %6s %6.1f %6.1f %6.1f %6.1f" % (
+        "all", "", "", "", "", "", "", "", percentile(all_intervals, 50), percentile(all_intervals, 95),
         percentile(all_intervals, 99), max(all_intervals) if all_intervals else float("nan")))
-    print("(start times in s from the music's start; intervals between frames shown in ms)")
+    print("(start times in s from the music's start; on screen: the first picture's lateness against headless,"
+          " from the music's start; intervals between frames shown in ms)")
 
 
 main()

@@ -28,11 +28,8 @@ if [ -z "$missing" ]; then
 fi
 
 echo "install-deps: installing:$missing" >&2
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
+# Through apt-get.sh, which waits while another apt holds the lock.
+here=$(cd "$(dirname "$0")" && pwd)
+sh "$here/apt-get.sh" update -q
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+sh "$here/apt-get.sh" install -y -q --no-install-recommends $missing

@@ -241,6 +241,159 @@ TEST(MusicOutput, ADeviceThatRendersAheadGetsEachCueWhenItsRowIsHeard)
     platform_use_audio_device(nullptr);
 }
 
+// A stand-in for a device that renders its own copy of the song (a
+// browser page's music worker): it keeps what it was given.
+struct SongDevice {
+    std::vector<uint8_t> module;
+    uint64_t from = 0;
+    AudioCueCallback cue = nullptr;
+    int volume = -1;
+    int opens = 0;
+};
+SongDevice song_device;
+
+bool fake_open_song(const uint8_t* module, size_t size, uint64_t from, AudioCueCallback cue, std::string*)
+{
+    song_device.module.assign(module, module + size);
+    song_device.from = from;
+    song_device.cue = cue;
+    ++song_device.opens;
+    return true;
+}
+
+void fake_set_volume(int percent)
+{
+    song_device.volume = percent;
+}
+
+AudioDeviceBackend own_copy_device()
+{
+    AudioDeviceBackend device = fake_device;
+    device.open_song = fake_open_song;
+    device.set_volume = fake_set_volume;
+    return device;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    int c;
+    while ((c = std::fgetc(file)) != EOF)
+        bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(MusicOutput, ADeviceWithItsOwnCopyGetsTheModuleAndTheVolumeAndItsHeardCuesGoOutByTheShowsTime)
+{
+    const AudioDeviceBackend own = own_copy_device();
+    song_device = SongDevice();
+    music_output_set_volume(100);
+    uint32_t handle = 0;
+    MusicModule* module = play_two_cues_on(&own, &handle);
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(song_device.opens, 1);
+    EXPECT_EQ(device_render, nullptr) << "the show's own renderer is not pulled";
+    EXPECT_EQ(song_device.module, file_bytes(two_cue_module()));
+    EXPECT_EQ(song_device.from, 0u);
+    EXPECT_EQ(song_device.volume, 100);
+    ASSERT_NE(song_device.cue, nullptr);
+    const uint64_t start = virtual_clock_samples();
+
+    // Row 0 heard: out at the next move of the show's time.
+    song_device.cue(0, 0x21);
+    EXPECT_EQ(cues_seen, 0) << "cues go out on the show's thread only";
+    show_time_to(start, 1);
+    EXPECT_EQ(cues_seen, 1);
+    // Row 1 heard while the show is behind it: it waits for the show's
+    // time to reach its row, as headless.
+    song_device.cue(5760, 0x22);
+    show_time_to(start, 5759);
+    EXPECT_EQ(cues_seen, 1);
+    show_time_to(start, 5760);
+    EXPECT_EQ(cues_seen, 2);
+    EXPECT_EQ(last_cue, 0x22u);
+
+    // The volume keys reach the device at once.
+    music_output_set_volume(40);
+    EXPECT_EQ(song_device.volume, 40);
+    music_output_set_volume(0);
+    EXPECT_EQ(song_device.volume, 0);
+
+    music_stop_module(handle);
+    EXPECT_EQ(device_closes, 1);
+    song_device.cue(9000, 0x23);  // a late cue from a closed device changes nothing
+    show_time_to(start, 10000);
+    EXPECT_EQ(cues_seen, 2);
+    music_output_set_volume(100);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+}
+
+// A device with its own copy pulls nothing from the show's renderer: real
+// time is not set back for the pulls it never makes.
+TEST(MusicOutput, ADeviceWithItsOwnCopyNeverSetsTheShowsRealTimeBack)
+{
+    clock_use_real_time_source(&hand_time);
+    hand_now_ns = 1000000000;
+    const AudioDeviceBackend own = own_copy_device();
+    song_device = SongDevice();
+    uint32_t handle = 0;
+    MusicModule* module = play_two_cues_on(&own, &handle);
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(song_device.opens, 1);
+    const uint64_t start = virtual_clock_samples();
+    uint64_t song_start_real = real_clock_ns();
+    for (uint64_t ms = 100; ms <= 500; ms += 100) {
+        hand_now_ns += 100000000;
+        show_time_to(start, ms * 48);
+        EXPECT_EQ((real_clock_ns() - song_start_real) / 1000000, ms);
+    }
+    EXPECT_EQ(music_output_held_back_ns(), 0u);
+    stop_playing(handle, module);
+    clock_use_real_time_source(nullptr);
+    clock_use_real();
+}
+
+TEST(MusicOutput, AtTheEndOfAFastForwardADeviceWithItsOwnCopyStartsWhereTheSongStands)
+{
+    const AudioDeviceBackend own = own_copy_device();
+    song_device = SongDevice();
+    clock_use_virtual(60);
+    platform_use_audio_device(&own);
+    cues_seen = 0;
+    MusicModule* module = music_load_module(two_cue_module().c_str());
+    ASSERT_NE(module, nullptr);
+    uint32_t handle = music_play_module(module);
+    music_set_sync_callback(handle, count_cue);
+    EXPECT_EQ(song_device.opens, 0) << "a fast-forward renders on the show's clock";
+    // Past row 0 (heard on the virtual clock), short of row 1 at 5760.
+    virtual_clock_advance(1000);
+    EXPECT_EQ(cues_seen, 1);
+    music_output_hand_over_to_real();
+    clock_hand_over_to_real();
+    ASSERT_EQ(song_device.opens, 1);
+    // Rendered through the time reached, to the end of its 5 ms chunk.
+    EXPECT_EQ(song_device.from % 240, 0u);
+    EXPECT_GT(song_device.from, 1000u);
+    EXPECT_LE(song_device.from, 1240u);
+    const uint64_t start = virtual_clock_samples();
+    song_device.cue(5760, 0x22);
+    show_time_to(start, 5760 - song_device.from - 1);
+    EXPECT_EQ(cues_seen, 1);
+    show_time_to(start, 5760 - song_device.from);
+    EXPECT_EQ(cues_seen, 2);
+    music_stop_module(handle);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+    clock_use_virtual(60);
+}
+
 TEST(MusicOutput, WithoutADeviceTheSongRendersWithTheShowsTimeAfterOneWarning)
 {
     clock_use_real();

@@ -152,6 +152,40 @@ TEST(Osd, OffWithNoOsdButTheKeyHelpAndTheProgressAreDrawnAllTheSame)
     reset_osd();
 }
 
+// A page shows the same content with elements of its own: what it is
+// handed follows what would be drawn, the message's time included.
+TEST(Osd, TheContentForADisplayThatShowsItItselfIsWhatWouldBeDrawn)
+{
+    reset_osd();
+    const uint64_t t0 = 70000;
+    EXPECT_EQ(osd_content(t0).message, "");
+    EXPECT_EQ(osd_content(t0).help, nullptr);
+    EXPECT_FALSE(osd_content(t0).progress);
+    osd_show_message("Volume 70%", 70);
+    OsdContent up = osd_content(t0);
+    EXPECT_EQ(up.message, "Volume 70%");
+    EXPECT_EQ(up.bar, 70);
+    EXPECT_EQ(osd_content(t0 + osd_message_ms - 1).message, "Volume 70%");
+    OsdContent gone = osd_content(t0 + osd_message_ms);
+    EXPECT_EQ(gone.message, "");
+    EXPECT_EQ(gone.bar, -1);
+    static const std::vector<OsdHelpLine> lines = {{"Escape", "end the show"}, {"M", "mute or unmute"}};
+    osd_show_help(&lines, "Keys");
+    osd_show_progress("Fast-forwarding to tunnel", 250, "title (1 of 3)");
+    // --no-osd keeps the message off, not the help or the progress.
+    osd_set_enabled(false);
+    osd_show_message("Muted", 0);
+    OsdContent off = osd_content(t0 + 2 * osd_message_ms);
+    EXPECT_EQ(off.message, "");
+    ASSERT_EQ(off.help, &lines);
+    EXPECT_EQ(off.help_title, "Keys");
+    EXPECT_TRUE(off.progress);
+    EXPECT_EQ(off.progress_title, "Fast-forwarding to tunnel");
+    EXPECT_EQ(off.permille, 250);
+    EXPECT_EQ(off.progress_detail, "title (1 of 3)");
+    reset_osd();
+}
+
 TEST(Osd, LongTextIsCutAtTheEdgeNotWrittenPastIt)
 {
     reset_osd();

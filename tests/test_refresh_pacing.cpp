@@ -36,6 +36,7 @@ struct Machine {
     int monitor_hz = 0;             // 0: a present that never waits
     bool blank_waits = true;        // false: a driver that ignores vsync
     uint64_t blank_phase = 0;       // first blank, ns
+    bool page = false;              // a browser's page: its animation frames are the blanks
 };
 Machine machine;
 
@@ -76,8 +77,9 @@ uint64_t front_hash()
 
 bool sim_open(int width, int height, const char* title, const DisplayOptions& options, PixelFormatInfo* format)
 {
-    // The backend's own choice, as the window backend makes it.
-    set_present_pacing(choose_present_pacing(machine.monitor_hz, clock_refresh_rate()));
+    // The backend's own choice, as the window backend (or the page's) makes it.
+    set_present_pacing(machine.page ? PresentPacing::animation_frame
+                                    : choose_present_pacing(machine.monitor_hz, clock_refresh_rate()));
     return headless_display_backend()->open(width, height, title, options, format);
 }
 
@@ -108,8 +110,26 @@ bool sim_lock(uint8_t** pixels, int* pitch)
     return headless_display_backend()->lock(pixels, pitch);
 }
 
+// The first blank at or after machine time `ns`.
+uint64_t blank_from(uint64_t ns)
+{
+    uint64_t period = 1000000000ull / static_cast<uint64_t>(machine.monitor_hz);
+    uint64_t n = ns <= machine.blank_phase ? 0 : (ns - machine.blank_phase + period - 1) / period;
+    return machine.blank_phase + n * period;
+}
+
 void sim_flip()
 {
+    if (!clock_is_virtual() && present_pacing() == PresentPacing::animation_frame) {
+        // The page's present: the frame is put on the canvas at the first
+        // animation frame from the time the pacer names on.
+        uint64_t from = pace_present_from_ns();
+        uint64_t real = real_clock_ns();
+        machine.now = blank_from(machine.now + (from > real ? from - real : 0));
+        headless_display_backend()->flip();
+        shown.push_back({platform_clock_peek(), demo_clock, front_hash(), real_clock_ns()});
+        return;
+    }
     headless_display_backend()->flip();
     if (!clock_is_virtual() && machine.monitor_hz > 0 && machine.blank_waits &&
         present_pacing() != PresentPacing::wait) {
@@ -305,6 +325,63 @@ TEST(RefreshPacing, LateFramesAreLeftOutAndTheShowStaysOnItsHeadlessTimeline)
             } else {
                 EXPECT_EQ(counts.not_shown, 0u);
             }
+        }
+    }
+}
+
+// A page presents at its animation frames, at whatever rate the display
+// (or a throttled tab) gives them, without measuring it: the show makes
+// the headless frames with the headless ticks, shows each at the animation
+// frame nearest its boundary when the display is as fast as the refresh or
+// faster, and on a slower one leaves out what it cannot show in time.
+TEST(RefreshPacing, APageShowsTheFrameWhoseTimeHasComeAtEachAnimationFrame)
+{
+    std::vector<Shown> reference = play_window_scene(true, 3);
+    RefreshCounts headless = refresh_counts();
+    const uint32_t headless_clock = demo_clock;
+    for (int hz : {60, 120, 144, 30}) {
+        SCOPED_TRACE(hz);
+        for (uint64_t phase : {0ull, 4100000ull, 12900000ull}) {
+            SCOPED_TRACE(phase);
+            machine = Machine();
+            machine.page = true;
+            machine.monitor_hz = hz;
+            machine.blank_phase = phase;
+            std::vector<Shown> real = play_window_scene(false, 3);
+            RefreshCounts counts = refresh_counts();
+            EXPECT_EQ(present_pacing(), PresentPacing::animation_frame);
+            EXPECT_EQ(counts.flips, headless.flips);
+            EXPECT_EQ(demo_clock, headless_clock);
+            EXPECT_EQ(counts.shown, real.size());
+            int differ = 0, off_real = 0;
+            const int64_t display_period = 1000000000ll / hz;
+            for (const Shown& frame : real) {
+                const Shown* twin = headless_twin(reference, frame);
+                differ += !twin || twin->hash != frame.hash || twin->clock != frame.clock;
+                // From half a refresh before its boundary to the first
+                // animation frame after it has been made: at most a refresh
+                // after the boundary at the display's rate or faster (in step
+                // with the animation frames, a frame is made just after one),
+                // up to a display period and half a refresh on a slower one.
+                int64_t off = off_boundary_ns(frame);
+                int64_t latest = hz >= 60 ? 16700000 : display_period + 8400000;
+                off_real += off < -8400000 || off > latest;
+            }
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(off_real, 0) << "frames shown away from their boundary";
+            if (hz >= 60) {
+                EXPECT_EQ(counts.not_shown, 0u);
+            } else {
+                // Every other frame, near enough: no frame waits for an
+                // animation frame that comes after the next one's boundary.
+                EXPECT_GE(counts.shown, counts.flips / 2 - 3);
+                EXPECT_LE(counts.shown, counts.flips / 2 + 3);
+            }
+            // Intervals of whole display periods: one frame per animation
+            // frame at most.
+            for (size_t i = 1; i < real.size(); ++i)
+                EXPECT_GE(real[i].real_ns - real[i - 1].real_ns, static_cast<uint64_t>(display_period) - 100000)
+                    << "frame " << i;
         }
     }
 }

@@ -421,4 +421,71 @@ TEST(Viewer, VolumeStepsStayInRangeAndTheFullScreenKeyToggles)
     EXPECT_EQ(stop_requested, 0);
 }
 
+// --- feedback on a display that shows it itself (a browser's page) -------------
+
+struct Shown {
+    bool paused;
+    int volume;
+    bool muted;
+    std::string scene;
+};
+std::vector<Shown> states_shown;
+
+void record_state(const ViewerState& state)
+{
+    states_shown.push_back({state.paused, state.volume, state.muted, state.scene});
+}
+
+TEST(Viewer, ADisplayThatShowsFeedbackGetsEachChangeOfStateOnce)
+{
+    DisplayBackend showing = *headless_display_backend();
+    showing.show_viewer_state = record_state;
+    start_headless(320, 200);
+    platform_display_close();
+    platform_use_display_backend(&showing);
+    open_display(320, 200, "test");
+    states_shown.clear();
+    std::vector<uint8_t> frame(64000, 5);
+    std::vector<uint32_t> true_color(640 * 480, 0);
+    // Frames with nothing new: the state goes over once.
+    for (int i = 0; i < 3; ++i)
+        present_frame(frame.data(), true_color.data());
+    ASSERT_EQ(states_shown.size(), 1u);
+    EXPECT_FALSE(states_shown[0].paused);
+    EXPECT_EQ(states_shown[0].volume, 100);
+    EXPECT_FALSE(states_shown[0].muted);
+    // Each key that changes the state, in turn.
+    struct Step {
+        int key;
+        bool paused;
+        int volume;
+        bool muted;
+    };
+    const Step steps[] = {
+        {key_minus, false, 100 - viewer_volume_step, false},
+        {key_m, false, 100 - viewer_volume_step, true},
+        {key_up, false, 100, false},
+    };
+    for (const Step& step : steps) {
+        size_t before = states_shown.size();
+        headless_push_event(key(step.key));
+        present_frame(frame.data(), true_color.data());
+        ASSERT_EQ(states_shown.size(), before + 1) << "key " << step.key;
+        EXPECT_EQ(states_shown.back().paused, step.paused);
+        EXPECT_EQ(states_shown.back().volume, step.volume);
+        EXPECT_EQ(states_shown.back().muted, step.muted);
+    }
+    // P and P again, both waiting: the first pauses, and the pause takes the
+    // second from the queue and plays on.
+    size_t before = states_shown.size();
+    headless_push_event(key(key_p));
+    headless_push_event(key(key_p));
+    present_frame(frame.data(), true_color.data());
+    ASSERT_GE(states_shown.size(), before + 2);
+    EXPECT_TRUE(states_shown[before].paused);
+    EXPECT_FALSE(states_shown.back().paused);
+    platform_display_close();
+    platform_use_display_backend(headless_display_backend());
+}
+
 }  // namespace

@@ -46,6 +46,10 @@ struct Viewer {
     // Frames left out because the machine fell behind.
     uint64_t frames_not_shown = 0;
     bool said_cannot_keep_up = false;
+    // The state last handed to a display that shows it itself.
+    bool state_shown = false;
+    ViewerState shown_state;
+    std::string shown_scene;
     // The on-screen message about frames not shown counts from here.
     uint64_t not_shown_message_base = 0;
     // Frames left out in the last second of show time, for the message.
@@ -178,6 +182,24 @@ bool status_wanted()
 {
     bool wanted = viewer.fast_forward ? viewer.settings.progress_line : viewer.settings.status_line;
     return wanted && stderr_is_terminal();
+}
+
+// Hands the viewer's state to a display that shows it itself, when it
+// has changed since it was last handed over.
+void show_state_if_changed()
+{
+    ViewerState state;
+    state.paused = viewer.paused;
+    state.volume = viewer.volume;
+    state.muted = viewer.muted;
+    state.scene = current_scene_name();
+    if (viewer.state_shown && state.paused == viewer.shown_state.paused && state.volume == viewer.shown_state.volume &&
+        state.muted == viewer.shown_state.muted && viewer.shown_scene == state.scene)
+        return;
+    viewer.state_shown = true;
+    viewer.shown_state = state;
+    viewer.shown_scene = state.scene;
+    platform_display_show_viewer_state(state);
 }
 
 void format_time(char* text, size_t size, uint32_t ms)
@@ -441,6 +463,7 @@ std::string viewer_status_text()
 
 void viewer_status_update(bool force)
 {
+    show_state_if_changed();
     uint64_t now = wall_clock_ms();
     uint64_t elapsed = now - viewer.status_last_ms;
     if (!force && elapsed < 250)

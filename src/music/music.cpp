@@ -82,7 +82,7 @@ uint32_t music_play_module(MusicModule* module)
     }
     playing_module = module;
     playing_handle = ++last_handle;
-    music_output_start(module->renderer);
+    music_output_start(module->renderer, module->bytes.data(), module->bytes.size());
     return playing_handle;
 }
 

@@ -25,6 +25,9 @@ struct Playback {
     uint64_t virtual_start = 0;
     uint64_t song_frames = 0;
     std::atomic<bool> paused{false};
+    // The module file's bytes, for a device that renders its own copy.
+    const uint8_t* module = nullptr;
+    size_t module_size = 0;
 };
 
 Playback playback;
@@ -66,9 +69,14 @@ void render_through(CueRenderer* renderer, uint64_t* song_frames, uint64_t frame
 // (the song's frame f sounds at the show's time device_start_show + f -
 // device_start_frame), and go out on the show's thread as its clock moves,
 // exactly as they would headless. A device that renders far ahead and says
-// what is heard lets its cues into `ready` only once they are heard.
+// what is heard lets its cues into `ready` only once they are heard; one
+// that renders a copy of the song itself hands them over once heard.
 CueRenderer* device_renderer = nullptr;
 bool device_reports_heard = false;
+bool device_sets_volume = false;
+// The device renders its own copy of the song and pulls nothing: its
+// clock, not the pulls, keeps the show to the music.
+bool device_plays_own_copy = false;
 // The song frame the device's stream began with, and the show's time then.
 uint64_t device_start_frame = 0;
 uint64_t device_start_show = 0;
@@ -101,7 +109,7 @@ void device_pull(int16_t* samples, int frames)
         make_cues_ready(UINT64_MAX);
     // The volume touches only what is heard, after the cues are found.
     int volume = volume_percent.load();
-    if (volume < 100) {
+    if (volume < 100 && !device_sets_volume) {
         for (int i = 0; i < 2 * frames; ++i)
             samples[i] = static_cast<int16_t>(samples[i] * volume / 100);
     }
@@ -113,13 +121,42 @@ void device_heard(uint64_t frame)
         make_cues_ready(device_start_frame + frame + 1);
 }
 
+// A device that renders its own copy of the song hands over each cue once
+// it is heard.
+void device_cue(uint64_t song_frame, uint8_t value)
+{
+    if (!device_renderer)
+        return;
+    CueEvent event;
+    event.frame = song_frame;
+    event.value = value;
+    std::lock_guard<std::mutex> hold(ready_lock);
+    ready.push_back(event);
+}
+
+// Opens the device on the song from where `renderer` stands.
+bool open_device(const AudioDeviceBackend* device, std::string* error)
+{
+    if (!device->open_song)
+        return device->open(module_sample_rate, device_pull, device_heard, error);
+    if (!playback.module) {
+        *error = "the device plays the module file itself, and none was given";
+        return false;
+    }
+    if (!device->open_song(playback.module, playback.module_size, device_start_frame, device_cue, error))
+        return false;
+    if (device->set_volume)
+        device->set_volume(volume_percent.load());
+    return true;
+}
+
 // Called after every advance of the show's time while the device plays:
 // hands out every ready cue whose row has begun by then, in order.
 // Sets real time back when the device has fallen behind it (see
 // device_pulled).
 void follow_device(uint64_t now_samples)
 {
-    if (device_reports_heard || now_samples < device_start_show)
+    if (device_reports_heard || device_plays_own_copy || now_samples < device_start_show)
         return;
     uint64_t music_ns = (device_start_show + device_pulled.load()) * 1000000000ull / module_sample_rate;
     uint64_t real_ns = real_clock_ns();
@@ -219,6 +256,8 @@ bool start_device(CueRenderer* renderer)
         return false;
     device_renderer = renderer;
     device_reports_heard = device->reports_heard;
+    device_sets_volume = device->set_volume != nullptr;
+    device_plays_own_copy = device->open_song != nullptr;
     device_start_frame = cue_renderer_frames(renderer);
     device_pulled = 0;
     music_held_back_ns = 0;
@@ -231,7 +270,7 @@ bool start_device(CueRenderer* renderer)
     // touches the renderer.
     make_cues_ready(UINT64_MAX);
     std::string error;
-    if (!device->open(module_sample_rate, device_pull, device_heard, &error)) {
+    if (!open_device(device, &error)) {
         device_renderer = nullptr;
         std::fprintf(stderr, "brovanel: warning: cannot open an audio device (%s); the music plays silently\n",
                      error.c_str());
@@ -248,10 +287,12 @@ bool start_device(CueRenderer* renderer)
 
 }  // namespace
 
-void music_output_start(CueRenderer* renderer)
+void music_output_start(CueRenderer* renderer, const uint8_t* module, size_t module_size)
 {
     music_output_stop();
     playback.renderer = renderer;
+    playback.module = module;
+    playback.module_size = module_size;
     playback.paused = false;
     // In a window the song plays through the device; without one it renders
     // in step with the show's time as it does headless, and is not heard.
@@ -279,6 +320,8 @@ void music_output_stop()
     }
     playback.output = Output::none;
     playback.renderer = nullptr;
+    playback.module = nullptr;
+    playback.module_size = 0;
     sync_callback.store(nullptr);
 }
 
@@ -299,6 +342,9 @@ void music_output_set_paused(bool paused)
 void music_output_set_volume(int percent)
 {
     volume_percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    const AudioDeviceBackend* device = platform_audio_device();
+    if (playback.output == Output::device && device->set_volume)
+        device->set_volume(volume_percent.load());
 }
 
 int music_output_volume()

@@ -1,8 +1,9 @@
 // The sound output the music plays through in a window (SDL's audio
-// device). Headless runs have none: the music renders in step with the
-// virtual clock instead.
+// device, or a browser page's). Headless runs have none: the music renders
+// in step with the virtual clock instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,9 @@ using AudioRenderCallback = void (*)(int16_t* samples, int frames);
 // The frame of the device's stream (counted from 0 at open) that the
 // listener hears now.
 using AudioHeardCallback = void (*)(uint64_t frame);
+// A cue of the song: the song's frame at which its row starts, and its
+// value.
+using AudioCueCallback = void (*)(uint64_t song_frame, uint8_t value);
 
 struct AudioDeviceBackend {
     // Opens a 48 kHz stereo device that pulls from `render`; false with a
@@ -26,6 +30,19 @@ struct AudioDeviceBackend {
     // `heard`: the cues then go by what is heard. Otherwise a pull is taken
     // to come just before its buffer plays.
     bool reports_heard = false;
+    // A device that plays the song from a copy of its own, rendered away
+    // from the show's thread (a browser page's music worker), opens with
+    // this instead of `open`: it gets the module file's bytes (the caller's,
+    // kept while it plays) and the song frame to start from, renders the
+    // song exactly as the cue renderer does, and calls `cue` on the show's
+    // thread for each cue from there on once its row is heard. It returns
+    // once the song's start is heard (or a while later with the song still
+    // silent), so that the show's time starts with the sound.
+    bool (*open_song)(const uint8_t* module, size_t size, uint64_t from_frame, AudioCueCallback cue,
+                      std::string* error) = nullptr;
+    // Sets the volume, in percent, at once (a device that renders far
+    // ahead); without it the samples are scaled as they are rendered.
+    void (*set_volume)(int percent) = nullptr;
 };
 
 // Called once at start-up by main for windowed runs.

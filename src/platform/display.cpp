@@ -120,6 +120,12 @@ bool platform_display_set_fit(PictureAspect aspect, bool integer_scale)
     return true;
 }
 
+void platform_display_show_viewer_state(const ViewerState& state)
+{
+    if (display_open && current()->show_viewer_state)
+        current()->show_viewer_state(state);
+}
+
 void platform_display_close()
 {
     if (display_open)

@@ -64,6 +64,15 @@ struct PlatformEvent {
     bool alt = false;  // key_down: an Alt key was held
 };
 
+// What the viewer's status line says, for a display that shows it itself
+// (a browser's page has no terminal).
+struct ViewerState {
+    bool paused = false;
+    int volume = 100;        // percent
+    bool muted = false;
+    const char* scene = "";  // the scene playing; "" between scenes
+};
+
 struct DisplayBackend {
     // Opens the display of width x height with the given title; fills the
     // back buffer's pixel format. False when no display could be opened.
@@ -91,6 +100,9 @@ struct DisplayBackend {
     bool (*toggle_fullscreen)();
     // Places the picture anew in this aspect and scaling (none: not offered).
     void (*set_fit)(PictureAspect aspect, bool integer_scale);
+    // Optional, for a display that shows the viewer's feedback itself (a
+    // page has no status line): the viewer's state whenever it changes.
+    void (*show_viewer_state)(const ViewerState& state) = nullptr;
 };
 
 // Called once at start-up by main; the headless backend is the default.
@@ -117,6 +129,8 @@ bool platform_display_toggle_fullscreen();
 // The viewer's A and I keys: the picture's aspect and whole-factor scaling
 // from the next redraw on; false when the backend cannot change them.
 bool platform_display_set_fit(PictureAspect aspect, bool integer_scale);
+// The viewer's state, for a display that shows it (nothing otherwise).
+void platform_display_show_viewer_state(const ViewerState& state);
 // False when nothing will ever read what is drawn into the back buffer (a
 // plain headless run): presentation may then leave the buffer as it is.
 // Locking, flipping and the clock go on exactly as before.

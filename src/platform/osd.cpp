@@ -261,6 +261,23 @@ void osd_draw(uint64_t now_ms, uint32_t* pixels, int width, int height, int pitc
         draw_help(c);
 }
 
+OsdContent osd_content(uint64_t now_ms)
+{
+    osd_visible(now_ms);
+    OsdContent content;
+    if (message_up(now_ms)) {
+        content.message = osd.message;
+        content.bar = osd.bar;
+    }
+    content.help = osd.help;
+    content.help_title = osd.help_title;
+    content.progress = osd.progress;
+    content.progress_title = osd.progress_title;
+    content.permille = osd.permille;
+    content.progress_detail = osd.progress_detail;
+    return content;
+}
+
 void reset_osd()
 {
     osd = Osd();

@@ -55,5 +55,21 @@ int osd_scale_for(int width, int height);
 // clearing them to transparent. Lines that do not fit are cut.
 void osd_draw(uint64_t now_ms, uint32_t* pixels, int width, int height, int pitch);
 
+// What is up at `now_ms`, for a backend that shows it with elements of its
+// own instead of pixels (a browser's page): the message ("" for none) and
+// its bar (-1 for none), the key help (null for none) and its title, and
+// the fast-forward's progress.
+struct OsdContent {
+    std::string message;
+    int bar = -1;
+    const std::vector<OsdHelpLine>* help = nullptr;
+    std::string help_title;
+    bool progress = false;
+    std::string progress_title;
+    int permille = 0;
+    std::string progress_detail;
+};
+OsdContent osd_content(uint64_t now_ms);
+
 // Nothing up, enabled (tests, a new run).
 void reset_osd();

@@ -19,6 +19,8 @@ uint64_t last_shown_ns = 0;
 // shown at once.
 bool showing_late = false;
 uint64_t recent_work_ns = 0;
+// The real time from which the frame being presented may be shown.
+uint64_t present_from_ns = 0;
 
 // A sleep may overshoot by the scheduler's slack: the last stretch before
 // a boundary is spent reading the clock instead.
@@ -95,6 +97,7 @@ const char* present_pacing_text(PresentPacing value)
     case PresentPacing::vsync: return "the monitor's blank, at the refresh rate";
     case PresentPacing::wait_then_vsync: return "the refresh boundary, then the monitor's next blank";
     case PresentPacing::wait: return "the refresh boundary (vsync off)";
+    case PresentPacing::animation_frame: return "the page's animation frames, from half a refresh before the boundary";
     }
     return "";
 }
@@ -121,6 +124,7 @@ bool pace_frame_due()
 uint64_t pace_refresh_before_present()
 {
     uint64_t k = virtual_clock_wait_refresh();
+    present_from_ns = showing_late ? 0 : boundary_ns(k) - refresh_period_ns() / 2;
     if (!showing_late) {
         switch (pacing) {
         case PresentPacing::vsync:
@@ -134,6 +138,10 @@ uint64_t pace_refresh_before_present()
         case PresentPacing::wait_then_vsync:
         case PresentPacing::wait:
             wait_until(boundary_ns(k));
+            break;
+        case PresentPacing::animation_frame:
+            // The present waits, for the first animation frame from
+            // present_from_ns on.
             break;
         }
     }
@@ -152,6 +160,11 @@ void count_virtual_flip(uint64_t)
 {
     ++counts.flips;
     ++counts.shown;
+}
+
+uint64_t pace_present_from_ns()
+{
+    return present_from_ns;
 }
 
 RefreshCounts refresh_counts()
@@ -182,4 +195,5 @@ void reset_refresh_pacer()
     last_shown_ns = 0;
     showing_late = false;
     recent_work_ns = 0;
+    present_from_ns = 0;
 }

@@ -17,6 +17,8 @@ enum class PresentPacing {
     vsync,            // the monitor runs at the refresh rate: its blank paces the flip
     wait_then_vsync,  // a faster monitor: wait for the boundary, then its next blank
     wait,             // a slower monitor or none with a blank to wait for: a precise wait
+    animation_frame,  // a browser's page: the present itself waits for the page's first
+                      // animation frame from pace_present_from_ns() on, whatever its rate
 };
 
 // The pacing for a monitor of `monitor_hz` (0 when unknown, or when its
@@ -49,6 +51,15 @@ bool pace_frame_due();
 uint64_t pace_refresh_before_present();
 // Called just after the present returns.
 void pace_refresh_after_present();
+
+// In animation_frame pacing, asked by the present after
+// pace_refresh_before_present: the real time (ns since start) from which
+// the frame may be shown, half a refresh before its boundary, as the
+// vsync pacing's wait. A frame made in time is shown at the first
+// animation frame from then on, on a display of any rate (one slower than
+// the refresh shows frames late, and the pacing then leaves others out);
+// 0 for a late frame, shown at the first animation frame.
+uint64_t pace_present_from_ns();
 
 // Called by the virtual clock's flip with the boundary it landed on.
 void count_virtual_flip(uint64_t boundary);

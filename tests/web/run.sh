@@ -3,30 +3,33 @@
 #   sh tests/web/run.sh BROVANEL PACK_DIR WEB_DIR [SECONDS]
 # BROVANEL is the desktop program, PACK_DIR the pack it plays, WEB_DIR the
 # built page (scripts/web.sh --no-serve). Plays SECONDS (default 16: the
-# title and the start of the gallery) of the
-# show headless on the desktop, then in Debian's headless chromium from a
-# local http.server on 127.0.0.1, and compares (tests/web/browser_check.mjs).
-# Installs chromium from Debian when it is missing. Needs no display.
+# title and the start of the gallery) of the show headless on the desktop,
+# then in Debian's headless chromium from a local http.server on
+# 127.0.0.1, and compares (tests/web/browser_check.mjs). Three runs of the
+# page: the music through the audio worklet, through the script processor
+# the page falls back to where it may load no worklet, and through the
+# worklet while the page holds its own thread up for 500 ms every two
+# seconds; then the page as people use it (tests/web/page_check.mjs, with
+# its own server; BROVANEL_WEB_SHOTS=DIR keeps its screenshots).
+# BROVANEL_WEB_OUTPUTS chooses among "worklet script blocked page".
+# Every run goes ahead whatever the one before found; the summary names
+# each. Installs chromium from Debian when it is missing. Needs no display.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$1
 pack=$2
 web=$3
 seconds=${4:-16}
-# The canvas is compared at this time (ms) after the first frame: the
-# title's full-screen picture, which stands still for a second around it
-# after a fade of exactly 64 steps, so a page a few frames early or late
-# shows the same picture. (The logo before it keeps a grey that depends on
-# when its reveal was last sampled, in a window as here.)
-snapshot_ms=14000
+# The page's canvas is compared with the desktop's frame of the same show
+# time: the first the page shows from this show time on.
+snapshot_ms=10000
 
 if ! command -v chromium >/dev/null 2>&1; then
     echo "web test: installing chromium" >&2
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends chromium
+    sh "$here/../../scripts/apt-get.sh" install -y -q --no-install-recommends chromium
 fi
-for f in index.html music-worklet.js brovanel.js brovanel.wasm pack/BROVANEL.DAT pack/BROVANEL.S3M; do
+for f in index.html music-worklet.js music-worker.js music-engine.js music-engine.wasm brovanel.js brovanel.wasm \
+    pack/BROVANEL.DAT pack/BROVANEL.S3M; do
     if [ ! -f "$web/$f" ]; then
         echo "web test: $web/$f is missing (build the page with scripts/web.sh --no-serve)" >&2
         exit 1
@@ -45,20 +48,8 @@ cleanup() {
     fi
     rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
-
-# The desktop's scene log, and its frames within a tenth of a second of the
-# snapshot.
-"$bin" --headless --data "$pack" --size 640x480 --verbose --seconds "$seconds" \
-    --digest "$work/desktop.digest" 2>"$work/desktop.log" >/dev/null
-# Digest lines: frame number, show time in ms, scene, hash.
-range=$(awk -v at="$snapshot_ms" '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $2 >= at - 100 && $2 <= at + 100 {
-    if (first == "") first = $1; last = $1 } END { print first "-" last }' "$work/desktop.digest")
-case "$range" in
--*|*-) echo "web test: no frames near ${seconds} s in the desktop's digest" >&2; exit 1 ;;
-esac
-"$bin" --headless --data "$pack" --size 640x480 --seconds "$seconds" \
-    --digest "$work/desktop.digest" --digest-png "$range" >/dev/null 2>&1
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web" >"$work/server.log" 2>&1 &
@@ -73,10 +64,31 @@ until python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.
     sleep 0.2
 done
 
-# Through the audio worklet, then through the script processor the page
-# falls back to where it may load no worklet (BROVANEL_WEB_OUTPUTS chooses).
-for output in ${BROVANEL_WEB_OUTPUTS:-worklet script}; do
-    echo "web test: the music through the page's $output" >&2
-    node --experimental-websocket --no-warnings "$here/browser_check.mjs" "$(command -v chromium)" \
-        "http://127.0.0.1:$port/index.html?seconds=$seconds" "$work" "$seconds" "$snapshot_ms" "$output"
+runs=${BROVANEL_WEB_OUTPUTS:-worklet script blocked page}
+failed=""
+for run in $runs; do
+    if [ "$run" = page ]; then
+        echo "web test: the page as people use it (options, links, feedback, replay, a hidden tab, drops, a phone, offline)" >&2
+        mkdir -p "$work/page"
+        node --experimental-websocket --no-warnings "$here/page_check.mjs" "$(command -v chromium)" "$web" "$work/page" \
+            "$bin" "$pack" || failed="$failed $run"
+        continue
+    fi
+    case "$run" in
+    worklet) output=worklet; block=0; what="the music through the page's audio worklet" ;;
+    script) output=script; block=0; what="the music through the page's script processor" ;;
+    blocked) output=worklet; block=500; what="the page's thread held up 500 ms every 2 s, the music through its worklet" ;;
+    *) echo "web test: unknown run $run (worklet, script, blocked or page)" >&2; exit 2 ;;
+    esac
+    echo "web test: $what" >&2
+    if ! node --experimental-websocket --no-warnings "$here/browser_check.mjs" "$(command -v chromium)" \
+        "http://127.0.0.1:$port/index.html?seconds=$seconds" "$work" "$seconds" "$snapshot_ms" "$output" "$block" \
+        "$bin" "$pack"; then
+        failed="$failed $run"
+    fi
 done
+if [ -n "$failed" ]; then
+    echo "web test: FAILED:$failed (passed: the others of $runs)" >&2
+    exit 1
+fi
+echo "web test: passed: $runs" >&2

@@ -1,21 +1,31 @@
-// The page around the show: loads the pack, waits for a click or a key
+// The page around the show: loads the program and the pack with a progress
+// bar, checks the address's options, waits for a click, a tap or a key
 // (browsers allow sound only after one), then runs the program with the
-// pack in its data folder. Keys go to the program as the key codes of its
-// events; a BROVANEL.DAT/BROVANEL.S3M pair dropped on the page replaces the
-// default pack (dropped during the show, it waits in the browser's
-// IndexedDB while the page reloads to its start screen).
+// pack in its data folder. At the end it offers the show again; a hidden
+// tab pauses the show and its music until it is shown again.
 //
-// Query options: seconds=S ends the show after S seconds of show time,
-// start=SCENE starts at a scene, size=320x200 plays the small frames.
+// Address options (each checked by the program's own parsing; a bad one is
+// named on the start screen and left out): seconds=S ends the show after S
+// seconds of show time, start=SCENE starts at a scene, size=320x200 plays
+// the small frames; #scene=NAME starts at that scene too (before start=),
+// and during the show the address's #scene= follows the scene playing, so
+// a copied address leads to it. For tests and benchmarks: frame-times=1
+// has the program write each frame's times to /frame-times.txt in its file
+// system (read back with FS.readFile after the end), block=MS holds the
+// page's thread up with a busy loop for MS ms every two seconds of the show.
 "use strict";
 
 var page = {
   started: false,
   ended: false,
   runtimeReady: false,
-  pack: null,           // {dat: Uint8Array, s3m: Uint8Array, name: text}
+  runs: 0,              // shows started since the page loaded
+  pack: null,           // {dat, s3m: Uint8Array, names: [dat, s3m], dropped}
   startMs: 0,
-  query: new URLSearchParams(location.search),
+  options: {},          // the address's options that the program takes: name -> value
+  problems: [],         // the ones it does not, in words
+  autoPaused: false,    // the page paused the show because the tab was hidden
+  readyWaiters: [],
 };
 
 function pageLog(text) {
@@ -26,173 +36,198 @@ function setStatus(text) {
   document.getElementById("status").textContent = text;
 }
 
-// The key codes of the program's events (those of the original's window
-// messages) for the keys it knows; 0x100 for any other.
-var keyCodes = {
-  Escape: 0x1B, Enter: 0x0D, NumpadEnter: 0x0D, Pause: 0x13, Space: 0x20,
-  ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, PrintScreen: 0x2C,
-  KeyM: 0x4D, KeyP: 0x50, NumpadAdd: 0x6B, NumpadSubtract: 0x6D, F11: 0x7A, F12: 0x7B,
-  Equal: 0xBB, Minus: 0xBD,
-};
-var eventKey = 1, eventHidden = 2, eventShown = 3;
-var modifierKeys = ["ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight",
-                    "MetaLeft", "MetaRight", "CapsLock"];
-
-function queueEvent(kind, value) {
-  Module.brovanelEvents.push(kind * 0x10000 + (value || 0));
-}
-
-function toggleFullscreen() {
-  var stage = document.getElementById("stage");
-  if (document.fullscreenElement) {
-    document.exitFullscreen();
-    return false;
-  }
-  if (stage.requestFullscreen)
-    stage.requestFullscreen().catch(function(error) { pageLog("full-screen refused: " + error.message); });
-  return true;
-}
-
 function showMessage(caption, text) {
   var box = document.getElementById("message");
   box.textContent = caption + "\n\n" + text;
   box.hidden = false;
 }
 
-// The page's animation frame rate, measured over the last 30 frames until
-// the show starts: the program's flip waits for the animation frame when
-// it matches the show's refresh.
-function measureFrameRate() {
-  var stamps = [];
-  function step(now) {
-    stamps.push(now);
-    if (stamps.length > 31)
-      stamps.shift();
-    if (stamps.length > 1) {
-      var period = (stamps[stamps.length - 1] - stamps[0]) / (stamps.length - 1);
-      Module.brovanelFrameRate = Math.round(1000 / period);
-    }
-    if (!page.started)
-      requestAnimationFrame(step);
-    else
-      pageLog("animation frames at " + Module.brovanelFrameRate + " Hz");
-  }
-  requestAnimationFrame(step);
-}
-
-function fetchBytes(name) {
-  return fetch(name).then(function(response) {
-    if (!response.ok)
-      throw new Error(name + ": " + response.status + " " + response.statusText);
-    return response.arrayBuffer();
-  }).then(function(buffer) { return new Uint8Array(buffer); });
-}
-
-function loadDefaultPack() {
-  if (page.pack)
+function whenRuntimeReady() {
+  if (page.runtimeReady)
     return Promise.resolve();
-  return Promise.all([fetchBytes("pack/BROVANEL.DAT"), fetchBytes("pack/BROVANEL.S3M")])
-    .then(function(files) {
-      if (!page.pack)
-        page.pack = {dat: files[0], s3m: files[1], name: "default pack"};
+  return new Promise(function(resolve) { page.readyWaiters.push(resolve); });
+}
+
+// --- the address's options --------------------------------------------------------
+var addressOptions = ["seconds", "start", "size"];
+var testOptions = {"frame-times": /^1$/, "block": /^[1-9][0-9]{0,4}$/};
+
+// The program's scene names, in the show's order.
+function sceneNames() {
+  var names = [];
+  for (var i = 0, n = Module._web_scene_count(); i < n; ++i)
+    names.push(UTF8ToString(Module._web_scene_name(i)));
+  return names;
+}
+
+function checkOption(name, value) {
+  var said = Module.ccall("web_check_option", "string", ["string", "string"], [name, value]);
+  if (!said)
+    return "";
+  // The program's words name its own --option; the page's is name=.
+  return said.replace(/^--(\S+) /, "$1 ");
+}
+
+function checkAddressOptions() {
+  var query = new URLSearchParams(location.search);
+  page.options = {};
+  page.problems = [];
+  query.forEach(function(value, name) {
+    var problem;
+    if (addressOptions.indexOf(name) >= 0)
+      problem = checkOption(name, value);
+    else if (testOptions[name])
+      problem = testOptions[name].test(value) ? "" : name + " is a test option and takes " + testOptions[name].source;
+    else
+      problem = "the page takes no option " + name + " (it takes seconds=S, start=SCENE, size=640x480 or 320x200, " +
+                "and #scene=NAME)";
+    if (problem)
+      page.problems.push(name + "=" + value + " is left out: " + problem + ".");
+    else
+      page.options[name] = value;
+  });
+  var hash = /^#scene=(.*)$/.exec(location.hash);
+  if (hash) {
+    var scene = decodeURIComponent(hash[1]);
+    var problem = checkOption("start", scene);
+    if (problem)
+      page.problems.push("#scene=" + scene + " is left out: " + problem.replace(/^start/, "#scene=") + ".");
+    else
+      page.options.start = scene;
+  } else if (location.hash && location.hash !== "#") {
+    page.problems.push(location.hash + " is left out: the page's address takes #scene=NAME after the #.");
+  }
+  var list = document.getElementById("problems");
+  list.textContent = "";
+  page.problems.forEach(function(text) {
+    var item = document.createElement("li");
+    item.textContent = text;
+    list.appendChild(item);
+    pageLog("address option " + text);
+  });
+  list.hidden = page.problems.length === 0;
+}
+
+function programArguments() {
+  var args = ["--data", "/data", "--verbose", "--quiet", "--size", page.options.size || "640x480"];
+  if (page.options.seconds)
+    args.push("--seconds", page.options.seconds);
+  if (page.options.start)
+    args.push("--start", page.options.start);
+  if (page.options["frame-times"])
+    args.push("--frame-times", "/frame-times.txt");
+  return args;
+}
+
+// --- scenes and links -------------------------------------------------------------
+function sceneLabel(name) {
+  return name.replace(/-/g, " ");
+}
+
+// The eight scenes, each a link that starts the show there.
+function listScenes(listId) {
+  var list = document.getElementById(listId);
+  list.textContent = "";
+  sceneNames().forEach(function(name) {
+    var item = document.createElement("li");
+    var link = document.createElement("a");
+    link.href = "#scene=" + name;
+    link.textContent = sceneLabel(name);
+    link.addEventListener("click", function(event) {
+      event.preventDefault();
+      event.stopPropagation();
+      history.replaceState(null, "", "#scene=" + name);
+      checkAddressOptions();
+      startShow();
     });
-}
-
-function useDroppedPack(dat, s3m) {
-  page.pack = {dat: dat, s3m: s3m, name: "dropped pack"};
-  document.getElementById("pack").textContent = "dropped pack (" + dat.byteLength + " + " + s3m.byteLength +
-                                                " bytes)";
-}
-
-// --- a pack dropped during the show, kept across the reload ------------------
-function openPackStore() {
-  return new Promise(function(resolve, reject) {
-    var request = indexedDB.open("brovanel", 1);
-    request.onupgradeneeded = function() { request.result.createObjectStore("packs"); };
-    request.onsuccess = function() { resolve(request.result); };
-    request.onerror = function() { reject(request.error); };
+    item.appendChild(link);
+    list.appendChild(item);
   });
 }
 
-function packStoreTransaction(work) {
-  return openPackStore().then(function(db) {
-    return new Promise(function(resolve, reject) {
-      var transaction = db.transaction("packs", "readwrite");
-      var result = work(transaction.objectStore("packs"));
-      transaction.oncomplete = function() { db.close(); resolve(result.value); };
-      transaction.onerror = function() { db.close(); reject(transaction.error); };
-      transaction.onabort = function() { db.close(); reject(transaction.error); };
-    });
-  });
+function showStartScene() {
+  var from = document.getElementById("from");
+  from.textContent = page.options.start ? "It starts at the " + sceneLabel(page.options.start) + "." : "";
 }
 
-function keepPendingPack(dat, s3m) {
-  return packStoreTransaction(function(store) {
-    store.put({dat: dat, s3m: s3m}, "pending");
-    return {};
-  });
+// During the show the address follows the scene playing.
+function onScene(scene) {
+  if (page.started && !page.ended && location.hash !== "#scene=" + scene)
+    history.replaceState(null, "", "#scene=" + scene);
 }
 
-// The pack kept by a drop during the show, taken out of the store; null
-// when there is none.
-function takePendingPack() {
-  if (!window.indexedDB)
-    return Promise.resolve(null);
-  return packStoreTransaction(function(store) {
-    var result = {value: null};
-    var request = store.get("pending");
-    request.onsuccess = function() {
-      if (request.result) {
-        result.value = request.result;
-        store.delete("pending");
-      }
-    };
-    return result;
-  }).catch(function(error) {
-    pageLog("no dropped pack could be read back (" + error + ")");
-    return null;
-  });
-}
-
+// --- starting, ending and starting again ------------------------------------------
 function readyToStart() {
   if (!page.runtimeReady || !page.pack || page.started)
     return;
   setStatus("Ready.");
+  document.getElementById("progress").hidden = true;
   document.getElementById("prompt").hidden = false;
   pageLog("ready");
 }
 
-function programArguments() {
-  var args = ["--data", "/data", "--verbose", "--quiet"];
-  var size = page.query.get("size") || "640x480";
-  args.push("--size", size);
-  if (page.query.get("seconds"))
-    args.push("--seconds", page.query.get("seconds"));
-  if (page.query.get("start"))
-    args.push("--start", page.query.get("start"));
-  return args;
+// The music worker is made with the page, so that its engine has loaded
+// and compiled by the time the show starts; it is handed the pack's module
+// as soon as the page has it, and loads it and renders the song's first
+// second before the show starts.
+function startMusicWorker() {
+  try {
+    Module.brovanelMusicWorker = new Worker("music-worker.js");
+    Module.brovanelMusicWorker.onerror = function(event) {
+      pageLog("the music worker failed: " + (event.message || "it did not load"));
+    };
+  } catch (error) {
+    pageLog("no music worker (" + error.message + ")");
+  }
+}
+
+function prepareMusic() {
+  if (Module.brovanelMusicWorker && page.pack) {
+    Module.brovanelMusicWorker.postMessage({prepare: page.pack.s3m.slice().buffer, block: Module.brovanelMusicBlock,
+                                            lead: Module.brovanelMusicLead});
+  }
+}
+
+// The audio context, made or resumed inside the click, tap or key that
+// starts the show, so that the browser lets it sound; and its worklet.
+function startAudio() {
+  var audio = Module.brovanelAudio;
+  if (!audio) {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    audio = Context ? new Context({sampleRate: 48000}) : null;
+    Module.brovanelAudio = audio;
+  }
+  if (!audio)
+    return Promise.resolve(false);
+  audio.resume();
+  if (page.worklet)
+    return page.worklet;
+  page.worklet = Promise.resolve(false);
+  // A worklet loads only on a page from this machine or over https.
+  if (audio.audioWorklet) {
+    page.worklet = audio.audioWorklet.addModule("music-worklet.js").then(function() { return true; }, function(error) {
+      pageLog("the audio worklet did not load (" + error.message + ")");
+      return false;
+    });
+  }
+  return page.worklet;
 }
 
 function startShow() {
-  if (page.started || !page.runtimeReady || !page.pack)
+  if (page.started && !page.ended)
+    return;
+  if (!page.runtimeReady || !page.pack)
     return;
   page.started = true;
-  // Made here, inside the click or key, so that the browser lets it sound.
-  var Context = window.AudioContext || window.webkitAudioContext;
-  var audio = Context ? new Context({sampleRate: 48000}) : null;
-  var worklet = Promise.resolve(false);
-  if (audio) {
-    Module.brovanelAudio = audio;
-    audio.resume();
-    // A worklet loads only on a page from this machine or over https.
-    if (audio.audioWorklet) {
-      worklet = audio.audioWorklet.addModule("music-worklet.js").then(function() { return true; }, function(error) {
-        pageLog("the audio worklet did not load (" + error.message + ")");
-        return false;
-      });
-    }
-  }
+  page.ended = false;
+  page.autoPaused = false;
+  ++page.runs;
   page.startMs = performance.now();
+  Module.brovanelFlips = 0;
+  var worklet = startAudio();
+  document.getElementById("start").hidden = true;
+  document.getElementById("end").hidden = true;
+  document.getElementById("message").hidden = true;
   worklet.then(function(loaded) {
     Module.brovanelWorklet = loaded;
     runProgram();
@@ -203,9 +238,13 @@ function runProgram() {
   try { FS.mkdir("/data"); } catch (e) { /* already there */ }
   FS.writeFile("/data/BROVANEL.DAT", page.pack.dat);
   FS.writeFile("/data/BROVANEL.S3M", page.pack.s3m);
-  document.getElementById("start").hidden = true;
-  document.getElementById("screen").focus();
+  Module.canvas.focus();
+  var block = Number(page.options.block);
+  if (block > 0 && page.runs === 1)
+    holdThreadUp(block);
   var args = programArguments();
+  if (page.runs > 1)
+    Module._web_prepare_show_again();
   pageLog("starting: " + args.join(" "));
   var status = Module.callMain(args);
   // The program's waits suspend it (Asyncify): callMain returns at the
@@ -219,120 +258,142 @@ function runProgram() {
 function showEnded(status, error) {
   page.ended = true;
   pageLog("the show ended with status " + status + (error ? " (" + error + ")" : ""));
-  if (status === 0 && document.getElementById("message").hidden)
-    showMessage("Brovanel", "The show has ended. Reload the page to watch it again.");
+  clearFeedback();
+  document.getElementById("touchbar").hidden = true;
+  // Nothing plays until the show starts again.
+  if (Module.brovanelAudio && Module.brovanelAudio.state === "running")
+    Module.brovanelAudio.suspend();
+  if (status === 0 && document.getElementById("message").hidden) {
+    listScenes("end-scenes");
+    document.getElementById("end").hidden = false;
+  }
+  history.replaceState(null, "", location.pathname + location.search);
+  page.options.start = undefined;
+  prepareMusic();
 }
 
-function onKeyDown(event) {
-  if (event.code === "KeyF" && !event.altKey) {
-    toggleFullscreen();
-    event.preventDefault();
-    return;
-  }
-  if (!page.started) {
-    if (modifierKeys.indexOf(event.code) < 0) {
-      event.preventDefault();
-      startShow();
+// The page's thread held up by a busy loop, `ms` at a time every two
+// seconds until the show ends (tests: the music must not wait for it).
+function holdThreadUp(ms) {
+  var timer = setInterval(function() {
+    if (page.ended) {
+      clearInterval(timer);
+      return;
     }
-    return;
-  }
-  if (page.ended)
-    return;
-  var code = keyCodes[event.code] || 0x100;
-  // A held key repeats only for the volume, as on the desktop.
-  var repeats = code === 0x26 || code === 0x28 || code === 0xBB || code === 0xBD || code === 0x6B || code === 0x6D;
-  if (!event.repeat || repeats)
-    queueEvent(eventKey, code + (event.altKey ? 0x1000 : 0));
-  if (code !== 0x100)
-    event.preventDefault();
+    var until = performance.now() + ms;
+    while (performance.now() < until) {
+      // busy
+    }
+  }, 2000);
+  pageLog("the page's thread is held up for " + ms + " ms every 2 s");
 }
 
-function takeDroppedPack(files) {
-  var dat = null, s3m = null;
-  for (var i = 0; i < files.length; ++i) {
-    var name = files[i].name.toUpperCase();
-    if (name === "BROVANEL.DAT") dat = files[i];
-    if (name === "BROVANEL.S3M") s3m = files[i];
-  }
-  if (!dat || !s3m) {
-    setStatus("Drop both files together: BROVANEL.DAT and BROVANEL.S3M.");
+// A hidden tab pauses the show and its music (the browser would hold its
+// picture back anyway); shown again, it plays on.
+function onVisibilityChange() {
+  if (!page.started || page.ended)
     return;
+  var paused = feedback.state && feedback.state.paused;
+  if (document.hidden) {
+    queueEvent(eventHidden, 0);
+    if (!paused && !page.autoPaused) {
+      page.autoPaused = true;
+      queueEvent(eventKey, keyCodes.KeyP);
+      if (Module.brovanelAudio)
+        Module.brovanelAudio.suspend();
+      pageLog("hidden: the show pauses");
+    }
+  } else {
+    queueEvent(eventShown, 0);
+    if (page.autoPaused) {
+      page.autoPaused = false;
+      queueEvent(eventKey, keyCodes.KeyP);
+      pageLog("shown again: the show plays on");
+    }
   }
-  Promise.all([dat.arrayBuffer(), s3m.arrayBuffer()]).then(function(buffers) {
-    var datBytes = new Uint8Array(buffers[0]), s3mBytes = new Uint8Array(buffers[1]);
-    if (!page.started) {
-      useDroppedPack(datBytes, s3mBytes);
-      pageLog("dropped pack taken");
-      readyToStart();
-      return;
-    }
-    // The show cannot change its pack while it plays: the page starts
-    // afresh with it.
-    var failed = function(error) {
-      pageLog("the dropped pack could not be kept (" + error + ")");
-      showMessage("Brovanel", "The dropped pack could not be kept for the start screen: reload the page and " +
-                              "drop it there.");
-    };
-    if (!window.indexedDB) {
-      failed("no IndexedDB");
-      return;
-    }
-    keepPendingPack(datBytes, s3mBytes).then(function() {
-      pageLog("dropped pack kept; reloading");
-      location.reload();
-    }, failed);
+}
+
+// --- the page's own files ------------------------------------------------------------
+function registerServiceWorker() {
+  if (!("serviceWorker" in navigator) || !/^https?:$/.test(location.protocol))
+    return;
+  navigator.serviceWorker.register("sw.js").then(function() {
+    pageLog("the page and its default pack are kept for use offline");
+  }, function(error) {
+    pageLog("no offline copy (" + error.message + ")");
   });
 }
 
 var Module = {
   canvas: document.getElementById("screen"),
   brovanelEvents: [],
-  brovanelFrameRate: 0,
+  // The music's blocks, and how far ahead of what plays the worker keeps
+  // them: about three seconds, so that a worker kept from its turns that
+  // long (a machine with many times more work than cores) still leaves the
+  // worklet music to play. Nothing waits for the lead: the keys act on the
+  // gain node and the context, and the cues go out as they are heard.
+  brovanelMusicBlock: 1024,
+  brovanelMusicLead: 144 * 1024,
   print: function(text) { console.log(text); },
   printErr: function(text) { console.log(text); },
   toggleFullscreen: toggleFullscreen,
   showMessage: showMessage,
+  drawFrame: drawFrame,
+  onDisplayOpen: onDisplayOpen,
+  onViewerState: onViewerState,
+  onOsd: onOsd,
+  onFitChanged: fitCanvas,
   onFirstFrame: function() {
     pageLog("first frame " + Math.round(performance.now() - page.startMs) + " ms after the start");
   },
   onRuntimeInitialized: function() {
     page.runtimeReady = true;
+    checkAddressOptions();
+    showStartScene();
+    listScenes("scenes");
+    document.getElementById("scenes-heading").hidden = false;
+    page.readyWaiters.splice(0).forEach(function(resolve) { resolve(); });
     readyToStart();
   },
 };
 
-document.addEventListener("keydown", onKeyDown);
-document.getElementById("start").addEventListener("click", startShow);
-document.getElementById("fullscreen").addEventListener("click", function() { toggleFullscreen(); });
-document.getElementById("screenshot").addEventListener("click", function() {
-  if (page.started && !page.ended)
-    queueEvent(eventKey, keyCodes.F12);
+watchControls();
+watchDrops();
+document.getElementById("start").addEventListener("click", function(event) {
+  if (event.target.tagName !== "A" && event.target.tagName !== "BUTTON")
+    startShow();
 });
-document.addEventListener("visibilitychange", function() {
-  if (page.started && !page.ended)
-    queueEvent(document.hidden ? eventHidden : eventShown, 0);
+document.getElementById("play").addEventListener("click", startShow);
+document.getElementById("again").addEventListener("click", function() {
+  history.replaceState(null, "", location.pathname + location.search);
+  checkAddressOptions();
+  startShow();
 });
-document.addEventListener("dragover", function(event) {
-  event.preventDefault();
-  document.getElementById("stage").classList.add("dragging");
-});
-document.addEventListener("dragleave", function() {
-  document.getElementById("stage").classList.remove("dragging");
-});
-document.addEventListener("drop", function(event) {
-  event.preventDefault();
-  document.getElementById("stage").classList.remove("dragging");
-  takeDroppedPack(event.dataTransfer.files);
-});
+document.addEventListener("visibilitychange", onVisibilityChange);
 
-measureFrameRate();
-takePendingPack().then(function(kept) {
-  if (kept) {
-    useDroppedPack(kept.dat, kept.s3m);
-    pageLog("dropped pack taken after the reload");
-  }
-  return loadDefaultPack();
-}).then(readyToStart, function(error) {
-  setStatus("The default pack could not be loaded (" + error.message + "); drop a BROVANEL.DAT and " +
-            "BROVANEL.S3M pair here.");
-});
+if (!openedFromFile()) {
+  startMusicWorker();
+  registerServiceWorker();
+  loadSizes().then(function() {
+    return Promise.all([
+      loadProgram(),
+      loadMusicEngine(),
+      keptPack().then(function(kept) {
+        if (kept) {
+          page.pack = {dat: kept.dat, s3m: kept.s3m, names: kept.names || ["BROVANEL.DAT", "BROVANEL.S3M"],
+                       dropped: true};
+          pageLog("dropped pack taken from the browser's store");
+          return;
+        }
+        return loadDefaultPack();
+      }),
+    ]);
+  }).then(function() {
+    showPackName();
+    prepareMusic();
+    readyToStart();
+  }, function(error) {
+    setStatus("The page could not load: " + error.message + ". Reload it to try again.");
+    pageLog("loading failed: " + error.message);
+  });
+}

@@ -1,0 +1,252 @@
+// What the viewer sees and touches around the picture: the picture drawn
+// crisp at any size, the keys, the key help (? or H), the control bar a tap
+// brings up on a touch screen, full screen, and the program's on-screen
+// display (its messages: the volume, muted, a screenshot's name; the key
+// help; the fast-forward's progress) and the pause as page elements over
+// the picture.
+"use strict";
+
+// The key codes of the program's events (those of the original's window
+// messages) for the keys it knows; 0x100 for any other.
+var keyCodes = {
+  Escape: 0x1B, Enter: 0x0D, NumpadEnter: 0x0D, Pause: 0x13, Space: 0x20,
+  ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, PrintScreen: 0x2C,
+  KeyA: 0x41, KeyH: 0x48, KeyI: 0x49, KeyM: 0x4D, KeyP: 0x50, NumpadAdd: 0x6B, NumpadSubtract: 0x6D, F1: 0x70,
+  F11: 0x7A, F12: 0x7B,
+  Equal: 0xBB, Minus: 0xBD,
+};
+var eventKey = 1, eventHidden = 2, eventShown = 3;
+var modifierKeys = ["ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight",
+                    "MetaLeft", "MetaRight", "CapsLock"];
+
+function queueEvent(kind, value) {
+  Module.brovanelEvents.push(kind * 0x10000 + (value || 0));
+}
+
+function queueKey(code) {
+  if (page.started && !page.ended)
+    queueEvent(eventKey, code);
+}
+
+// --- the picture ---------------------------------------------------------------
+// As a window shows it: the frame scaled up by whole factors with nearest
+// neighbour onto the canvas, which the style sheet then fits to the stage
+// in the picture's aspect (4:3, or square pixels after A) with the
+// browser's smooth filter (image-rendering: pixelated when that last step
+// is none, as after I).
+var picture = {frameWidth: 0, frameHeight: 0, source: null};
+
+function fitCanvas() {
+  var canvas = Module.canvas, stage = document.getElementById("stage");
+  if (!picture.frameWidth || !Module._web_fit_picture)
+    return;
+  var ratio = window.devicePixelRatio || 1;
+  var box = stage.getBoundingClientRect();
+  var outWidth = Math.max(1, Math.round(box.width * ratio)), outHeight = Math.max(1, Math.round(box.height * ratio));
+  var fit = Module._web_fit_picture(picture.frameWidth, picture.frameHeight, outWidth, outHeight) >> 2;
+  var width = picture.frameWidth * HEAP32[fit + 4], height = picture.frameHeight * HEAP32[fit + 5];
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  canvas.style.left = HEAP32[fit] / ratio + "px";
+  canvas.style.top = HEAP32[fit + 1] / ratio + "px";
+  canvas.style.width = HEAP32[fit + 2] / ratio + "px";
+  canvas.style.height = HEAP32[fit + 3] / ratio + "px";
+  canvas.style.imageRendering = HEAP32[fit + 2] === width && HEAP32[fit + 3] === height ? "pixelated" : "auto";
+  if (picture.source)
+    drawFrame(picture.source);
+}
+
+function drawFrame(source) {
+  picture.source = source;
+  var context = Module.canvas.getContext("2d", {alpha: false});
+  context.imageSmoothingEnabled = false;
+  context.drawImage(source, 0, 0, Module.canvas.width, Module.canvas.height);
+}
+
+function onDisplayOpen(width, height) {
+  picture.frameWidth = width;
+  picture.frameHeight = height;
+  fitCanvas();
+}
+
+// --- full screen -----------------------------------------------------------------
+function toggleFullscreen() {
+  var stage = document.getElementById("stage");
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+    return false;
+  }
+  if (stage.requestFullscreen)
+    stage.requestFullscreen().catch(function(error) { pageLog("full-screen refused: " + error.message); });
+  return true;
+}
+
+// --- the show's feedback ---------------------------------------------------------
+var feedback = {state: null, osd: null};
+
+// The viewer's state (paused, volume, muted, the scene playing), whenever
+// it changes: the pause stays on show while it lasts, as the page has no
+// status line; the key help pauses the show too, and says so itself.
+function onViewerState(state) {
+  feedback.state = state;
+  showPause();
+  if (state.scene)
+    onScene(state.scene);
+}
+
+function showPause() {
+  var helpUp = feedback.osd && feedback.osd.help;
+  document.getElementById("paused").hidden = !(feedback.state && feedback.state.paused) || !!helpUp;
+}
+
+// The program's on-screen display, whenever it changes: the message with
+// its bar (the volume), the fast-forward's progress, the key help.
+function onOsd(content) {
+  feedback.osd = content;
+  var note = document.getElementById("osd");
+  // "Paused" is said by the pause's own badge.
+  var message = content.message === "Paused" ? "" : content.message;
+  document.getElementById("osd-text").textContent = message;
+  var bar = document.getElementById("osd-bar");
+  bar.hidden = content.bar < 0;
+  document.getElementById("osd-bar-fill").style.width = Math.max(0, content.bar) + "%";
+  note.hidden = !message;
+  var progress = document.getElementById("forward");
+  progress.hidden = !content.progress;
+  if (content.progress) {
+    document.getElementById("forward-title").textContent = content.progress.title;
+    document.getElementById("forward-bar").value = content.progress.permille / 1000;
+    document.getElementById("forward-detail").textContent = content.progress.detail;
+  }
+  if (content.help)
+    showHelp(content.help.title, content.help.lines);
+  else if (helpShown())
+    document.getElementById("help").hidden = true;
+  showPause();
+}
+
+function clearFeedback() {
+  feedback.state = null;
+  feedback.osd = null;
+  ["osd", "paused", "forward", "help"].forEach(function(id) { document.getElementById(id).hidden = true; });
+}
+
+// --- key help ----------------------------------------------------------------------
+// During the show the help is the program's (H, F1 or ?: the show pauses
+// while it is up, as on the desktop); before and after, the page shows
+// the same keys itself.
+function helpShown() {
+  return !document.getElementById("help").hidden;
+}
+
+function showHelp(title, lines) {
+  document.getElementById("help-title").textContent = title;
+  var table = document.getElementById("help-keys");
+  table.textContent = "";
+  lines.forEach(function(line) {
+    var row = table.insertRow();
+    row.insertCell().textContent = line[0];
+    row.insertCell().textContent = line[1];
+  });
+  document.getElementById("help").hidden = false;
+}
+
+// The program's keys, for the help before and after the show.
+function programKeys() {
+  var text = Module.ccall("web_key_help", "string", [], []);
+  return text.split("\n").filter(Boolean).map(function(line) { return line.split("\t"); });
+}
+
+function toggleHelp() {
+  if (page.started && !page.ended) {
+    queueEvent(eventKey, keyCodes.KeyH);
+    return;
+  }
+  if (helpShown()) {
+    document.getElementById("help").hidden = true;
+    return;
+  }
+  if (page.runtimeReady)
+    showHelp("Keys", programKeys());
+}
+
+// --- the touch screen's control bar ------------------------------------------------
+var touchBar = {timer: 0};
+
+function showTouchBar() {
+  var bar = document.getElementById("touchbar");
+  bar.hidden = false;
+  clearTimeout(touchBar.timer);
+  touchBar.timer = setTimeout(function() { bar.hidden = true; }, 4000);
+}
+
+function watchTouches() {
+  document.getElementById("stage").addEventListener("pointerdown", function(event) {
+    if (event.pointerType === "touch" && page.started && !page.ended && event.target.tagName !== "BUTTON")
+      showTouchBar();
+  });
+  var buttons = {"touch-pause": 0x50, "touch-mute": 0x4D, "touch-stop": 0x1B};
+  Object.keys(buttons).forEach(function(id) {
+    document.getElementById(id).addEventListener("click", function() {
+      queueKey(buttons[id]);
+      showTouchBar();
+    });
+  });
+  document.getElementById("touch-fullscreen").addEventListener("click", function() {
+    toggleFullscreen();
+    showTouchBar();
+  });
+}
+
+// --- keys -------------------------------------------------------------------------------
+function onKeyDown(event) {
+  if ((event.key === "?" || event.code === "KeyH" || event.code === "F1") && !event.altKey && !event.ctrlKey &&
+      !event.metaKey) {
+    if (!event.repeat)
+      toggleHelp();
+    event.preventDefault();
+    return;
+  }
+  // Escape closes the key help rather than ending the show.
+  if (helpShown() && event.code === "Escape") {
+    toggleHelp();
+    event.preventDefault();
+    return;
+  }
+  if (event.code === "KeyF" && !event.altKey) {
+    toggleFullscreen();
+    event.preventDefault();
+    return;
+  }
+  if (!page.started || page.ended) {
+    if (modifierKeys.indexOf(event.code) < 0 && (event.code === "Enter" || event.code === "Space" || !page.ended)) {
+      event.preventDefault();
+      startShow();
+    }
+    return;
+  }
+  var code = keyCodes[event.code] || 0x100;
+  // A held key repeats only for the volume, as on the desktop.
+  var repeats = code === 0x26 || code === 0x28 || code === 0xBB || code === 0xBD || code === 0x6B || code === 0x6D;
+  if (!event.repeat || repeats)
+    queueEvent(eventKey, code + (event.altKey ? 0x1000 : 0));
+  if (code !== 0x100)
+    event.preventDefault();
+}
+
+function watchControls() {
+  document.addEventListener("keydown", onKeyDown);
+  document.getElementById("fullscreen").addEventListener("click", function() { toggleFullscreen(); });
+  document.getElementById("screenshot").addEventListener("click", function() { queueKey(keyCodes.F12); });
+  document.getElementById("keys").addEventListener("click", toggleHelp);
+  document.getElementById("help").addEventListener("click", toggleHelp);
+  document.getElementById("help-close").addEventListener("click", function(event) {
+    event.stopPropagation();
+    toggleHelp();
+  });
+  window.addEventListener("resize", fitCanvas);
+  document.addEventListener("fullscreenchange", fitCanvas);
+  watchTouches();
+}
