@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/scene_log.h"
-#include "platform/viewer_keys.h"
+#include "core/viewer_keys.h"
 #include "show/data_check.h"
 #include "show/options.h"
 #include "show/sequence.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cue_renderer.h"
+#include "music/cue_renderer.h"
 
 namespace {
 
