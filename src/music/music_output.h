@@ -13,10 +13,12 @@
 
 struct CueRenderer;
 
-// Starts playing `renderer` (which stays the caller's) from its start. In
-// a window the show's time is set to real time here (clock.h): the song
-// and the picture start together. Called by music_play_module.
-void music_output_start(CueRenderer* renderer);
+// Starts playing `renderer` (which stays the caller's) from its start;
+// `module` is the module file it was opened from, for a device that
+// renders a copy of its own (the caller's too, kept while it plays). In a
+// window the show's time is set to real time here (clock.h): the song and
+// the picture start together. Called by music_play_module.
+void music_output_start(CueRenderer* renderer, const uint8_t* module, size_t module_size);
 
 // Stops playing and lets go of the renderer; harmless when nothing plays.
 // Called by music_stop_module.

@@ -42,6 +42,8 @@ EM_JS(int, page_download_png, (const uint8_t* rgb, int width, int height, const 
     }
     context.putImageData(picture, 0, 0);
     var file = UTF8ToString(name);
+    console.log("brovanel-page: screenshot " + file + " of the frame shown at show time " + Module["brovanelShownMs"] +
+                " ms");
     canvas.toBlob(function(blob) {
         if (!blob) {
             console.log("brovanel-page: the screenshot " + file + " could not be made");
