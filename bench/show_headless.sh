@@ -1,6 +1,6 @@
 #!/bin/sh
 # The whole show headless at both sizes, without capture: CPU and wall time
-# and the speed against real time (242.5 s of show). Usage:
+# and the speed against real time (268.6 s of show). Usage:
 #   sh bench/show_headless.sh BUILD_DIR PACK_DIR [RUNS]
 # The load of the machine is printed with each run: on a loaded machine the
 # wall time says little, the user time a little more.
@@ -8,7 +8,7 @@ set -eu
 build=$1
 pack=$2
 runs=${3:-2}
-show_seconds=242.5
+show_seconds=268.6
 i=0
 while [ "$i" -lt "$runs" ]; do
     for size in 640x480 320x200; do

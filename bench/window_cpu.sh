@@ -7,7 +7,7 @@
 set -eu
 build=$1
 pack=$2
-seconds=${3:-242}
+seconds=${3:-300}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 fi
