@@ -154,15 +154,20 @@ try {
     await send("Network.emulateNetworkConditions", { offline: false, latency: 20, downloadThroughput: 2000000,
                                                     uploadThroughput: 2000000 });
     await send("Page.navigate", { url: base + "index.html" });
-    const midway = await waitFor("document.getElementById('status').textContent",
-                                 (t) => /\((\d+)%\)/.test(t) && Number(/\((\d+)%\)/.exec(t)[1]) >= 20, 120000,
-                                 "the loading bar at 20%");
+    // The text and the bar read together, in one turn of the page: a busy
+    // machine may finish loading between two separate reads.
+    const midway = await waitFor(`({text: document.getElementById("status").textContent,
+                                    bar: document.getElementById("progress").value})`,
+                                 (v) => /\((\d+)%\)/.test(v.text) && Number(/\((\d+)%\)/.exec(v.text)[1]) >= 10 &&
+                                        Number(/\((\d+)%\)/.exec(v.text)[1]) < 100, 120000,
+                                 "the loading bar between 10% and 100%");
     await shot("loading.png");
-    const bar = await evaluate("document.getElementById('progress').value");
-    console.log(`loading: "${midway}", the bar at ${bar.toFixed(2)}`);
-    if (!midway.includes("of " + megabytes(loadedBytes)))
-      fail(`the loading bar counts against "${midway}", not ${megabytes(loadedBytes)}`);
-    if (!(bar > 0 && bar < 1)) fail("the loading bar is at " + bar + " while loading");
+    const percent = Number(/\((\d+)%\)/.exec(midway.text)[1]);
+    console.log(`loading: "${midway.text}", the bar at ${midway.bar.toFixed(2)}`);
+    if (!midway.text.includes("of " + megabytes(loadedBytes)))
+      fail(`the loading bar counts against "${midway.text}", not ${megabytes(loadedBytes)}`);
+    if (!(midway.bar > 0 && midway.bar < 1) || Math.floor(100 * midway.bar) !== percent)
+      fail(`the loading bar is at ${midway.bar} while the page says ${percent}%`);
     await waitForConsole(/^brovanel-page: ready/, 180000, "the page to be ready");
     await send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1,
                                                     uploadThroughput: -1 });
