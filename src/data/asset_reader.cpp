@@ -46,9 +46,10 @@ bool position_at_entry(AssetReader* reader, const ArchiveIndex* known_index = nu
     return true;
 }
 
-}  // namespace
-
-bool open_asset_in_file(FILE* archive, const char* archive_path, const char* name, AssetReader* reader)
+// The reader on an archive the caller keeps open, at entry `name`; through
+// `index` when the caller has one.
+bool open_asset_on(FILE* archive, const char* archive_path, const ArchiveIndex* index, const char* name,
+                   AssetReader* reader)
 {
     reader->archive = archive;
     reader->owns_archive = false;
@@ -57,28 +58,24 @@ bool open_asset_in_file(FILE* archive, const char* archive_path, const char* nam
     reader->offset = 0;
     reader->data_end = 0;
     reader->position = 0;
-    if (!position_at_entry(reader)) {
+    if (!position_at_entry(reader, index)) {
         close_asset(reader);
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool open_asset_in_file(FILE* archive, const char* archive_path, const char* name, AssetReader* reader)
+{
+    return open_asset_on(archive, archive_path, nullptr, name, reader);
+}
+
 bool open_asset_indexed(FILE* archive, const char* archive_path, const ArchiveIndex& index, const char* name,
                         AssetReader* reader)
 {
-    reader->archive = archive;
-    reader->owns_archive = false;
-    reader->archive_path = archive_path;
-    reader->name = name;
-    reader->offset = 0;
-    reader->data_end = 0;
-    reader->position = 0;
-    if (!position_at_entry(reader, &index)) {
-        close_asset(reader);
-        return false;
-    }
-    return true;
+    return open_asset_on(archive, archive_path, &index, name, reader);
 }
 
 bool open_asset_in(const char* archive_path, const char* name, AssetReader* reader)
