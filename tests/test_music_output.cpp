@@ -14,6 +14,7 @@
 #include "music/music.h"
 #include "music/music_output.h"
 #include "show/music_glue.h"
+#include "support_data.h"
 #include "support_music.h"
 #include "support_music_play.h"
 
@@ -274,19 +275,6 @@ AudioDeviceBackend own_copy_device()
     return device;
 }
 
-std::vector<uint8_t> file_bytes(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    int c;
-    while ((c = std::fgetc(file)) != EOF)
-        bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(file);
-    return bytes;
-}
-
 TEST(MusicOutput, ADeviceWithItsOwnCopyGetsTheModuleAndTheVolumeAndItsHeardCuesGoOutByTheShowsTime)
 {
     const AudioDeviceBackend own = own_copy_device();
@@ -297,7 +285,7 @@ TEST(MusicOutput, ADeviceWithItsOwnCopyGetsTheModuleAndTheVolumeAndItsHeardCuesG
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(song_device.opens, 1);
     EXPECT_EQ(device_render, nullptr) << "the show's own renderer is not pulled";
-    EXPECT_EQ(song_device.module, file_bytes(two_cue_module()));
+    EXPECT_EQ(song_device.module, support_data::read_file(two_cue_module()));
     EXPECT_EQ(song_device.from, 0u);
     EXPECT_EQ(song_device.volume, 100);
     ASSERT_NE(song_device.cue, nullptr);
