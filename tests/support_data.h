@@ -49,6 +49,19 @@ inline void write_file(const std::string& path, const std::vector<uint8_t>& byte
     std::fclose(file);
 }
 
+// `text` as one word for sh: in single quotes, each quote inside written '\''.
+inline std::string shell_word(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
 inline std::vector<uint8_t> read_file(const std::string& path)
 {
     std::vector<uint8_t> bytes;

@@ -26,6 +26,7 @@ namespace {
 using support_data::make_scratch_folder;
 using support_data::raw_archive;
 using support_data::read_file;
+using support_data::shell_word;
 using support_data::write_file;
 
 struct ToolRun {
@@ -34,18 +35,6 @@ struct ToolRun {
     std::string err;
 };
 
-std::string shell_quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 // Runs the tool in `folder` with the arguments.
 ToolRun run_tool(const std::string& folder, const std::vector<std::string>& args)
 {
@@ -53,16 +42,16 @@ ToolRun run_tool(const std::string& folder, const std::vector<std::string>& args
     // at position 0 that GCC 12 misreports under -O2 as an overlapping memcpy
     // (-Wrestrict, GCC bug 105329).
     std::string command = "cd ";
-    command += shell_quoted(folder);
+    command += shell_word(folder);
     command += " && ";
-    command += shell_quoted(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
+    command += shell_word(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
     for (const std::string& a : args) {
         command += ' ';
-        command += shell_quoted(a);
+        command += shell_word(a);
     }
     std::string out_path = folder + "/.stdout";
     std::string err_path = folder + "/.stderr";
-    command += " >" + shell_quoted(out_path) + " 2>" + shell_quoted(err_path);
+    command += " >" + shell_word(out_path) + " 2>" + shell_word(err_path);
     ToolRun run;
     int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -499,9 +488,9 @@ TEST(DatTool, AFullDirectoryOpensInLinearTimeAndMarksEachHiddenName)
     int status = 0;
     // Built by appends (see run_tool).
     std::string command = "ulimit -t 20; ";
-    command += shell_quoted(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
+    command += shell_word(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
     command += " list ";
-    command += shell_quoted(folder + "/big.dat");
+    command += shell_word(folder + "/big.dat");
     std::string output = support_pack::run(command, &status);
     ASSERT_EQ(status, 0) << output.substr(0, 400);
     EXPECT_NE(output.find("65535 entries"), std::string::npos);

@@ -26,19 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using support_data::make_scratch_folder;
 using support_data::read_file;
+using support_data::shell_word;
 using support_data::write_file;
-
-std::string shell_word(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
 
 struct ProgramRun {
     int status = -1;

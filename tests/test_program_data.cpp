@@ -23,20 +23,13 @@ using support_data::archive_bytes;
 using support_data::make_scratch_folder;
 using support_data::pack_members;
 using support_data::read_file;
+using support_data::shell_word;
 using support_data::write_file;
 
 struct ProgramRun {
     int status = -1;
     std::string output;
 };
-
-std::string shell_word(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 // Runs `program` with the arguments in the folder `cwd`.
 ProgramRun run_in(const std::string& cwd, const std::string& program, const std::string& arguments)
