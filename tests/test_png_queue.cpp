@@ -2,6 +2,7 @@
 // order; after a failure what stays on disk must still be frames 0 to n-1
 // without a gap, and the failure must name the file.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +18,39 @@ namespace {
 std::string frame_name(const std::string& folder, uint64_t n)
 {
     return folder + "/frame-" + std::to_string(n) + ".png";
+}
+
+struct ReadPng {
+    std::vector<uint8_t> rgb;  // decoded to RGB whatever the file's kind
+    bool indexed = false;
+};
+
+ReadPng read_png(const std::string& file)
+{
+    ReadPng read;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return read;
+    read.indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+    image.format = PNG_FORMAT_RGB;
+    read.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, read.rgb.data(), 0, nullptr))
+        read.rgb.clear();
+    return read;
+}
+
+// A 64x48 frame with `colours` different colours, each used in a run.
+std::vector<uint8_t> frame_of_colours(int colours)
+{
+    std::vector<uint8_t> rgb(64 * 48 * 3);
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        uint32_t c = static_cast<uint32_t>(i * colours / (rgb.size() / 3));
+        rgb[3 * i] = static_cast<uint8_t>(c * 37);
+        rgb[3 * i + 1] = static_cast<uint8_t>(c >> 3);
+        rgb[3 * i + 2] = static_cast<uint8_t>(255 - c);
+    }
+    return rgb;
 }
 
 }  // namespace
@@ -57,5 +91,26 @@ TEST(PngQueue, AFailedFrameLeavesTheFramesBeforeItAndNoneAfter)
             << reason;
         for (uint64_t n = 0; n < 30; ++n)
             EXPECT_EQ(fs::exists(frame_name(folder, n)), n < bad) << n;
+    }
+}
+
+TEST(PngQueue, FramesKeepTheirPixelsWithOrWithoutAPalette)
+{
+    // Up to 256 colours a frame is written as indices with a palette;
+    // beyond, as RGB. Either way it reads back to the same pixels.
+    const struct {
+        int colours;
+        bool indexed;
+    } cases[] = {{1, true}, {2, true}, {255, true}, {256, true}, {257, false}, {3000, false}};
+    std::string folder = support_data::make_scratch_folder();
+    png_queue_start(2, 2);
+    for (size_t n = 0; n < std::size(cases); ++n)
+        png_queue_push(n, frame_name(folder, n), frame_of_colours(cases[n].colours), 64, 48);
+    ASSERT_EQ(png_queue_finish(), std::size(cases));
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n].colours);
+        ReadPng read = read_png(frame_name(folder, n));
+        EXPECT_EQ(read.rgb, frame_of_colours(cases[n].colours));
+        EXPECT_EQ(read.indexed, cases[n].indexed);
     }
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "capture/frame_palette.h"
 #include "platform/png_file.h"
 
 namespace {
@@ -35,15 +36,32 @@ struct Queue {
     uint64_t first_failed = 0;
     std::string reason;
     std::vector<std::pair<uint64_t, std::string>> written;
+    // Frame buffers given back by the writers: reused rather than freed,
+    // since a fresh frame-sized allocation costs a page fault per page.
+    std::vector<std::vector<uint8_t>> spare;
 };
 
 Queue queue;
+
+// A frame of at most 256 colours goes out as indices with its palette: the
+// same pixels in a third of the bytes to compress.
+bool write_frame(const Job& job)
+{
+    thread_local std::vector<uint8_t> indices;
+    size_t pixels = static_cast<size_t>(job.width) * job.height;
+    indices.resize(pixels);
+    FramePalette palette;
+    if (index_frame_colours(job.rgb.data(), pixels, indices.data(), &palette))
+        return write_indexed_png(job.file, indices.data(), job.width, job.height, palette.rgb, palette.count,
+                                 PngCompression::fastest);
+    return write_rgb_png(job.file, job.rgb.data(), job.width, job.height, PngCompression::fastest);
+}
 
 // A PNG is written whole or not at all: a failed one is removed.
 bool write_one(const Job& job, std::string* reason)
 {
     errno = 0;
-    if (write_rgb_png(job.file, job.rgb.data(), job.width, job.height, PngCompression::fastest))
+    if (write_frame(job))
         return true;
     int why = errno;
     std::remove(job.file.c_str());
@@ -67,6 +85,7 @@ void work()
         std::string reason;
         bool written = write_one(job, &reason);
         held.lock();
+        queue.spare.push_back(std::move(job.rgb));
         if (written) {
             queue.written.emplace_back(job.number, job.file);
         } else if (!queue.failed || job.number < queue.first_failed) {
@@ -96,11 +115,20 @@ void png_queue_start(int workers, int waiting)
 void png_queue_push(uint64_t number, const std::string& file, const std::vector<uint8_t>& rgb, int width,
                     int height)
 {
+    std::vector<uint8_t> copy;
+    {
+        std::lock_guard<std::mutex> held(queue.lock);
+        if (!queue.spare.empty()) {
+            copy = std::move(queue.spare.back());
+            queue.spare.pop_back();
+        }
+    }
+    copy.assign(rgb.begin(), rgb.end());
     std::unique_lock<std::mutex> held(queue.lock);
     queue.changed.wait(held, [] { return queue.failed || queue.jobs.size() < queue.room; });
     if (queue.failed)
         return;
-    queue.jobs.push_back(Job{number, file, rgb, width, height});
+    queue.jobs.push_back(Job{number, file, std::move(copy), width, height});
     queue.pushed = number + 1;
     queue.changed.notify_all();
 }
@@ -123,6 +151,7 @@ uint64_t png_queue_finish()
     for (std::thread& worker : queue.workers)
         worker.join();
     queue.workers.clear();
+    queue.spare.clear();
     if (!queue.failed)
         return queue.pushed;
     for (const auto& [number, file] : queue.written) {

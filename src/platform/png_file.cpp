@@ -15,7 +15,13 @@ void png_quiet_warning(png_structp, png_const_charp) {}
 
 } // namespace
 
-bool write_rgb_png_to(FILE* out, const uint8_t* rgb, int width, int height, PngCompression compression)
+namespace {
+
+// The one writer behind the public ones: `color_type` RGB (3 bytes per
+// pixel) or palette (1 byte per pixel, `palette` holding `colours` RGB
+// triples).
+bool write_png_to(FILE* out, const uint8_t* pixels, int width, int height, int color_type,
+                  const uint8_t* palette, int colours, PngCompression compression)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -34,23 +40,50 @@ bool write_rgb_png_to(FILE* out, const uint8_t* rgb, int width, int height, PngC
         png_set_compression_level(png, 1);
         png_set_filter(png, 0, PNG_FILTER_NONE);
     }
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, color_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color entries[256];
+    if (color_type == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < colours; ++i)
+            entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+        png_set_PLTE(png, info, entries, colours);
+    }
     png_write_info(png, info);
+    size_t row_bytes = static_cast<size_t>(width) * (color_type == PNG_COLOR_TYPE_PALETTE ? 1 : 3);
     for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<uint8_t*>(rgb + static_cast<size_t>(y) * width * 3));
+        png_write_row(png, const_cast<uint8_t*>(pixels + static_cast<size_t>(y) * row_bytes));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int height,
-                   PngCompression compression)
+bool write_png(const std::string& file, const uint8_t* pixels, int width, int height, int color_type,
+               const uint8_t* palette, int colours, PngCompression compression)
 {
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out)
         return false;
-    bool written = write_rgb_png_to(out, rgb, width, height, compression);
+    bool written = write_png_to(out, pixels, width, height, color_type, palette, colours, compression);
     return std::fclose(out) == 0 && written;
+}
+
+}  // namespace
+
+bool write_rgb_png_to(FILE* out, const uint8_t* rgb, int width, int height, PngCompression compression)
+{
+    return write_png_to(out, rgb, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, compression);
+}
+
+bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int height,
+                   PngCompression compression)
+{
+    return write_png(file, rgb, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, compression);
+}
+
+bool write_indexed_png(const std::string& file, const uint8_t* indices, int width, int height,
+                       const uint8_t* palette, int colours, PngCompression compression)
+{
+    if (colours < 1 || colours > 256)
+        return false;
+    return write_png(file, indices, width, height, PNG_COLOR_TYPE_PALETTE, palette, colours, compression);
 }

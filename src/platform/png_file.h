@@ -1,4 +1,4 @@
-// Writing one 8-bit RGB picture as a PNG file.
+// Writing one 8-bit RGB or indexed picture as a PNG file.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +20,8 @@ bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int h
 // flushes and closes it (a file made with O_EXCL, for example).
 bool write_rgb_png_to(FILE* out, const uint8_t* rgb, int width, int height,
                       PngCompression compression = PngCompression::smallest);
+
+// indices: width x height bytes, rows packed, each below `colours` (1 to
+// 256); palette: `colours` RGB triples. Fails like write_rgb_png.
+bool write_indexed_png(const std::string& file, const uint8_t* indices, int width, int height,
+                       const uint8_t* palette, int colours, PngCompression compression = PngCompression::smallest);
