@@ -114,3 +114,17 @@ TEST(PngQueue, FramesKeepTheirPixelsWithOrWithoutAPalette)
         EXPECT_EQ(read.indexed, cases[n].indexed);
     }
 }
+
+TEST(PngQueue, AFrameLikeTheOneBeforeIsWrittenWithItsOwnPixels)
+{
+    // Frames equal to the one before share its compression; each file must
+    // still hold its own frame, also when an earlier picture comes back.
+    const int colours[] = {5, 5, 5, 300, 300, 5, 7, 7};
+    std::string folder = support_data::make_scratch_folder();
+    png_queue_start(3, 3);
+    for (size_t n = 0; n < std::size(colours); ++n)
+        png_queue_push(n, frame_name(folder, n), frame_of_colours(colours[n]), 64, 48);
+    ASSERT_EQ(png_queue_finish(), std::size(colours));
+    for (size_t n = 0; n < std::size(colours); ++n)
+        EXPECT_EQ(read_png(frame_name(folder, n)).rgb, frame_of_colours(colours[n])) << n;
+}

@@ -13,15 +13,19 @@ void png_quiet_error(png_structp png, png_const_charp)
 
 void png_quiet_warning(png_structp, png_const_charp) {}
 
-} // namespace
+void append_bytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
 
-namespace {
+void flush_nothing(png_structp) {}
 
 // The one writer behind the public ones: `color_type` RGB (3 bytes per
 // pixel) or palette (1 byte per pixel, `palette` holding `colours` RGB
-// triples).
-bool write_png_to(FILE* out, const uint8_t* pixels, int width, int height, int color_type,
-                  const uint8_t* palette, int colours, PngCompression compression)
+// triples), into `out` or, without one, appended to `bytes`.
+bool write_png(FILE* out, std::vector<uint8_t>* bytes, const uint8_t* pixels, int width, int height,
+               int color_type, const uint8_t* palette, int colours, PngCompression compression)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -33,7 +37,10 @@ bool write_png_to(FILE* out, const uint8_t* pixels, int width, int height, int c
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    if (out)
+        png_init_io(png, out);
+    else
+        png_set_write_fn(png, bytes, append_bytes, flush_nothing);
     if (compression == PngCompression::fastest) {
         // On the show's flat-coloured, dithered frames the row filters cost
         // more than twice the time and give larger files (bench/README.md).
@@ -57,33 +64,38 @@ bool write_png_to(FILE* out, const uint8_t* pixels, int width, int height, int c
     return true;
 }
 
-bool write_png(const std::string& file, const uint8_t* pixels, int width, int height, int color_type,
-               const uint8_t* palette, int colours, PngCompression compression)
-{
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    bool written = write_png_to(out, pixels, width, height, color_type, palette, colours, compression);
-    return std::fclose(out) == 0 && written;
-}
-
 }  // namespace
 
 bool write_rgb_png_to(FILE* out, const uint8_t* rgb, int width, int height, PngCompression compression)
 {
-    return write_png_to(out, rgb, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, compression);
+    return write_png(out, nullptr, rgb, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, compression);
 }
 
 bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int height,
                    PngCompression compression)
 {
-    return write_png(file, rgb, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, compression);
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out)
+        return false;
+    bool written = write_rgb_png_to(out, rgb, width, height, compression);
+    return std::fclose(out) == 0 && written;
 }
 
-bool write_indexed_png(const std::string& file, const uint8_t* indices, int width, int height,
-                       const uint8_t* palette, int colours, PngCompression compression)
+bool encode_png(const PngPicture& picture, PngCompression compression, std::vector<uint8_t>* png)
 {
-    if (colours < 1 || colours > 256)
+    png->clear();
+    if (picture.colours < 0 || picture.colours > 256)
         return false;
-    return write_png(file, indices, width, height, PNG_COLOR_TYPE_PALETTE, palette, colours, compression);
+    int color_type = picture.colours > 0 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+    return write_png(nullptr, png, picture.pixels, picture.width, picture.height, color_type, picture.palette,
+                     picture.colours, compression);
+}
+
+bool write_bytes_file(const std::string& file, const std::vector<uint8_t>& bytes)
+{
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out)
+        return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
 }

@@ -1,9 +1,10 @@
-// Writing one 8-bit RGB or indexed picture as a PNG file.
+// Writing 8-bit RGB or indexed pictures as PNG files.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum class PngCompression {
     smallest, // libpng's defaults: row filters and its usual level
@@ -21,7 +22,20 @@ bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int h
 bool write_rgb_png_to(FILE* out, const uint8_t* rgb, int width, int height,
                       PngCompression compression = PngCompression::smallest);
 
-// indices: width x height bytes, rows packed, each below `colours` (1 to
-// 256); palette: `colours` RGB triples. Fails like write_rgb_png.
-bool write_indexed_png(const std::string& file, const uint8_t* indices, int width, int height,
-                       const uint8_t* palette, int colours, PngCompression compression = PngCompression::smallest);
+// A picture as PNG takes it: `pixels` are width x height RGB triples, rows
+// packed, or with `colours` 1 to 256 indices into `palette` (that many RGB
+// triples).
+struct PngPicture {
+    const uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    const uint8_t* palette = nullptr;
+    int colours = 0;
+};
+
+// Replaces *png with the bytes of a PNG file of `picture`.
+bool encode_png(const PngPicture& picture, PngCompression compression, std::vector<uint8_t>* png);
+
+// Writes `bytes` as the whole of `file`; false, with errno saying why when
+// the system said, when it cannot.
+bool write_bytes_file(const std::string& file, const std::vector<uint8_t>& bytes);
