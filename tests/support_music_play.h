@@ -57,7 +57,8 @@ inline std::vector<HeardCue> play_headless(const std::string& path, double secon
     clock_use_virtual(60);
     set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
     music_startup();
-    MusicModule* module = music_load_module(path.c_str());
+    std::string load_warning;
+    MusicModule* module = music_load_module(path.c_str(), &load_warning);
     EXPECT_NE(module, nullptr) << path;
     uint32_t handle = music_play_module(module);
     music_set_sync_callback(handle, record_cue);

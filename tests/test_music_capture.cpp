@@ -46,7 +46,8 @@ TEST(MusicCapture, AudioWavHoldsTheSongFromItsStartAndIsAsLongAsTheFrames)
     std::vector<uint32_t> frame(640 * 480, 0x00336699);
     // The song starts 100 ms into the show: the sound before it is silence.
     virtual_clock_advance(4800);
-    MusicModule* module = music_load_module(module_path.c_str());
+    std::string load_warning;
+    MusicModule* module = music_load_module(module_path.c_str(), &load_warning);
     ASSERT_NE(module, nullptr);
     uint32_t handle = music_play_module(module);
     music_set_sync_callback(handle, record_cue);

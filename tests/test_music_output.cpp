@@ -75,7 +75,8 @@ MusicModule* play_two_cues_on(const AudioDeviceBackend* device, uint32_t* handle
     device_fails = false;
     device_closes = 0;
     cues_seen = 0;
-    MusicModule* module = music_load_module(two_cue_module().c_str());
+    std::string load_warning;
+    MusicModule* module = music_load_module(two_cue_module().c_str(), &load_warning);
     if (module) {
         *handle = music_play_module(module);
         music_set_sync_callback(*handle, count_cue);
@@ -354,7 +355,8 @@ TEST(MusicOutput, AtTheEndOfAFastForwardADeviceWithItsOwnCopyStartsWhereTheSongS
     clock_use_virtual(60);
     platform_use_audio_device(&own);
     cues_seen = 0;
-    MusicModule* module = music_load_module(two_cue_module().c_str());
+    std::string load_warning;
+    MusicModule* module = music_load_module(two_cue_module().c_str(), &load_warning);
     ASSERT_NE(module, nullptr);
     uint32_t handle = music_play_module(module);
     music_set_sync_callback(handle, count_cue);
@@ -388,7 +390,8 @@ TEST(MusicOutput, WithoutADeviceTheSongRendersWithTheShowsTimeAfterOneWarning)
     platform_use_audio_device(&fake_device);
     device_fails = true;
     cues_seen = 0;
-    MusicModule* module = music_load_module(two_cue_module().c_str());
+    std::string load_warning;
+    MusicModule* module = music_load_module(two_cue_module().c_str(), &load_warning);
     ASSERT_NE(module, nullptr);
     testing::internal::CaptureStderr();
     uint32_t handle = music_play_module(module);
@@ -417,7 +420,8 @@ TEST(MusicOutput, CuesWaitForTheCallbackAndStopWithTheModule)
     // are kept for it; after stop nothing more arrives.
     heard_cues().clear();
     clock_use_virtual(60);
-    MusicModule* module = music_load_module(two_cue_module().c_str());
+    std::string load_warning;
+    MusicModule* module = music_load_module(two_cue_module().c_str(), &load_warning);
     ASSERT_NE(module, nullptr);
     uint32_t handle = music_play_module(module);
     virtual_clock_advance(48000 / 10);

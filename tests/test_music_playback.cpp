@@ -214,12 +214,13 @@ TEST(MusicPlayback, MissingTruncatedOrForeignFilesWarnOnceAndPlayNothing)
         if (bad.bytes)
             path = write_temp_file(bad.name, bad.bytes());
         testing::internal::CaptureStderr();
-        MusicModule* module = music_load_module(path.c_str());
-        std::string warning = testing::internal::GetCapturedStderr();
+        std::string warning;
+        MusicModule* module = music_load_module(path.c_str(), &warning);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << bad.name;
         EXPECT_EQ(module, nullptr) << bad.name;
         EXPECT_NE(warning.find(path), std::string::npos) << warning;
         EXPECT_NE(warning.find("no cues will arrive"), std::string::npos) << warning;
-        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 0) << warning;
         // The shell goes on with none.
         uint32_t handle = music_play_module(module);
         EXPECT_EQ(handle, 0u);
@@ -230,7 +231,8 @@ TEST(MusicPlayback, MissingTruncatedOrForeignFilesWarnOnceAndPlayNothing)
     }
     // The good module itself loads.
     std::string path = write_temp_file("good.s3m", good_module());
-    MusicModule* module = music_load_module(path.c_str());
+    std::string load_warning;
+    MusicModule* module = music_load_module(path.c_str(), &load_warning);
     EXPECT_NE(module, nullptr);
     music_free_module(module);
 }

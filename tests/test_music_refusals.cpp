@@ -133,14 +133,16 @@ TEST(MusicNoCues, AModuleThatCanGiveNoCueIsNamedInOneWarning)
         std::vector<uint8_t> bytes = music_encode(no_cue_song(c));
         ASSERT_FALSE(bytes.empty()) << c.name;
         std::string path = write_temp_file(c.name, bytes);
+        // The warning is returned, one line, for the caller to say.
         testing::internal::CaptureStderr();
-        MusicModule* module = music_load_module(path.c_str());
-        std::string warning = testing::internal::GetCapturedStderr();
+        std::string warning;
+        MusicModule* module = music_load_module(path.c_str(), &warning);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
         EXPECT_EQ(module != nullptr, c.loads) << c.name;
         EXPECT_FALSE(music_module_gives_cues(module)) << c.name;
         EXPECT_NE(warning.find(path + ": " + c.reason), std::string::npos) << warning;
         EXPECT_NE(warning.find("no cues will arrive"), std::string::npos) << warning;
-        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 0) << warning;
         music_free_module(module);
         std::remove(path.c_str());
     }
@@ -148,8 +150,10 @@ TEST(MusicNoCues, AModuleThatCanGiveNoCueIsNamedInOneWarning)
     S3mSong song = music_test_song(1);
     song.patterns[0].rows[2][0] = music_effect('W', 1);
     std::string path = write_temp_file("cued.s3m", music_encode(song));
-    MusicModule* module = music_load_module(path.c_str());
+    std::string warning = "stale";
+    MusicModule* module = music_load_module(path.c_str(), &warning);
     EXPECT_TRUE(music_module_gives_cues(module));
+    EXPECT_EQ(warning, "");
     music_free_module(module);
     std::remove(path.c_str());
 }
@@ -230,8 +234,9 @@ TEST(MusicFiles, OnlyRegularFilesUpToTheLimitAreReadAndNothingBlocks)
         EXPECT_TRUE(bytes.empty()) << odd.name;
 
         testing::internal::CaptureStderr();
-        MusicModule* module = music_load_module(path.c_str());
-        std::string warning = testing::internal::GetCapturedStderr();
+        std::string warning;
+        MusicModule* module = music_load_module(path.c_str(), &warning);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << odd.name;
         EXPECT_EQ(module, nullptr);
         EXPECT_NE(warning.find(path + ": cannot read it: " + odd.reason), std::string::npos) << warning;
 

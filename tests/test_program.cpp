@@ -16,9 +16,10 @@ struct ProgramRun {
     std::string output;  // stdout and stderr together
 };
 
-ProgramRun run_brovanel(const std::string& arguments)
+// `prefix` goes before the program on the shell's line (an env command).
+ProgramRun run_brovanel_in(const std::string& prefix, const std::string& arguments)
 {
-    std::string command = std::string(BROVANEL_BINARY) + " " + arguments + " 2>&1";
+    std::string command = prefix + " " + std::string(BROVANEL_BINARY) + " " + arguments + " 2>&1";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -30,6 +31,11 @@ ProgramRun run_brovanel(const std::string& arguments)
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+ProgramRun run_brovanel(const std::string& arguments)
+{
+    return run_brovanel_in("", arguments);
 }
 
 std::filesystem::path empty_folder()
@@ -79,6 +85,31 @@ TEST(Program, OptionsAreCheckedAndHelpIsGiven)
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
     }
+}
+
+// A damaged settings file is read by a run on screen before anything else:
+// its warning reaches stderr once, whole, and the run goes on to fail on
+// the empty data folder as it would without it. No display is needed: the
+// data is checked before a window opens.
+TEST(Program, ASettingsFileWarningIsPrintedOnce)
+{
+    auto dir = empty_folder();
+    std::filesystem::create_directories(dir / "config/brovanel");
+    std::string conf = (dir / "config/brovanel/brovanel.conf").string();
+    FILE* file = std::fopen(conf.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("volume = loud\n", file);
+    std::fclose(file);
+    ProgramRun run = run_brovanel_in("env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                     "--data " + dir.string());
+    std::string warning = "brovanel: " + conf + " line 1 \"volume = loud\": volume takes a whole number from 0 to "
+                          "100; the default 100 is used\n";
+    EXPECT_EQ(run.status, 1) << run.output;
+    size_t at = run.output.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(warning, at + 1), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("BROVANEL.DAT"), std::string::npos) << run.output;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

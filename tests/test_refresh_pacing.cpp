@@ -75,12 +75,13 @@ uint64_t front_hash()
     return hash;
 }
 
-bool sim_open(int width, int height, const char* title, const DisplayOptions& options, PixelFormatInfo* format)
+bool sim_open(int width, int height, const char* title, const DisplayOptions& options, PixelFormatInfo* format,
+              std::string* error)
 {
     // The backend's own choice, as the window backend (or the page's) makes it.
     set_present_pacing(machine.page ? PresentPacing::animation_frame
                                     : choose_present_pacing(machine.monitor_hz, clock_refresh_rate()));
-    return headless_display_backend()->open(width, height, title, options, format);
+    return headless_display_backend()->open(width, height, title, options, format, error);
 }
 
 bool sim_poll_event(PlatformEvent* event)

@@ -242,7 +242,7 @@ TEST(Settings, ADamagedOrUnreadableFileWarnsAndPlaysWithTheDefaults)
         bool folder_in_place;
         const char* text;
         Settings expected;
-        const char* warning;  // part of what stderr says
+        const char* warning;  // part of the one warning returned
     };
     Settings quiet;
     quiet.volume = 20;
@@ -258,14 +258,17 @@ TEST(Settings, ADamagedOrUnreadableFileWarnsAndPlaysWithTheDefaults)
             mkdir(path.c_str(), 0700);
         else if (c.text)
             write_text(path, c.text);
+        // The warnings are returned for main to print: nothing is said here.
         testing::internal::CaptureStderr();
-        load_settings(path);
-        std::string said = testing::internal::GetCapturedStderr();
+        std::vector<std::string> warnings = load_settings(path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(same(stored_settings(), c.expected)) << describe(stored_settings());
-        if (c.warning[0])
-            EXPECT_NE(said.find(c.warning), std::string::npos) << said;
-        else
-            EXPECT_EQ(said, "");
+        if (c.warning[0]) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
     }
     // A change after a damaged file writes a whole, sound file.
     load_settings(folder + "/damaged.conf");

@@ -187,7 +187,8 @@ PausedRun play_with_pause(int frames, int pause_at, int idle, int resume_key)
     cues_heard.clear();
     std::string music = support_pack::built_pack() + "/BROVANEL.S3M";
     music_startup();
-    MusicModule* module = music_load_module(music.c_str());
+    std::string load_warning;
+    MusicModule* module = music_load_module(music.c_str(), &load_warning);
     EXPECT_NE(module, nullptr) << music;
     start_timer();
     uint32_t handle = music_play_module(module);

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
 #include "platform/ffmpeg_process.h"
+#include "platform/messages.h"
 #include "platform/folders.h"
 #include "platform/headless_display.h"
 #include "platform/stop_signals.h"
@@ -123,7 +124,7 @@ void fail(const std::string& reason)
     if (!capture.failed) {
         capture.failed = true;
         capture.failure = reason;
-        std::fprintf(stderr, "brovanel: capture: %s\n", reason.c_str());
+        say("capture: %s", reason.c_str());
     }
 }
 
@@ -198,8 +199,8 @@ void write_frames_before(uint64_t samples)
     uint32_t ms = platform_clock_peek();
     if (ms - capture.last_progress_ms >= 5000) {
         capture.last_progress_ms = ms;
-        std::fprintf(stderr, "brovanel: capture: %u.%03u s of show, %llu frames written\n", ms / 1000,
-                     ms % 1000, static_cast<unsigned long long>(capture.next_frame));
+        say("capture: %u.%03u s of show, %llu frames written", ms / 1000, ms % 1000,
+            static_cast<unsigned long long>(capture.next_frame));
     }
 }
 
@@ -303,7 +304,7 @@ void relay_ffmpeg_log()
         size_t end = said.find('\n', start);
         if (end == std::string::npos)
             end = said.size();
-        std::fprintf(stderr, "brovanel: capture: ffmpeg: %s\n", said.substr(start, end - start).c_str());
+        say("capture: ffmpeg: %s", said.substr(start, end - start).c_str());
         start = end + 1;
     }
 }
@@ -363,16 +364,15 @@ void report_result()
 {
     unsigned long long frames = capture.next_frame;
     if (stop_signal_received() != 0)
-        std::fprintf(stderr, "brovanel: capture: ended by %s\n", stop_signal_received() == SIGINT ? "SIGINT" : "SIGTERM");
+        say("capture: ended by %s", stop_signal_received() == SIGINT ? "SIGINT" : "SIGTERM");
     if (capture.target == Target::video) {
         if (capture.failed)
-            std::fprintf(stderr, "brovanel: capture: %s not written\n", capture.path.c_str());
+            say("capture: %s not written", capture.path.c_str());
         else
-            std::fprintf(stderr, "brovanel: capture: %llu frames written to %s\n", frames, capture.path.c_str());
+            say("capture: %llu frames written to %s", frames, capture.path.c_str());
         return;
     }
-    std::fprintf(stderr, "brovanel: capture: %llu frames written to %s%s\n", frames, capture.path.c_str(),
-                 capture.failed ? " before it stopped" : "");
+    say("capture: %llu frames written to %s%s", frames, capture.path.c_str(), capture.failed ? " before it stopped" : "");
 }
 
 }  // namespace

@@ -28,14 +28,18 @@ const DisplayOptions& current_display_options()
     return display_options;
 }
 
-bool open_display(int32_t width, int32_t height, const char* name)
+bool open_display(int32_t width, int32_t height, const char* name, std::string* error)
 {
+    std::string reason;
     display_width = width;
     display_height = height;
     row_converter = nullptr;
     PixelFormatInfo format;
-    if (!platform_display_open(width, height, name, display_options, &format))
+    if (!platform_display_open(width, height, name, display_options, &format, &reason)) {
+        if (error)
+            *error = reason;
         return false;
+    }
     row_converter = choose_row_converter(format.bits, format.red_mask, format.green_mask,
                                          format.blue_mask);
     return row_converter != nullptr;

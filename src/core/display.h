@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/row_convert.h"
 #include "platform/display.h"
@@ -22,8 +23,9 @@ void set_display_options(const DisplayOptions& options);
 const DisplayOptions& current_display_options();
 
 // Opens the window of width x height titled `name` and picks the row
-// converter. Called once by the shell at start-up.
-bool open_display(int32_t width, int32_t height, const char* name);
+// converter. Called once by the shell at start-up. False when there is no
+// window, with the display's reason in `error` when one is given.
+bool open_display(int32_t width, int32_t height, const char* name, std::string* error = nullptr);
 
 // Pumps the events (window procedure, timer tick), then converts the frame
 // into the back buffer and flips; draws nothing while inactive.

@@ -1,9 +1,9 @@
 #include "core/fatal_error.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/messages.h"
 
 namespace {
 bool box_enabled = false;
@@ -43,7 +43,7 @@ void set_fatal_error_box(bool enabled)
 
 void report_fatal_error(const char* text)
 {
-    std::fprintf(stderr, "brovanel: %s\n", text);
+    report_message(MessageKind::line, text);
     if (box_enabled && !platform_message_box(box_caption, wrapped(text).c_str()))
-        std::fprintf(stderr, "brovanel: (the message box could not be shown)\n");
+        report_message(MessageKind::line, "(the message box could not be shown)");
 }

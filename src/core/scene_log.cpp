@@ -8,6 +8,7 @@
 #include "core/timer.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/refresh_pacer.h"
 
 namespace {
@@ -25,7 +26,7 @@ void log_line(const char* text)
     if (show_time_limit_reached() && ms > show_time_limit())
         ms = show_time_limit();
     viewer_status_clear();
-    std::fprintf(stderr, "brovanel: [%6u.%03u s] %s\n", ms / 1000, ms % 1000, text);
+    say("[%6u.%03u s] %s", ms / 1000, ms % 1000, text);
 }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/config_file.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void write_store()
     std::string error;
     if (!write_config_file(store.path, format_settings(store.settings), &error) && !store.said_write_failure) {
         store.said_write_failure = true;
-        std::fprintf(stderr, "brovanel: the settings cannot be kept: %s\n", error.c_str());
+        say("the settings cannot be kept: %s", error.c_str());
     }
 }
 
@@ -148,24 +149,21 @@ std::string format_settings(const Settings& settings)
     return text;
 }
 
-void load_settings(const std::string& path)
+std::vector<std::string> load_settings(const std::string& path)
 {
     store = Store();
-    if (path.empty()) {
-        std::fprintf(stderr, "brovanel: neither XDG_CONFIG_HOME nor HOME is set: the settings are not kept\n");
-        return;
-    }
+    if (path.empty())
+        return {"neither XDG_CONFIG_HOME nor HOME is set: the settings are not kept"};
     store.path = path;
     std::string text, error;
     bool exists = false;
-    if (!read_config_file(path, &text, &exists, &error)) {
-        std::fprintf(stderr, "brovanel: %s: %s; the default settings are used\n", path.c_str(), error.c_str());
-        return;
-    }
+    if (!read_config_file(path, &text, &exists, &error))
+        return {path + ": " + error + "; the default settings are used"};
     std::vector<std::string> warnings;
     store.settings = parse_settings(text, &warnings);
-    for (const std::string& warning : warnings)
-        std::fprintf(stderr, "brovanel: %s %s\n", path.c_str(), warning.c_str());
+    for (std::string& warning : warnings)
+        warning = path + " " + warning;
+    return warnings;
 }
 
 const Settings& stored_settings()

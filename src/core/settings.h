@@ -32,15 +32,17 @@ std::string format_settings(const Settings& settings);
 
 // --- the settings of this run ---------------------------------------------
 // Called by main for a run on screen without --no-config: reads the file
-// (warnings on stderr, naming the file and the line) and from then on
-// writes every change to it. Without this call nothing is read or written.
-void load_settings(const std::string& path);
+// and from then on writes every change to it. Returns the warnings for main
+// to print, each naming the file (and the line); the defaults stand for
+// what could not be read. Without this call nothing is read or written.
+std::vector<std::string> load_settings(const std::string& path);
 // What the file said (the defaults before load_settings, or without a file).
 const Settings& stored_settings();
 bool settings_kept();
 
 // Called when the viewer changes a setting: kept in the file at once. A
-// file that cannot be written is warned about once.
+// file that cannot be written is warned about once, through the program's
+// messages (the show goes on).
 void remember_size(int size);
 void remember_fullscreen(bool fullscreen);
 void remember_aspect(PictureAspect aspect);

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/messages.h"
 #include "music/music_output.h"
 #include "platform/osd.h"
 #include "platform/refresh_pacer.h"
@@ -171,7 +172,7 @@ void screenshot()
         std::printf("brovanel: screenshot %s\n", path.c_str());
         osd_show_message("Screenshot " + base_name(path));
     } else {
-        std::fprintf(stderr, "brovanel: screenshot: %s\n", error.c_str());
+        say("screenshot: %s", error.c_str());
         osd_show_message("No screenshot: " + error);
     }
     std::fflush(stdout);
@@ -476,8 +477,10 @@ void viewer_status_update(bool force)
     }
     if (!status_wanted())
         return;
-    std::fprintf(stderr, "\r%s\033[K", viewer_status_text().c_str());
-    std::fflush(stderr);
+    std::string line = "\r";
+    line += viewer_status_text();
+    line += "\033[K";
+    report_message(MessageKind::status, line.c_str());
     viewer.status_drawn = true;
 }
 
@@ -485,8 +488,7 @@ void viewer_status_clear()
 {
     if (!viewer.status_drawn)
         return;
-    std::fprintf(stderr, "\r\033[K");
-    std::fflush(stderr);
+    report_message(MessageKind::status, "\r\033[K");
     viewer.status_drawn = false;
 }
 

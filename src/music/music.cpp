@@ -3,7 +3,6 @@
 #include "music/music.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,38 +26,37 @@ MusicModule* playing_module = nullptr;
 uint32_t playing_handle = 0;
 uint32_t last_handle = 0;
 
-void warn_no_cues(const char* path, const std::string& reason)
+std::string no_music_warning(const char* path, const std::string& reason)
 {
-    std::fprintf(stderr, "brovanel: warning: %s: %s; no music, so no cues will arrive\n", path, reason.c_str());
+    return std::string("warning: ") + path + ": " + reason + "; no music, so no cues will arrive";
 }
 
 }  // namespace
 
 void music_startup() {}
 
-MusicModule* music_load_module(const char* path)
+MusicModule* music_load_module(const char* path, std::string* warning)
 {
+    warning->clear();
     auto* module = new MusicModule;
     module->path = path;
     std::string error;
     if (!read_file_bytes(path, s3m_max_file_bytes, &module->bytes, &error)) {
-        warn_no_cues(path, "cannot read it: " + error);
+        *warning = no_music_warning(path, "cannot read it: " + error);
         delete module;
         return nullptr;
     }
     module->renderer = cue_renderer_open(module->bytes.data(), module->bytes.size(), ModuleEnd::loop, &error);
     if (!module->renderer) {
-        warn_no_cues(path, error);
+        *warning = no_music_warning(path, error);
         delete module;
         return nullptr;
     }
     module->gives_cues = cue_renderer_scan(module->renderer).played_sync_count > 0;
     module->length_ms = static_cast<uint32_t>(cue_renderer_length_seconds(module->renderer) * 1000.0);
     if (!module->gives_cues) {
-        std::fprintf(stderr,
-                     "brovanel: warning: %s: no W command in the patterns it plays; the music plays, but no "
-                     "cues will arrive\n",
-                     path);
+        *warning = std::string("warning: ") + path +
+                   ": no W command in the patterns it plays; the music plays, but no cues will arrive";
     }
     return module;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct MusicModule;
 
@@ -18,9 +19,10 @@ using MusicSyncCallback = void (*)(uint32_t value);
 // Starts the component (startup, init and background play of the library).
 void music_startup();
 
-// Loads a module file. On failure returns none and prints one warning on
-// stderr that names the file and says that no cues will arrive.
-MusicModule* music_load_module(const char* path);
+// Loads a module file. On failure returns none and sets `warning` to one
+// line that names the file and says that no cues will arrive; a module
+// that loads but gives no cue sets it too. Otherwise `warning` is "".
+MusicModule* music_load_module(const char* path, std::string* warning);
 
 // False for none, and for a module that loaded (and prints a warning
 // saying so) but has no W command in any pattern its order list plays.

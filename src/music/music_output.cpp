@@ -10,6 +10,7 @@
 #include "music/audio_digest.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/virtual_clock.h"
 #include "music/cue_renderer.h"
 
@@ -272,8 +273,7 @@ bool start_device(CueRenderer* renderer)
     std::string error;
     if (!open_device(device, &error)) {
         device_renderer = nullptr;
-        std::fprintf(stderr, "brovanel: warning: cannot open an audio device (%s); the music plays silently\n",
-                     error.c_str());
+        say("warning: cannot open an audio device (%s); the music plays silently", error.c_str());
         return false;
     }
     // The song starts now: the show's time is set to real time here, so

@@ -36,9 +36,9 @@ void platform_use_display_backend(const DisplayBackend* new_backend)
 }
 
 bool platform_display_open(int width, int height, const char* title, const DisplayOptions& options,
-                           PixelFormatInfo* format)
+                           PixelFormatInfo* format, std::string* error)
 {
-    display_open = current()->open(width, height, title, options, format);
+    display_open = current()->open(width, height, title, options, format, error);
     return display_open;
 }
 

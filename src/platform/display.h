@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The six pixel formats the row converters cover (--pixel-format).
 enum class DisplayPixelFormat { rgb32, rgb32_swapped, rgb24, rgb24_swapped, rgb565, rgb565_swapped };
@@ -75,9 +76,10 @@ struct ViewerState {
 
 struct DisplayBackend {
     // Opens the display of width x height with the given title; fills the
-    // back buffer's pixel format. False when no display could be opened.
+    // back buffer's pixel format. False when no display could be opened,
+    // with the reason in `error` (one line).
     bool (*open)(int width, int height, const char* title, const DisplayOptions& options,
-                 PixelFormatInfo* format);
+                 PixelFormatInfo* format, std::string* error);
     // Takes the next pending event; false when there is none.
     bool (*poll_event)(PlatformEvent* event);
     // Brings back a back buffer that was lost.
@@ -110,7 +112,7 @@ void platform_use_display_backend(const DisplayBackend* backend);
 const DisplayBackend* headless_display_backend();
 
 bool platform_display_open(int width, int height, const char* title, const DisplayOptions& options,
-                           PixelFormatInfo* format);
+                           PixelFormatInfo* format, std::string* error);
 bool platform_display_is_open();
 bool platform_poll_event(PlatformEvent* event);
 void platform_display_restore();

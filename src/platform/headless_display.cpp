@@ -41,7 +41,7 @@ const HeadlessRecorder* recorder = nullptr;
 HeadlessDisplay display;
 
 bool headless_open(int width, int height, const char*, const DisplayOptions& options,
-                   PixelFormatInfo* format)
+                   PixelFormatInfo* format, std::string*)
 {
     display.width = width;
     display.height = height;

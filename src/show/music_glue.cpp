@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "core/timer.h"
 #include "music/music.h"
+#include "platform/messages.h"
 
 MusicModule* music_module = nullptr;
 uint32_t play_handle = 0;
@@ -17,7 +18,10 @@ void music_sync_callback(uint32_t value)
 void start_music()
 {
     music_startup();
-    music_module = music_load_module(data_file_path(module_file_name).c_str());
+    std::string warning;
+    music_module = music_load_module(data_file_path(module_file_name).c_str(), &warning);
+    if (!warning.empty())
+        say("%s", warning.c_str());
     start_timer();
     play_handle = music_play_module(music_module);
     music_set_sync_callback(play_handle, music_sync_callback);

@@ -19,6 +19,7 @@
 #include "platform/config_file.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
+#include "platform/messages.h"
 #include "platform/osd.h"
 #include "show/data_check.h"
 #include "show/options.h"
@@ -44,6 +45,9 @@ void choose_window_backends(const Options& options, void (*use_window_backends)(
 
 int run_program(int argc, char** argv, const ProgramParts& parts)
 {
+    // What the show says while it plays goes to stderr (on the page the
+    // runtime hands stderr to the browser's console).
+    set_message_sink(print_message);
     const ShowRecording* recording = parts.recording;
     Options options;
     std::string error;
@@ -62,7 +66,8 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     // A run on screen keeps its settings; the command line comes first.
     bool on_screen = !options.show.headless && !options.list_scenes;
     if (on_screen && !options.no_config) {
-        load_settings(config_file_path());
+        for (const std::string& warning : load_settings(config_file_path()))
+            std::fprintf(stderr, "brovanel: %s\n", warning.c_str());
         apply_settings(stored_settings(), &options);
     }
     if (!check_options(options, &error)) {

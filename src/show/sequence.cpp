@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/display.h"
 #include "core/error_box.h"
@@ -16,6 +17,7 @@
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/messages.h"
 #include "music/music.h"
 #include "music/music_output.h"
 #include "platform/refresh_pacer.h"
@@ -45,8 +47,8 @@ void choose_size(const ShowSettings& settings)
     else if (!settings.headless) {
         answer = platform_ask_yes_no(size_caption, size_question);
         if (answer == 0)
-            std::fprintf(stderr, "brovanel: the size question could not be shown in a message box; "
-                                 "playing at 640x480 (--size 320x200 chooses the other size)\n");
+            say("the size question could not be shown in a message box; "
+                "playing at 640x480 (--size 320x200 chooses the other size)");
         else
             remember_size(answer == answer_no ? 320 : 640);  // not asked again
     }
@@ -70,7 +72,7 @@ void end_fast_forward(const char* scene)
     }
     uint32_t ms = platform_clock_peek();
     viewer_status_clear();
-    std::fprintf(stderr, "brovanel: starting at %s, %u.%03u s into the show\n", scene, ms / 1000, ms % 1000);
+    say("starting at %s, %u.%03u s into the show", scene, ms / 1000, ms % 1000);
     // --seconds counts from here: the scene's start.
     if (current_settings.seconds_ms != 0) {
         uint64_t end = uint64_t{ms} + current_settings.seconds_ms;
@@ -213,10 +215,13 @@ int run_show(const ShowSettings& settings)
     // A show played again keeps the window it has.
     bool display_ready = platform_display_is_open() && display_width == screen_width &&
                          display_height == screen_height && row_converter != nullptr;
-    if (!display_ready && !open_display(screen_width, screen_height, "Brovanel") && !settings.headless) {
-        std::fprintf(stderr,
-                     "brovanel: cannot open a window (is a display server running?); "
-                     "try --headless, or --capture FILE.mp4 to record the show\n");
+    std::string display_error;
+    if (!display_ready && !open_display(screen_width, screen_height, "Brovanel", &display_error) &&
+        !settings.headless) {
+        if (!display_error.empty())
+            say("%s", display_error.c_str());
+        say("cannot open a window (is a display server running?); "
+            "try --headless, or --capture FILE.mp4 to record the show");
         return 2;
     }
     if (!settings.headless)

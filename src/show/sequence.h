@@ -43,5 +43,5 @@ int32_t build_tables();
 
 // Runs the whole show; returns the process exit status: 0 when the show
 // ended or was ended by the viewer, non-zero when something it needs
-// could not be loaded (the reason is printed on stderr).
+// could not be loaded (the reason goes out through the program's messages).
 int run_show(const ShowSettings& settings);

@@ -9,7 +9,7 @@
 // picture in a texture of its own, after the frame is final.
 #include <SDL.h>
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -326,11 +326,12 @@ bool opengl_without_graphics_card(SDL_Renderer* renderer)
     return false;
 }
 
-bool sdl_open(int width, int height, const char* title, const DisplayOptions& options, PixelFormatInfo* format)
+bool sdl_open(int width, int height, const char* title, const DisplayOptions& options, PixelFormatInfo* format,
+              std::string* error)
 {
     if (!sdl.video_started) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
+            *error = std::string("SDL: ") + SDL_GetError();
             return false;
         }
         sdl.video_started = true;
@@ -341,7 +342,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
         !(asked && SDL_strcmp(asked, driver) == 0)) {
-        std::fprintf(stderr, "brovanel: SDL found no display server (only its %s driver)\n", driver);
+        *error = std::string("SDL found no display server (only its ") + driver + " driver)";
         return false;
     }
     sdl.width = width;
@@ -360,7 +361,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
                                   window_height, flags);
     if (!sdl.window) {
-        std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
+        *error = std::string("SDL: ") + SDL_GetError();
         return false;
     }
     set_window_icon();
@@ -380,7 +381,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     if (!sdl.renderer)
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
-        std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
+        *error = std::string("SDL: ") + SDL_GetError();
         return false;
     }
     // Small enough to shrink, with no upper bound: maximise and the window
@@ -393,7 +394,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     choose_pacing();
     sdl.texture_format = sdl_format(options.format);
     if (!create_texture()) {
-        std::fprintf(stderr, "brovanel: SDL: %s\n", SDL_GetError());
+        *error = std::string("SDL: ") + SDL_GetError();
         return false;
     }
     int bits = 0;

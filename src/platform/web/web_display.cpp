@@ -20,9 +20,9 @@
 // throttled tab) is not waited for longer than 250 ms.
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -165,7 +165,8 @@ constexpr int page_shown = 3;
 constexpr int page_closing = 4;
 constexpr int page_alt = 0x1000;
 
-bool web_open(int width, int height, const char*, const DisplayOptions& options, PixelFormatInfo* format)
+bool web_open(int width, int height, const char*, const DisplayOptions& options, PixelFormatInfo* format,
+              std::string* error)
 {
     web.aspect = options.aspect;
     web.integer_scale = options.integer_scale;
@@ -173,7 +174,7 @@ bool web_open(int width, int height, const char*, const DisplayOptions& options,
     std::free(web.pixels);
     web.pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
     if (!web.pixels || !page_canvas_open(width, height)) {
-        std::fprintf(stderr, "brovanel: the page has no canvas to draw on\n");
+        *error = "the page has no canvas to draw on";
         return false;
     }
     web.width = width;
