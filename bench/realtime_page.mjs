@@ -16,7 +16,10 @@ try {
   await browser.send("Page.navigate", { url: url + "&frame-times=1" });
   await browser.waitForConsole(/^brovanel-page: ready/, 180000, "the page to be ready");
   await browser.pressKey("Enter", "Enter", 13);
+  // For bench/page_cpu.py, which counts the processor time in between.
+  console.log("realtime page: the show starts");
   const ended = await browser.waitForConsole(/^brovanel-page: the show ended/, 900000, "the end of the show");
+  console.log("realtime page: the show ended");
   if (!/status 0$/.test(ended))
     throw new Error(ended);
   const lines = browser.consoleLines;

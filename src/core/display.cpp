@@ -16,6 +16,30 @@ RowConverter row_converter = nullptr;
 
 namespace {
 DisplayOptions display_options;
+// The back buffer last flipped holds the frame last handed over: nothing
+// has changed it since (display_frame_changed).
+bool back_buffer_current = false;
+
+// The rest of a frame that reached the screen.
+void frame_on_screen(const uint32_t* frame)
+{
+    frame_times_record(true);
+    // A frame that only comes on screen at the limit is not part of the show.
+    if (!show_time_limit_due())
+        frame_digest_record(frame, display_width, display_height);
+    viewer_frame_shown();
+    platform_yield();
+}
+}  // namespace
+
+void display_frame_changed()
+{
+    back_buffer_current = false;
+}
+
+bool display_shows_last_frame()
+{
+    return back_buffer_current;
 }
 
 void set_display_options(const DisplayOptions& options)
@@ -34,6 +58,7 @@ bool open_display(int32_t width, int32_t height, const char* name, std::string* 
     display_width = width;
     display_height = height;
     row_converter = nullptr;
+    back_buffer_current = false;
     PixelFormatInfo format;
     if (!platform_display_open(width, height, name, display_options, &format, &reason)) {
         if (error)
@@ -108,6 +133,14 @@ void show_true_color_frame(const uint32_t* frame)
         viewer_frame_not_shown();
         return;
     }
+    // A frame equal to the one on screen (a scene waiting for its cue shows
+    // its picture again and again) costs no conversion and, mostly, no
+    // drawing: only the flip's pace.
+    if (back_buffer_current && platform_display_flip_unchanged()) {
+        frame_on_screen(frame);
+        return;
+    }
+    back_buffer_current = false;
     platform_display_restore();
     uint8_t* pixels = nullptr;
     int pitch = 0;
@@ -120,12 +153,8 @@ void show_true_color_frame(const uint32_t* frame)
                       pixels + static_cast<ptrdiff_t>(r) * pitch, display_width);
     platform_display_unlock();
     platform_display_flip();
-    frame_times_record(true);
-    // A frame that only comes on screen at the limit is not part of the show.
-    if (!show_time_limit_due())
-        frame_digest_record(frame, display_width, display_height);
-    viewer_frame_shown();
-    platform_yield();
+    back_buffer_current = rows > 0;
+    frame_on_screen(frame);
 }
 
 void reset_display_state()
@@ -135,4 +164,5 @@ void reset_display_state()
     display_height = 0;
     display_active = 0;
     row_converter = nullptr;
+    back_buffer_current = false;
 }

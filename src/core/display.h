@@ -28,8 +28,17 @@ const DisplayOptions& current_display_options();
 bool open_display(int32_t width, int32_t height, const char* name, std::string* error = nullptr);
 
 // Pumps the events (window procedure, timer tick), then converts the frame
-// into the back buffer and flips; draws nothing while inactive.
+// into the back buffer and flips; draws nothing while inactive. In real
+// time a frame is taken to be the one on screen until display_frame_changed
+// says otherwise (present_frame and present_hires_frame say it): whoever
+// changes the frame otherwise calls that first.
 void show_true_color_frame(const uint32_t* frame);
+
+// Called when the frame about to be shown differs from the last one handed
+// to show_true_color_frame (present.h notices): it is converted again.
+void display_frame_changed();
+// True while the back buffer last flipped holds the last frame handed over.
+bool display_shows_last_frame();
 
 // Applies one event the way the window procedure does.
 void window_procedure(const PlatformEvent& event);

@@ -4,6 +4,41 @@
 #include "core/pixel_lookup.h"
 #include "core/state.h"
 #include "core/viewer.h"
+#include "platform/clock.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The frame last expanded: its pixels, the colour table and where to.
+struct ExpandedFrame {
+    std::vector<uint8_t> pixels;
+    uint32_t table[256] = {};
+    const uint32_t* true_color = nullptr;
+    int32_t screen_width = 0;
+};
+ExpandedFrame expanded;
+
+// In real time, whether `frame` (of `bytes` pixels) would expand into the
+// same true-colour frame as the last one expanded; remembers it otherwise.
+// Headless every frame costs the same to show, so nothing is compared.
+bool same_as_expanded(const uint8_t* frame, size_t bytes, const uint32_t* true_color)
+{
+    if (clock_is_virtual())
+        return false;
+    if (expanded.true_color == true_color && expanded.screen_width == screen_width &&
+        expanded.pixels.size() == bytes && std::memcmp(expanded.table, color_table, sizeof color_table) == 0 &&
+        std::memcmp(expanded.pixels.data(), frame, bytes) == 0)
+        return true;
+    expanded.pixels.assign(frame, frame + bytes);
+    std::memcpy(expanded.table, color_table, sizeof color_table);
+    expanded.true_color = true_color;
+    expanded.screen_width = screen_width;
+    return false;
+}
+
+}  // namespace
 
 void expand_frame(const uint8_t* frame, uint32_t* true_color)
 {
@@ -46,18 +81,30 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
 // true_color_frame is read only by show_true_color_frame's row conversion:
 // when nothing will see the back buffer (a headless run that only plays),
 // the look-ups are skipped as well.
+// A frame equal to the last one expanded is not expanded again while the
+// display still shows it.
 void present_frame(const uint8_t* frame, uint32_t* true_color)
 {
-    if (platform_display_frame_seen())
-        expand_frame(frame, true_color);
+    if (platform_display_frame_seen()) {
+        bool same = same_as_expanded(frame, 320 * 200, true_color);
+        if (!same)
+            display_frame_changed();
+        if (!same || !display_shows_last_frame())
+            expand_frame(frame, true_color);
+    }
     viewer_note_frame(frame, 320, 200);
     show_true_color_frame(true_color);
 }
 
 void present_hires_frame(const uint8_t* frame, uint32_t* true_color)
 {
-    if (platform_display_frame_seen())
-        expand_hires_frame(frame, true_color);
+    if (platform_display_frame_seen()) {
+        bool same = same_as_expanded(frame, 640 * 480, true_color);
+        if (!same)
+            display_frame_changed();
+        if (!same || !display_shows_last_frame())
+            expand_hires_frame(frame, true_color);
+    }
     viewer_note_frame(frame, 640, 480);
     show_true_color_frame(true_color);
 }

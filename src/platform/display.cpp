@@ -91,6 +91,17 @@ void platform_display_flip()
     pace_refresh_after_present();
 }
 
+bool platform_display_flip_unchanged()
+{
+    if (!display_open || clock_is_virtual() || !current()->flip_unchanged || !current()->keeps_frame())
+        return false;
+    pace_refresh_before_present();
+    if (!current()->flip_unchanged())
+        pace_refresh_without_present();
+    pace_refresh_after_present();
+    return true;
+}
+
 int platform_ask_yes_no(const char* caption, const char* text)
 {
     return current()->ask_yes_no(caption, text);

@@ -105,6 +105,16 @@ struct DisplayBackend {
     // Optional, for a display that shows the viewer's feedback itself (a
     // page has no status line): the viewer's state whenever it changes.
     void (*show_viewer_state)(const ViewerState& state) = nullptr;
+    // Optional, for a display that can show its last frame again without
+    // being handed it: true while its back buffer still holds the frame
+    // last flipped (false once it was lost).
+    bool (*keeps_frame)() = nullptr;
+    // Optional, with keeps_frame: the flip of a frame equal to the one last
+    // flipped. Draws again only when something around the frame changed
+    // since the last present (the window's size, an expose, the on-screen
+    // display); true when it presented or waited as a present does, false
+    // when it returned at once.
+    bool (*flip_unchanged)() = nullptr;
 };
 
 // Called once at start-up by main; the headless backend is the default.
@@ -123,6 +133,11 @@ void platform_display_unlock();
 // been flipped (refresh_pacer.h). Always true headless.
 bool platform_display_frame_due();
 void platform_display_flip();
+// In real time, the flip of a frame equal to the one last flipped: paced as
+// a flip, with nothing converted and, unless something around the frame
+// changed, nothing drawn. False (nothing done) when the display cannot show
+// its last frame again: the frame is then locked, converted and flipped.
+bool platform_display_flip_unchanged();
 int platform_ask_yes_no(const char* caption, const char* text);
 bool platform_message_box(const char* caption, const char* text);
 void platform_display_close();

@@ -21,10 +21,9 @@ bool showing_late = false;
 uint64_t recent_work_ns = 0;
 // The real time from which the frame being presented may be shown.
 uint64_t present_from_ns = 0;
+// The boundary of the frame being presented.
+uint64_t present_boundary = 0;
 
-// A sleep may overshoot by the scheduler's slack: the last stretch before
-// a boundary is spent reading the clock instead.
-constexpr uint64_t spin_ns = 500000;
 
 uint64_t refresh_period_ns()
 {
@@ -37,13 +36,14 @@ uint64_t boundary_ns(uint64_t k)
     return refresh_boundary(k) * 1000000000ull / virtual_samples_per_second;
 }
 
+// Sleeps until real time `ns`. The sleep wakes a little late (the kernel's
+// timer slack and the scheduler's wake-up, tens of microseconds on an idle
+// machine): well within the half refresh a frame may land either side of
+// its boundary, and no processor time is spent reading the clock meanwhile.
 void wait_until(uint64_t ns)
 {
-    uint64_t now = real_clock_ns();
-    if (now + spin_ns < ns)
-        real_clock_sleep_until(ns - spin_ns);
-    while (real_clock_ns() < ns) {
-    }
+    while (real_clock_ns() < ns)
+        real_clock_sleep_until(ns);
 }
 
 // The making time of the frame that is done now: since the previous one
@@ -124,6 +124,7 @@ bool pace_frame_due()
 uint64_t pace_refresh_before_present()
 {
     uint64_t k = virtual_clock_wait_refresh();
+    present_boundary = k;
     present_from_ns = showing_late ? 0 : boundary_ns(k) - refresh_period_ns() / 2;
     if (!showing_late) {
         switch (pacing) {
@@ -146,6 +147,13 @@ uint64_t pace_refresh_before_present()
         }
     }
     return k;
+}
+
+void pace_refresh_without_present()
+{
+    // The `wait` pacings have waited for the boundary already.
+    if (!showing_late && (pacing == PresentPacing::vsync || pacing == PresentPacing::animation_frame))
+        wait_until(boundary_ns(present_boundary));
 }
 
 void pace_refresh_after_present()
@@ -196,4 +204,5 @@ void reset_refresh_pacer()
     showing_late = false;
     recent_work_ns = 0;
     present_from_ns = 0;
+    present_boundary = 0;
 }

@@ -49,7 +49,11 @@ bool pace_frame_due();
 // the show's time to the frame's boundary, waits for it as the pacing
 // wants (not for a late frame) and returns the boundary's number.
 uint64_t pace_refresh_before_present();
-// Called just after the present returns.
+// Called instead of the present when the display presented nothing (the
+// frame had not changed): waits for the frame's boundary where the present
+// would have waited for a blank or an animation frame.
+void pace_refresh_without_present();
+// Called just after the present returns (or pace_refresh_without_present).
 void pace_refresh_after_present();
 
 // In animation_frame pacing, asked by the present after

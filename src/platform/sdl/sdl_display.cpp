@@ -45,6 +45,13 @@ struct SdlDisplay {
     int osd_width = 0;
     int osd_height = 0;
     uint64_t osd_generation = 0;
+    // What the last present showed around the frame: whether the on-screen
+    // display was up and its generation then; and whether the window has
+    // changed since (size, exposure, fit), so that an unchanged frame is
+    // drawn again only when something around it changed.
+    bool presented_osd = false;
+    uint64_t presented_osd_generation = 0;
+    bool window_changed = true;
 };
 
 SdlDisplay sdl;
@@ -159,9 +166,8 @@ bool ensure_upscaled(int width, int height)
 // The on-screen display over the whole window, when it shows anything: its
 // image is drawn anew only when what it shows or the window's size changed,
 // at a whole fraction of the window's size, and scaled up without blur.
-void draw_osd(int output_width, int output_height)
+void draw_osd(uint64_t now, int output_width, int output_height)
 {
-    uint64_t now = wall_clock_ms();
     if (!osd_visible(now))
         return;
     int scale = osd_scale_for(output_width, output_height);
@@ -220,8 +226,12 @@ void draw_picture()
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
     SDL_RenderCopy(sdl.renderer, source, nullptr, &destination);
-    draw_osd(output_width, output_height);
+    uint64_t now = wall_clock_ms();
+    draw_osd(now, output_width, output_height);
     SDL_RenderPresent(sdl.renderer);
+    sdl.presented_osd = osd_visible(now);
+    sdl.presented_osd_generation = osd_generation(now);
+    sdl.window_changed = false;
 }
 
 // The first frame drawn costs the renderer its set-up (well over 100 ms on
@@ -436,6 +446,9 @@ bool sdl_poll_event(PlatformEvent* event)
                 break;
             return true;
         case SDL_WINDOWEVENT:
+            // Whatever happened to the window, an unchanged frame is drawn
+            // again at its next flip.
+            sdl.window_changed = true;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                 e.window.event == SDL_WINDOWEVENT_SHOWN) {
                 event->kind = PlatformEventKind::activate;
@@ -465,6 +478,7 @@ bool sdl_poll_event(PlatformEvent* event)
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             sdl.texture_lost = true;
+            sdl.window_changed = true;
             break;
         default:
             break;  // other events are swallowed
@@ -501,6 +515,21 @@ void sdl_flip()
     draw_picture();
 }
 
+bool sdl_keeps_frame()
+{
+    return sdl.renderer && sdl.texture && !sdl.texture_lost;
+}
+
+bool sdl_flip_unchanged()
+{
+    uint64_t now = wall_clock_ms();
+    bool osd = osd_visible(now);
+    if (!sdl.window_changed && osd == sdl.presented_osd && (!osd || osd_generation(now) == sdl.presented_osd_generation))
+        return false;
+    draw_picture();
+    return true;
+}
+
 void sdl_redraw()
 {
     if (sdl.renderer && sdl.texture)
@@ -516,6 +545,7 @@ bool sdl_toggle_fullscreen()
     if (!to_fullscreen && !sdl_says_fullscreen())
         SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_SetWindowFullscreen(sdl.window, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    sdl.window_changed = true;
     update_cursor();
     return is_fullscreen();
 }
@@ -547,6 +577,7 @@ void sdl_set_fit(PictureAspect aspect, bool integer_scale)
 {
     sdl.options.aspect = aspect;
     sdl.options.integer_scale = integer_scale;
+    sdl.window_changed = true;
 }
 
 void sdl_close()
@@ -566,8 +597,9 @@ void sdl_close()
 }
 
 const DisplayBackend sdl_backend = {
-    sdl_open, sdl_poll_event, sdl_restore,    sdl_lock,  sdl_unlock,           sdl_flip,
-    sdl_ask_yes_no, sdl_message_box, sdl_close, sdl_redraw, sdl_toggle_fullscreen, sdl_set_fit,
+    sdl_open,       sdl_poll_event,  sdl_restore, sdl_lock,   sdl_unlock,            sdl_flip,
+    sdl_ask_yes_no, sdl_message_box, sdl_close,   sdl_redraw, sdl_toggle_fullscreen, sdl_set_fit,
+    nullptr,        sdl_keeps_frame, sdl_flip_unchanged,
 };
 
 }  // namespace

@@ -66,8 +66,9 @@ EM_JS(int, page_canvas_open, (int width, int height), {
 });
 
 // Puts the frame (`bytes` bytes at `pixels`) on the canvas at the first
-// animation frame from `wait_ms` ms on. `show_ms` is its time in the show,
-// for the page's onFramePut.
+// animation frame from `wait_ms` ms on; with 0 bytes the canvas keeps the
+// frame it shows, which is this one (an unchanged frame costs no copy and
+// no drawing). `show_ms` is its time in the show, for the page's onFramePut.
 EM_ASYNC_JS(void, page_canvas_present, (const uint8_t* pixels, int bytes, double wait_ms, double show_ms), {
     var frame = Module["brovanelFrame"];
     if (!frame)
@@ -92,9 +93,11 @@ EM_ASYNC_JS(void, page_canvas_present, (const uint8_t* pixels, int bytes, double
             });
         } while (stamp >= 0 && stamp < from);
     }
-    frame.image.data.set(HEAPU8.subarray(pixels, pixels + bytes));
-    frame.context.putImageData(frame.image, 0, 0);
-    Module["drawFrame"](frame.canvas);
+    if (bytes > 0) {
+        frame.image.data.set(HEAPU8.subarray(pixels, pixels + bytes));
+        frame.context.putImageData(frame.image, 0, 0);
+        Module["drawFrame"](frame.canvas);
+    }
     Module["brovanelFlips"] = (Module["brovanelFlips"] || 0) + 1;
     Module["brovanelShownMs"] = show_ms;
     if (Module["brovanelFlips"] == 1 && Module["onFirstFrame"])
@@ -243,14 +246,27 @@ void forward_osd()
 }
 
 // The canvas shows every pixel opaque whatever the converters left in the
-// fourth byte. `wait_ms` < 0 puts the frame at once.
-void put_frame(double wait_ms)
+// fourth byte. `wait_ms` < 0 puts the frame at once; an unchanged frame
+// (`changed` false) only waits as a new one would.
+void put_frame(double wait_ms, bool changed)
 {
     size_t count = static_cast<size_t>(web.width) * web.height;
+    if (!changed) {
+        page_canvas_present(web.pixels, 0, wait_ms, platform_clock_peek());
+        return;
+    }
     auto* words = reinterpret_cast<uint32_t*>(web.pixels);
     for (size_t i = 0; i < count; ++i)
         words[i] |= 0xFF000000u;
     page_canvas_present(web.pixels, static_cast<int>(count * 4), wait_ms, platform_clock_peek());
+}
+
+// The wait the pacer asks of the frame being presented, in ms.
+double present_wait_ms()
+{
+    uint64_t from = pace_present_from_ns();
+    uint64_t now = real_clock_ns();
+    return from > now ? static_cast<double>(from - now) / 1e6 : 0;
 }
 
 // The canvas keeps its picture, and the page draws it again itself when
@@ -267,13 +283,21 @@ void web_flip()
         return;
     forward_osd();
     // Headless (never on a page as it stands) nothing waits.
-    if (clock_is_virtual()) {
-        put_frame(-1);
-        return;
-    }
-    uint64_t from = pace_present_from_ns();
-    uint64_t now = real_clock_ns();
-    put_frame(from > now ? static_cast<double>(from - now) / 1e6 : 0);
+    put_frame(clock_is_virtual() ? -1 : present_wait_ms(), true);
+}
+
+bool web_keeps_frame()
+{
+    return web.open;
+}
+
+// The canvas still shows the frame, and the page draws it again itself when
+// its size changes: the flip only waits for its animation frame.
+bool web_flip_unchanged()
+{
+    forward_osd();
+    put_frame(present_wait_ms(), false);
+    return true;
 }
 
 void web_show_viewer_state(const ViewerState& state)
@@ -314,7 +338,7 @@ void web_close()
 const DisplayBackend web_backend = {
     web_open,       web_poll_event,  web_restore, web_lock,   web_unlock,            web_flip,
     web_ask_yes_no, web_message_box, web_close,   web_redraw, web_toggle_fullscreen, web_set_fit,
-    web_show_viewer_state,
+    web_show_viewer_state, web_keeps_frame, web_flip_unchanged,
 };
 
 // The picture's place on the page's stage of `output_width` x
