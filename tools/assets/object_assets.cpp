@@ -8,22 +8,25 @@
 #include "writers/gif_writer.h"
 #include "writers/y3d_writer.h"
 
-std::vector<ArchiveMember> make_object_assets()
+std::vector<ArchiveMember> make_object_assets(std::vector<PackedAsset>* made_assets)
 {
     std::vector<uint8_t> palette = vorn::make_palette();
     std::vector<ArchiveMember> members;
+    std::vector<PackedAsset> described;
     std::string error;
-    auto add_picture = [&](const std::string& name, int width, int height, const std::vector<uint8_t>& pixels) {
+    auto add_picture = [&](const std::string& name, int width, int height, const std::vector<uint8_t>& pixels,
+                           bool texture) {
         ArchiveMember member{name, {}};
         if (!encode_gif(width, height, pixels.data(), palette.data(), 256, &member.data, &error))
             return false;
         members.push_back(std::move(member));
+        described.push_back({name, AssetFormat::gif, width, height, texture});
         return true;
     };
-    bool made = add_picture("Vorn.GIF", 320, 200, vorn::make_background());
+    bool made = add_picture("Vorn.GIF", 320, 200, vorn::make_background(), false);
     Y3DObject object = vorn::make_model();
     for (const vorn::Texture& texture : vorn::make_textures()) {
-        made = made && add_picture(texture.name, 256, 256, texture.pixels);
+        made = made && add_picture(texture.name, 256, 256, texture.pixels, true);
         object.texture_names.push_back(texture.name);
     }
     ArchiveMember file{"Vorn.Y3D", {}};
@@ -34,5 +37,8 @@ std::vector<ArchiveMember> make_object_assets()
         return {};
     }
     members.push_back(std::move(file));
+    described.push_back({"Vorn.Y3D", AssetFormat::object, 0, 0, false});
+    if (made_assets)
+        made_assets->insert(made_assets->end(), described.begin(), described.end());
     return members;
 }
