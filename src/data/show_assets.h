@@ -15,7 +15,7 @@ enum class AssetFormat { gif, pcx, object };
 
 // One archive entry the show reads, and what its scene needs of it.
 struct ShowAsset {
-    char name[16] = {};       // at most 12 characters, as the archive stores them
+    char name[16] = {};       // the archive name (13 characters at most), zero-terminated
     AssetFormat format = AssetFormat::gif;
     const char* scene = "";   // who reads it, for messages: "the title"
     int32_t width = 0;        // the width it must have; 0 for any
@@ -98,6 +98,7 @@ inline constexpr ShowAsset rotating_texture_assets[3] = {
 
 // Glyph j (0..glyph_count - 1): "<j>GLYPH.GIF", the decimal digits of j
 // without leading zeros.
+static_assert(glyph_count <= 100, "glyph_asset writes at most two digits");
 constexpr ShowAsset glyph_asset(int32_t j)
 {
     ShowAsset asset{"", AssetFormat::gif, "the glyph tunnel", 0, 0, glyph_bytes, glyph_bytes};
