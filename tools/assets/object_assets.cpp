@@ -32,7 +32,7 @@ std::vector<ArchiveMember> make_object_assets(std::vector<PackedAsset>* made_ass
     ArchiveMember file{"Vorn.Y3D", {}};
     made = made && encode_y3d(object, &file.data, &error);
     if (!made) {
-        // The pack is then made without the object; the show names what is missing.
+        // The pack is then without the object, and its check names what is missing.
         std::fprintf(stderr, "brovanel-assets: the object scene's assets: %s\n", error.c_str());
         return {};
     }
