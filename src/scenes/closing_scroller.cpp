@@ -67,14 +67,14 @@ const char* archive_path()
 bool check_pictures()
 {
     if (closing_picture->width != closing_picture_width || closing_picture->pixel_count < closing_picture_bytes) {
-        set_load_failure("%s: \"kolmvara.pcx\": the closing picture must be 256 pixels wide and at least 256 rows "
-                         "high, it is %ux%u",
-                         archive_path(), closing_picture->width, closing_picture->height);
+        set_load_failure("%s: \"%s\": the closing picture must be 256 pixels wide and at least 256 rows high, it "
+                         "is %ux%u",
+                         archive_path(), closing_picture_asset.name, closing_picture->width, closing_picture->height);
         return false;
     }
     if (scroll_picture->width != closing_picture_width || scroll_picture->height == 0) {
-        set_load_failure("%s: \"scroll.pcx\": the scroll text must be 256 pixels wide, it is %ux%u",
-                         archive_path(), scroll_picture->width, scroll_picture->height);
+        set_load_failure("%s: \"%s\": the scroll text must be 256 pixels wide, it is %ux%u", archive_path(),
+                         scroll_picture_asset.name, scroll_picture->width, scroll_picture->height);
         return false;
     }
     return true;
@@ -155,10 +155,10 @@ bool setup_closing_scroller()
     reset_closing_animation();
     release_closing_scroller();
     place_ripples();
-    closing_picture = load_pcx("kolmvara.pcx", {closing_picture_bytes, "the closing scene can use"});
+    closing_picture = load_pcx(closing_picture_asset.name, asset_limit(closing_picture_asset));
     if (!closing_picture)
         return false;
-    scroll_picture = load_pcx("scroll.pcx", {scroll_picture_max_pixels, "the closing scene can use"});
+    scroll_picture = load_pcx(scroll_picture_asset.name, asset_limit(scroll_picture_asset));
     if (!scroll_picture)
         return false;
     if (!check_pictures())

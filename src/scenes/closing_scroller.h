@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "data/pcx.h"
+#include "data/show_assets.h"
 
 // Loads both pictures, builds the tables and places the ripples. False,
 // with the reason in load_failure(), when a picture cannot be loaded.
@@ -21,10 +22,6 @@ void step_closing_scroller(uint8_t* frame);
 
 // --- the scene's state -------------------------------------------------------
 
-constexpr int32_t closing_picture_width = 256;
-constexpr int32_t closing_picture_bytes = 65536;  // 256 rows of 256
-// The scroll text is 256 pixels wide and as high as PCX allows.
-constexpr int32_t scroll_picture_max_pixels = closing_picture_width * 65535;
 constexpr int32_t field_width = 256;
 constexpr int32_t field_height = 200;
 constexpr int32_t ripple_count = 3;

@@ -50,16 +50,14 @@ constexpr uint8_t cue_end = 4;
 // Background columns per hundredth of a second, in 1/256 of a column.
 constexpr int64_t scroll_speed = 138;
 
-// File names in fixed fields of 13 bytes.
+// Where each slot's photo (gallery_photo_assets, in the same order) shows.
 struct SlotPlace {
-    char name[13];
     int32_t x;
     int32_t y;
 };
 constexpr SlotPlace slot_places[gallery_slot_count] = {
-    {"fot1.gif", 0, 0},     {"ovalt.gif", 320, 250}, {"fot2.gif", 100, 150}, {"qek.gif", 20, 240},
-    {"fot3.gif", 400, 57},  {"yrno.gif", 120, 80},   {"fot4.gif", 320, 200}, {"pemsa.gif", 125, 25},
-    {"fot5.gif", 200, 126}, {"dravil.gif", 32, 250}, {"fenwur.gif", 160, 140},
+    {0, 0},    {320, 250}, {100, 150}, {20, 240}, {400, 57},  {120, 80},
+    {320, 200}, {125, 25}, {200, 126}, {32, 250}, {160, 140},
 };
 
 const char* archive_name()
@@ -85,8 +83,8 @@ bool background_fits(const Picture* picture)
 {
     if (picture->pixel_count >= background_bytes)
         return true;
-    set_load_failure("%s: \"battle2.gif\" is %dx%d; the gallery needs 2855x480 pixels", archive_name(),
-                     picture->width, picture->height);
+    set_load_failure("%s: \"%s\" is %dx%d; the gallery needs 2855x480 pixels", archive_name(),
+                     gallery_background_asset.name, picture->width, picture->height);
     return false;
 }
 
@@ -102,11 +100,12 @@ bool allocate(uint8_t*& buffer, size_t bytes)
 bool load_photos()
 {
     for (int i = 0; i < gallery_slot_count; ++i) {
-        Picture* picture = load_gif(slot_places[i].name, {gallery_photo_max_pixels, "the gallery can use"});
+        const ShowAsset& photo = gallery_photo_assets[i];
+        Picture* picture = load_gif(photo.name, asset_limit(photo));
         if (!picture)
             return false;
         gallery_slots[i].picture = picture;
-        if (!photo_fits(picture, slot_places[i].name))
+        if (!photo_fits(picture, photo.name))
             return false;
         gallery_slots[i].x = slot_places[i].x;
         gallery_slots[i].y = slot_places[i].y;
@@ -116,7 +115,7 @@ bool load_photos()
 
 bool load_background()
 {
-    background_picture = load_gif("battle2.gif", {gallery_background_max_pixels, "the gallery can use"});
+    background_picture = load_gif(gallery_background_asset.name, asset_limit(gallery_background_asset));
     return background_picture && background_fits(background_picture);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "data/show_assets.h"
+
 struct Picture;
 
 // One photo and the position of its top-left corner in the 640x480 frame.
@@ -14,15 +16,9 @@ struct GallerySlot {
     Picture* picture = nullptr;
 };
 
-constexpr int gallery_slot_count = 11;
-// Photos are 320x200; the background is this many pixels wide.
-constexpr int32_t gallery_background_stride = 2855;
+constexpr int gallery_slot_count = gallery_photo_count;
 // The last scroll column whose 640 columns lie inside the background.
 constexpr int32_t gallery_last_column = gallery_background_stride - 640;
-// The largest pictures the scene can use: photos are read as 320x200, the
-// background as 480 rows of the stride.
-constexpr int32_t gallery_photo_max_pixels = 320 * 200;
-constexpr int32_t gallery_background_max_pixels = gallery_background_stride * 480;
 
 // The scene's state, from load_gallery until release_gallery.
 extern GallerySlot gallery_slots[gallery_slot_count];

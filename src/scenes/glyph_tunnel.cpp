@@ -67,7 +67,7 @@ void draw_frame(GlyphTunnelState* state)
 
 void glyph_picture_name(int32_t j, char name[16])
 {
-    std::snprintf(name, 16, "%dGLYPH.GIF", static_cast<int>(j));
+    std::memcpy(name, glyph_asset(j).name, 16);
 }
 
 bool load_glyph_tunnel()
@@ -77,15 +77,13 @@ bool load_glyph_tunnel()
     for (int j = 0; j < 200; ++j)
         glyph_row_offsets[j] = static_cast<uint16_t>(glyph_side * j);
     for (int j = 0; j < glyph_count; ++j) {
-        char name[16];
-        glyph_picture_name(j, name);
-        glyph_pictures[j] = load_scene_picture(name, glyph_bytes, glyph_bytes, "the glyph tunnel");
+        glyph_pictures[j] = load_scene_picture(glyph_asset(j));
         if (!glyph_pictures[j]) {
             release_glyph_tunnel();
             return false;
         }
     }
-    glyph_scene_texture = load_scene_picture("TUNROTX1.GIF", texture_bytes, texture_bytes, "the glyph tunnel");
+    glyph_scene_texture = load_scene_picture(glyph_texture_asset);
     if (!glyph_scene_texture) {
         release_glyph_tunnel();
         return false;

@@ -8,11 +8,9 @@
 #include <cstdint>
 
 #include "data/gif.h"
+#include "data/show_assets.h"
 
-// 0GLYPH.GIF .. 47GLYPH.GIF: 150x150, pixel value 0 the shape.
-constexpr int32_t glyph_count = 48;
-constexpr int32_t glyph_side = 150;
-constexpr int32_t glyph_bytes = glyph_side * glyph_side;
+// glyph_asset(0 .. glyph_count - 1): 150x150, pixel value 0 the shape.
 extern Picture* glyph_pictures[glyph_count];
 // Row starts of a 150-byte-wide picture: entry j = 150 x j.
 extern uint16_t glyph_row_offsets[200];

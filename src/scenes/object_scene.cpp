@@ -66,7 +66,7 @@ bool setup_object_scene(const char* background_name, const char* object_name)
     for (int y = 0; y < frame_height; ++y)
         row_offsets[y] = y * frame_width;
     // Only the background's palette is used; its pixels are never shown.
-    Picture* background = load_gif(background_name, {object_background_max_pixels, "the object scene can use"});
+    Picture* background = load_gif(background_name, asset_limit(object_background_asset));
     if (!background)
         return false;
     std::memcpy(scene_palette, background->palette, sizeof scene_palette);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/object_file.h"
+#include "data/show_assets.h"
 
 // The scene's object, allocated by the first set-up and kept; its 6-bit
 // palette from the background picture; its own 320x200 frame, which is
@@ -12,10 +13,6 @@
 extern Object3D* scene_object;
 extern uint8_t scene_palette[768];
 extern uint8_t* object_frame;
-
-// Only the background's palette is used: any picture up to the size of the
-// largest frame of the show.
-constexpr int32_t object_background_max_pixels = 640 * 480;
 
 // Loads the background's palette and the object, sets up the renderer and
 // the fillers for the 320x200 frame, prepares the tracks and sets the
@@ -34,7 +31,8 @@ void dissolve_frame(uint8_t* shown, const uint8_t* frame);
 // (key 0's frame for a track of one key).
 uint16_t object_scene_end_frame(const Object3D& object);
 
-// Called by the scene sequence with "Vorn.GIF", "Vorn.Y3D" and false. With
+// Called by the scene sequence with the names of object_background_asset
+// and object_file_asset and false. With
 // copy_whole each frame replaces work_frame; otherwise a third of its pixels,
 // chosen by next_random, dissolve in. True when the camera track or cue 5
 // ended it, false when a load failed or a stop was requested.

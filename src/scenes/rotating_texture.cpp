@@ -23,8 +23,6 @@ constexpr double turn_512 = 0.0122718359375;
 // The second phase turns the image by this single-precision unit instead.
 constexpr float second_phase_turn_512 = 0.012271836f;
 
-constexpr const char* texture_names[3] = {"ROTEX1.GIF", "ROTEX2.GIF", "ROTEX3.GIF"};
-
 // The nearer the light to a pixel, horizontally (corrected by the slope)
 // or vertically, the brighter: 128 at distance 0, nothing from 128 on.
 int32_t falloff(int64_t distance)
@@ -71,10 +69,7 @@ bool load_rotating_texture()
 {
     release_rotating_texture();
     for (int i = 0; i < 3; ++i) {
-        // The third is never drawn, so its size does not matter.
-        rotating_texture_pictures[i] = load_scene_picture(texture_names[i], i < 2 ? texture_bytes : 0,
-                                                          i < 2 ? texture_bytes : frame_picture_max_pixels,
-                                                          "the rotating texture");
+        rotating_texture_pictures[i] = load_scene_picture(rotating_texture_assets[i]);
         if (!rotating_texture_pictures[i]) {
             release_rotating_texture();
             return false;

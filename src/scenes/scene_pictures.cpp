@@ -5,15 +5,15 @@
 #include "core/data_folder.h"
 #include "core/failure.h"
 
-Picture* load_scene_picture(const char* name, int32_t min_pixels, int32_t max_pixels, const char* scene)
+Picture* load_scene_picture(const ShowAsset& asset)
 {
-    Picture* picture = load_gif(name, {max_pixels, std::string(scene) + " can use"});
+    Picture* picture = load_gif(asset.name, asset_limit(asset));
     if (!picture)
         return nullptr;
-    if (picture->pixel_count < min_pixels || !picture->pixels || !picture->palette) {
+    if (picture->pixel_count < asset.min_pixels || !picture->pixels || !picture->palette) {
         set_load_failure("%s: \"%s\": the picture is %dx%d; %s needs at least %d pixels",
-                         data_file_path(archive_file_name).c_str(), name, picture->width, picture->height, scene,
-                         min_pixels);
+                         data_file_path(archive_file_name).c_str(), asset.name, picture->width, picture->height,
+                         asset.scene, asset.min_pixels);
         release_scene_picture(&picture);
         return nullptr;
     }

@@ -80,8 +80,9 @@ bool backdrop_fits(const Picture* picture)
 {
     if (picture->pixel_count >= frame_bytes)
         return true;
-    set_load_failure("%s: \"present.GIF\" is %dx%d; the title needs at least 640x480 pixels",
-                     data_file_path(archive_file_name).c_str(), picture->width, picture->height);
+    set_load_failure("%s: \"%s\" is %dx%d; the title needs at least 640x480 pixels",
+                     data_file_path(archive_file_name).c_str(), title_backdrop_asset.name, picture->width,
+                     picture->height);
     return false;
 }
 
@@ -188,17 +189,12 @@ int32_t reveal_level_after(uint32_t elapsed_ms)
     return 255 - static_cast<int32_t>(product);
 }
 
-PictureLimit title_limit()
-{
-    return {title_picture_max_pixels, "the title can use"};
-}
-
 bool load_title_pictures()
 {
     // A picture left by an earlier load that was not played goes first.
     delete_picture(title_picture);
     title_picture = nullptr;
-    Picture* logo = load_gif("logo1.GIF", title_limit());
+    Picture* logo = load_gif(title_logo_asset.name, asset_limit(title_logo_asset));
     if (!logo)
         return false;
     for (int y = 0; y < 480; ++y)
@@ -212,13 +208,13 @@ bool load_title_pictures()
     place_picture(logo, logo_x, logo_y, logo_frame);
     delete_picture(logo);
 
-    Picture* threshold = load_gif("logof.GIF", title_limit());
+    Picture* threshold = load_gif(title_threshold_asset.name, asset_limit(title_threshold_asset));
     if (!threshold)
         return false;
     place_picture(threshold, logo_x, logo_y, logo_threshold_frame);
     delete_picture(threshold);
 
-    Picture* backdrop = load_gif("present.GIF", title_limit());
+    Picture* backdrop = load_gif(title_backdrop_asset.name, asset_limit(title_backdrop_asset));
     if (!backdrop)
         return false;
     if (!backdrop_fits(backdrop)) {
@@ -229,7 +225,7 @@ bool load_title_pictures()
     std::memcpy(palette_c, backdrop->palette, 768);
     delete_picture(backdrop);
 
-    title_picture = load_gif("presents.GIF", title_limit());
+    title_picture = load_gif(title_picture_asset.name, asset_limit(title_picture_asset));
     return title_picture != nullptr;
 }
 

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-struct Picture;
+#include "data/show_assets.h"
 
-// The title's pictures are drawn into 640x480 frames: no more of any of
-// them can be shown.
-constexpr int32_t title_picture_max_pixels = 640 * 480;
+struct Picture;
 
 // Loads the four title pictures and allocates work_frame, true_color_frame
 // and the frames of the scene; sets row_offsets for 640-byte rows. Called

@@ -209,12 +209,12 @@ bool build_tunnel_tables()
 bool load_tunnel()
 {
     release_tunnel();
-    tunnel_palette_picture = load_scene_picture("TUNNEL01.GIF", 0, frame_picture_max_pixels, "the tunnel");
+    tunnel_palette_picture = load_scene_picture(tunnel_palette_asset);
     if (!tunnel_palette_picture) {
         release_tunnel();
         return false;
     }
-    tunnel_texture_picture = load_scene_picture("TUNNEL02.GIF", texture_bytes, texture_bytes, "the tunnel");
+    tunnel_texture_picture = load_scene_picture(tunnel_texture_asset);
     if (!tunnel_texture_picture) {
         release_tunnel();
         return false;

@@ -45,10 +45,10 @@ constexpr uint8_t end_cue = 5;
 // Allocation blocks: the exported pointers point past their front guards.
 uint8_t* scenery_block = nullptr;
 
-bool load_scenery(const char* name)
+bool load_scenery()
 {
     // Too small a picture would make the scenery copy read past it.
-    Picture* scenery = load_scene_picture(name, scenery_texture_size, scenery_texture_size, "the window scene");
+    Picture* scenery = load_scene_picture(window_scenery_asset);
     if (!scenery)
         return false;
     std::memcpy(scenery_texture, scenery->pixels, scenery_texture_size);
@@ -57,10 +57,10 @@ bool load_scenery(const char* name)
     return true;
 }
 
-bool load_window(const char* name)
+bool load_window()
 {
     // The overlay reads 64000 of its pixels.
-    window_picture = load_scene_picture(name, window_frame_size, window_frame_size, "the window scene");
+    window_picture = load_scene_picture(window_frame_asset);
     return window_picture != nullptr;
 }
 
@@ -123,9 +123,9 @@ bool load_window_scene()
     std::memset(color_table, 0, sizeof color_table);
     if (!allocate_window_buffers())
         return false;
-    if (!load_scenery("pas2.gif"))
+    if (!load_scenery())
         return false;
-    if (!load_window("Finestr.gif"))
+    if (!load_window())
         return false;
     for (int32_t y = 0; y < 200; ++y)
         row_offsets[y] = row_bytes * y;

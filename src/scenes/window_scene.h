@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "data/gif.h"
+#include "data/show_assets.h"
 
 // One falling drop. Only the low 16 bits of fall take part in the 16-bit
 // addition to position.
@@ -18,8 +19,6 @@ struct Drop {
 };
 
 constexpr int32_t window_drop_count = 800;
-constexpr int32_t scenery_texture_size = 128000;  // 640x200
-constexpr int32_t window_frame_size = 64000;       // 320x200
 constexpr int32_t drop_trail_cap = 30;
 
 // The scene's buffers, allocated by allocate_window_buffers and released by

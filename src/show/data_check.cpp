@@ -17,104 +17,10 @@
 #include "platform/file_bytes.h"
 #include "music/s3m_scan.h"
 #include "data/object_file.h"
-#include "scenes/object_scene.h"
-#include "scenes/closing_scroller.h"
-#include "scenes/gallery.h"
-#include "scenes/glyph_tunnel.h"
-#include "scenes/scene_pictures.h"
-#include "scenes/title_sequence.h"
-#include "scenes/window_scene.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int32_t hires_frame_bytes = 640 * 480;
-
-ShowEntry gif(const char* name, const char* scene, int32_t min_pixels, int32_t max_pixels)
-{
-    ShowEntry entry;
-    entry.name = name;
-    entry.scene = scene;
-    entry.min_pixels = min_pixels;
-    entry.max_pixels = max_pixels;
-    return entry;
-}
-
-PictureLimit limit_of(const ShowEntry& entry)
-{
-    return {entry.max_pixels, std::string(entry.scene) + " can use"};
-}
-
-// An object's textures are 256x256.
-const PictureLimit& texture_limit()
-{
-    static const PictureLimit limit{texture_size * texture_size, "an object's texture can use"};
-    return limit;
-}
-
-std::vector<ShowEntry> make_show_entries()
-{
-    std::vector<ShowEntry> entries = {
-        gif("logo1.GIF", "the title", 0, title_picture_max_pixels),
-        gif("logof.GIF", "the title", 0, title_picture_max_pixels),
-        gif("present.GIF", "the title", hires_frame_bytes, title_picture_max_pixels),
-        gif("presents.GIF", "the title", 0, title_picture_max_pixels),
-    };
-    // The gallery's photos, in the order its slots load them.
-    for (const char* photo : {"fot1.gif", "ovalt.gif", "fot2.gif", "qek.gif", "fot3.gif", "yrno.gif", "fot4.gif",
-                              "pemsa.gif", "fot5.gif", "dravil.gif", "fenwur.gif"}) {
-        ShowEntry entry = gif(photo, "the gallery", 0, gallery_photo_max_pixels);
-        entry.width = 320;
-        entry.height = 200;
-        entries.push_back(entry);
-    }
-    entries.push_back(
-        gif("battle2.gif", "the gallery", gallery_background_stride * 480, gallery_background_max_pixels));
-    entries.push_back(gif("TUNNEL01.GIF", "the tunnel", 0, frame_picture_max_pixels));
-    entries.push_back(gif("TUNNEL02.GIF", "the tunnel", texture_bytes, texture_bytes));
-    entries.push_back(gif("ROTEX1.GIF", "the rotating texture", texture_bytes, texture_bytes));
-    entries.push_back(gif("ROTEX2.GIF", "the rotating texture", texture_bytes, texture_bytes));
-    entries.push_back(gif("ROTEX3.GIF", "the rotating texture", 0, frame_picture_max_pixels));
-    for (int32_t j = 0; j < glyph_count; ++j) {
-        char name[16];
-        glyph_picture_name(j, name);
-        entries.push_back(gif(name, "the glyph tunnel", glyph_bytes, glyph_bytes));
-    }
-    entries.push_back(gif("TUNROTX1.GIF", "the glyph tunnel", texture_bytes, texture_bytes));
-    entries.push_back(gif("Vorn.GIF", "the object scene", 0, object_background_max_pixels));
-    ShowEntry object;
-    object.name = "Vorn.Y3D";
-    object.format = ShowEntryFormat::object;
-    object.scene = "the object scene";
-    entries.push_back(object);
-    entries.push_back(gif("pas2.gif", "the window scene", scenery_texture_size, scenery_texture_size));
-    entries.push_back(gif("Finestr.gif", "the window scene", window_frame_size, window_frame_size));
-    ShowEntry closing;
-    closing.name = "kolmvara.pcx";
-    closing.format = ShowEntryFormat::pcx;
-    closing.scene = "the closing scene";
-    closing.width = closing_picture_width;
-    closing.min_pixels = closing_picture_bytes;
-    closing.max_pixels = closing_picture_bytes;
-    entries.push_back(closing);
-    ShowEntry scroll = closing;
-    scroll.name = "scroll.pcx";
-    scroll.min_pixels = 1;
-    scroll.max_pixels = scroll_picture_max_pixels;
-    entries.push_back(scroll);
-    return entries;
-}
-
-std::string fold(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return out;
-}
 
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format_text(const char* format, ...)
@@ -125,21 +31,6 @@ std::string format_text(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
-}
-
-// The size rules of a decoded picture; "" when it meets them.
-std::string size_fault(const ShowEntry& entry, int64_t width, int64_t height, int64_t pixels)
-{
-    if (entry.width != 0 && entry.height != 0 && (width != entry.width || height != entry.height))
-        return format_text("the picture is %lldx%lld; %s needs exactly %dx%d", static_cast<long long>(width),
-                           static_cast<long long>(height), entry.scene, entry.width, entry.height);
-    if (entry.width != 0 && width != entry.width)
-        return format_text("the picture is %lldx%lld; %s needs it %d pixels wide", static_cast<long long>(width),
-                           static_cast<long long>(height), entry.scene, entry.width);
-    if (pixels < entry.min_pixels)
-        return format_text("the picture is %lldx%lld; %s needs at least %d pixels", static_cast<long long>(width),
-                           static_cast<long long>(height), entry.scene, entry.min_pixels);
-    return "";
 }
 
 std::string absolute_text(const std::string& folder)
@@ -253,7 +144,7 @@ bool textures_whole(const std::string& archive_path, const char* object_name)
     }
     close_asset(&reader);
     for (const std::string& name : names) {
-        Picture* picture = ok ? load_whole_gif(archive_path, name.c_str(), texture_limit()) : nullptr;
+        Picture* picture = ok ? load_whole_gif(archive_path, name.c_str(), object_texture_limit()) : nullptr;
         ok = picture != nullptr;
         delete_picture(picture);
     }
@@ -262,59 +153,44 @@ bool textures_whole(const std::string& archive_path, const char* object_name)
 
 }  // namespace
 
-const std::vector<ShowEntry>& show_entries()
-{
-    static const std::vector<ShowEntry> entries = make_show_entries();
-    return entries;
-}
-
-const ShowEntry* find_show_entry(const std::string& name)
-{
-    for (const ShowEntry& entry : show_entries()) {
-        if (fold(entry.name) == fold(name))
-            return &entry;
-    }
-    return nullptr;
-}
-
-bool check_show_entry(const std::string& archive_path, const ShowEntry& entry, std::string* summary,
+bool check_show_entry(const std::string& archive_path, const ShowAsset& entry, std::string* summary,
                       std::string* error)
 {
     clear_load_failure();
     std::string fault;
     switch (entry.format) {
-    case ShowEntryFormat::gif: {
-        Picture* picture = load_whole_gif(archive_path, entry.name.c_str(), limit_of(entry));
+    case AssetFormat::gif: {
+        Picture* picture = load_whole_gif(archive_path, entry.name, asset_limit(entry));
         if (!picture) {
             *error = load_failure();
             return false;
         }
-        fault = size_fault(entry, picture->width, picture->height, picture->pixel_count);
+        fault = asset_size_fault(entry, picture->width, picture->height, picture->pixel_count);
         *summary = format_text("GIF %dx%d", picture->width, picture->height);
         delete_picture(picture);
         break;
     }
-    case ShowEntryFormat::pcx: {
-        PcxPicture* picture = load_pcx_from(archive_path.c_str(), entry.name.c_str(), limit_of(entry));
+    case AssetFormat::pcx: {
+        PcxPicture* picture = load_pcx_from(archive_path.c_str(), entry.name, asset_limit(entry));
         if (!picture) {
             *error = load_failure();
             return false;
         }
-        fault = size_fault(entry, picture->width, picture->height, picture->pixel_count);
+        fault = asset_size_fault(entry, picture->width, picture->height, picture->pixel_count);
         *summary = format_text("PCX %ux%u", picture->width, picture->height);
         delete_pcx_picture(picture);
         break;
     }
-    case ShowEntryFormat::object: {
+    case AssetFormat::object: {
         auto object = std::make_unique<Object3D>();
-        if (!load_object_from(archive_path.c_str(), entry.name.c_str(), object.get())) {
+        if (!load_object_from(archive_path.c_str(), entry.name, object.get())) {
             *error = load_failure();
             return false;
         }
         *summary = format_text("Y3D, %u textures, %u meshes, %u camera keys", object->texture_count,
                                object->mesh_count, object->camera_key_count + 1u);
         free_object(object.get());
-        if (!textures_whole(archive_path, entry.name.c_str())) {
+        if (!textures_whole(archive_path, entry.name)) {
             *error = load_failure();
             return false;
         }
@@ -322,7 +198,7 @@ bool check_show_entry(const std::string& archive_path, const ShowEntry& entry, s
     }
     }
     if (!fault.empty()) {
-        *error = archive_path + ": \"" + entry.name + "\": " + fault;
+        *error = archive_path + ": \"" + std::string(entry.name) + "\": " + fault;
         return false;
     }
     return true;
@@ -393,7 +269,7 @@ bool check_show_data(bool need_module, std::string* error)
         *error = archive + ": the archive's directory lists no entries";
         return false;
     }
-    for (const ShowEntry& entry : show_entries()) {
+    for (const ShowAsset& entry : show_assets()) {
         std::string summary;
         if (!check_show_entry(archive, entry, &summary, error))
             return false;

@@ -142,7 +142,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         report_fatal_error(error.c_str());
         return 1;
     }
-    verbose_log("data checked: the archive and the %zu entries the show reads%s", show_entries().size(),
+    verbose_log("data checked: the archive and the %zu entries the show reads%s", show_assets().size(),
                 options.show.seconds_ms == 0 ? ", and the module" : "");
 
     bool recording_started = false;

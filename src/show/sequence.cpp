@@ -127,7 +127,7 @@ bool run_scenes()
         return false;
     if (!run_scene("glyph-tunnel", run_glyph_tunnel))
         return false;
-    if (!run_scene("object", [] { return run_object_scene("Vorn.GIF", "Vorn.Y3D", false); }))
+    if (!run_scene("object", [] { return run_object_scene(object_background_asset.name, object_file_asset.name, false); }))
         return false;
     if (!run_scene("window", run_window_scene))
         return false;

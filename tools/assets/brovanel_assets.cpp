@@ -88,6 +88,19 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std:
     return true;
 }
 
+// The pack's entries against the show's list of the entries it reads:
+// false with every fault, each naming its entry, in *error.
+bool check_pack(const std::vector<PackedAsset>& pack, std::string* error)
+{
+    std::vector<std::string> faults = pack_faults(pack);
+    if (faults.empty())
+        return true;
+    *error = "the pack does not hold what the show reads, so it is not written:";
+    for (const std::string& fault : faults)
+        *error += "\n  " + fault;
+    return false;
+}
+
 bool make_pictures(std::vector<PackPicture>* pictures, std::string* error)
 {
     using Maker = bool (*)(std::vector<PackPicture>*, std::string*);
@@ -177,6 +190,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
         return 1;
     }
+    // The pack is checked against the show's list before anything of it is
+    // written.
+    std::vector<PackedAsset> packed;
+    for (const PackPicture& p : pictures)
+        packed.push_back({p.name, p.format == PictureFormat::pcx ? AssetFormat::pcx : AssetFormat::gif,
+                          p.canvas.width, p.canvas.height, false});
+    std::vector<ArchiveMember> object_members = make_object_assets(&packed);
+    if (!check_pack(packed, &error)) {
+        std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<ArchiveMember> members;
     for (const PackPicture& p : pictures) {
         ArchiveMember m;
@@ -191,7 +215,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    for (ArchiveMember& m : make_object_assets())
+    for (ArchiveMember& m : object_members)
         members.push_back(std::move(m));
     if (!write_archive(out_dir + "/" + archive_file_name, members, &error) ||
         !write_file(out_dir + "/" + module_file_name, module, &error)) {

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "data/show_assets.h"
 #include "writers/archive_writer.h"
 
-std::vector<ArchiveMember> make_object_assets();
+// The members, in archive order; with `made`, also what each of them is
+// (format, size, whether a texture the object names), for the pack's check.
+std::vector<ArchiveMember> make_object_assets(std::vector<PackedAsset>* made = nullptr);

@@ -28,7 +28,7 @@ void report(const std::string& name, bool ok, const std::string& text)
 }
 
 // An entry the show reads: the show's own check.
-bool check_as_the_show(const DatArchive& archive, const ShowEntry& show, std::string* text)
+bool check_as_the_show(const DatArchive& archive, const ShowAsset& show, std::string* text)
 {
     std::string error;
     if (check_show_entry(archive.path, show, text, &error))
@@ -67,11 +67,11 @@ bool check_picture(const DatArchive& archive, const DatEntry& entry, std::string
 int report_missing_show_entries(const DatArchive& archive)
 {
     std::vector<std::string> missing;
-    for (const ShowEntry& show : show_entries()) {
+    for (const ShowAsset& show : show_assets()) {
         if (!find_dat_entry(archive, show.name))
             missing.push_back(show.name);
     }
-    if (missing.size() == show_entries().size()) {
+    if (missing.size() == show_assets().size()) {
         std::printf("note: none of the show's entries is in this archive\n");
         return 0;
     }
@@ -101,8 +101,8 @@ int run_check(const Arguments& args)
             ++counts.picture_failures;
             continue;
         }
-        const ShowEntry* show = find_show_entry(entry.name);
-        bool object = show ? show->format == ShowEntryFormat::object : entry.kind == EntryKind::y3d;
+        const ShowAsset* show = find_show_asset(entry.name);
+        bool object = show ? show->format == AssetFormat::object : entry.kind == EntryKind::y3d;
         if (!object && !is_picture_entry(entry))
             continue;
         std::string text;
@@ -124,6 +124,6 @@ int run_check(const Arguments& args)
     if (counts.objects > 0)
         std::printf("%d object files checked, %d failed\n", counts.objects, counts.object_failures);
     if (missing > 0)
-        std::printf("%d of the show's %zu entries are not in the archive\n", missing, show_entries().size());
+        std::printf("%d of the show's %zu entries are not in the archive\n", missing, show_assets().size());
     return counts.picture_failures + counts.object_failures + missing == 0 ? 0 : 1;
 }

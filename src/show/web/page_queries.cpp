@@ -88,7 +88,7 @@ __attribute__((used)) const char* web_check_pack(const char* archive, const char
     std::string error;
     if (!check_archive_file(archive, &error))
         return give(error);
-    for (const ShowEntry& entry : show_entries()) {
+    for (const ShowAsset& entry : show_assets()) {
         std::string summary;
         if (!check_show_entry(archive, entry, &summary, &error))
             return give(error);
