@@ -267,8 +267,13 @@ void overlay_window()
     const uint8_t* window = window_picture->pixels;
     uint8_t* frame = window_frame;
     const uint8_t* view = scenery_view;
-    for (int32_t j = 0; j < window_frame_size; ++j)
-        frame[j] = window[j] != 255 ? window[j] : view[j];
+    // Both bytes are read whatever the window's is: a select of two loads,
+    // which vectorises, where a load only under a condition would not.
+    for (int32_t j = 0; j < window_frame_size; ++j) {
+        uint8_t w = window[j];
+        uint8_t v = view[j];
+        frame[j] = w != 255 ? w : v;
+    }
 }
 
 void window_scene_step()
