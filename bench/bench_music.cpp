@@ -52,11 +52,13 @@ std::vector<uint8_t> busy_module()
     return bytes;
 }
 
+// Argument 1: silent, as a headless run that only plays renders it.
 void BM_cue_renderer_one_second(benchmark::State& state)
 {
     std::vector<uint8_t> bytes = busy_module();
     std::string error;
     CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::loop, &error);
+    cue_renderer_set_silent(renderer, state.range(0) != 0);
     std::vector<int16_t> samples(2 * 512);
     for (auto _ : state) {
         // As the audio device pulls it: 512 frames at a time.
@@ -69,7 +71,7 @@ void BM_cue_renderer_one_second(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 48000);
     cue_renderer_close(renderer);
 }
-BENCHMARK(BM_cue_renderer_one_second)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cue_renderer_one_second)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_libopenmpt_one_second_peer(benchmark::State& state)
 {

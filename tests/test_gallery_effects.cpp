@@ -205,6 +205,41 @@ TEST_F(GalleryState, MeltAveragesNeighboursInNineBitsAndKeepsBytesWhereTheAverag
     }
 }
 
+// Random bytes through many steps, against the rules written as
+// conditional stores, one byte at a time.
+TEST_F(GalleryState, RaiseAndMeltMatchTheByteByByteRules)
+{
+    uint32_t seed = 99;
+    auto draw = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int j = 0; j < photo_bytes; ++j) {
+        target[j] = draw();
+        current[j] = draw();
+        front[j] = draw() & (j % 3 == 0 ? 7 : 255);  // many averages near 3
+        back[j] = draw();
+    }
+    std::vector<uint8_t> current_expected = current, front_expected = front, back_expected = back;
+    for (int step = 0; step < 5; ++step) {
+        raise_photo(current.data(), target.data());
+        for (int j = 320; j <= 63360; ++j)
+            if (current_expected[j] < target[j] - 6)
+                current_expected[j] = static_cast<uint8_t>(current_expected[j] + 6);
+        ASSERT_EQ(current, current_expected) << "raise, step " << step;
+
+        melt_photo(front.data(), back.data());
+        for (int j = 320; j < 63680; ++j) {
+            int s = (front_expected[j - 1] + front_expected[j + 1]) >> 1;
+            if (s > 3)
+                back_expected[j] = static_cast<uint8_t>(s - 3);
+        }
+        ASSERT_EQ(back, back_expected) << "melt, step " << step;
+        std::swap(front, back);
+        std::swap(front_expected, back_expected);
+    }
+}
+
 TEST_F(GalleryState, FirstStepDrawsColumnZeroBringsInPhotoZeroAndMarksTheCue)
 {
     music_sync.store(5);

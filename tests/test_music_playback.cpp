@@ -134,6 +134,65 @@ TEST(MusicPlayback, CueTimesDoNotDependOnHowVirtualTimeAdvances)
     }
 }
 
+struct RenderedSong {
+    std::vector<int16_t> samples;
+    std::vector<CueEvent> cues;
+};
+
+// Renders `frames` frames through a cue renderer, muted or not, taking every
+// cue as it is found.
+RenderedSong render_with_cues(const std::vector<uint8_t>& bytes, size_t frames, bool silent)
+{
+    RenderedSong song;
+    std::string error;
+    CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::loop, &error);
+    EXPECT_NE(renderer, nullptr) << error;
+    if (!renderer)
+        return song;
+    cue_renderer_set_silent(renderer, silent);
+    song.samples.resize(2 * frames);
+    for (size_t done = 0; done < frames;) {
+        size_t n = std::min<size_t>(frames - done, 1000 + done % 777);
+        cue_renderer_render(renderer, song.samples.data() + 2 * done, n);
+        done += n;
+        CueEvent event;
+        while (cue_renderer_take(renderer, UINT64_MAX, &event))
+            song.cues.push_back(event);
+    }
+    cue_renderer_close(renderer);
+    return song;
+}
+
+TEST(MusicPlayback, ASilentSongGivesSilenceAndTheSameCuesAtTheSameFrames)
+{
+    for (const CueCase& c : cue_cases) {
+        S3mSong notes = c.song();
+        // Something to hear in every case, on a channel no command uses.
+        for (size_t p = 0; p < notes.patterns.size(); ++p)
+            for (size_t r = 0; r < 64; r += 4)
+                if (notes.patterns[p].rows[r][3].effect == 0)
+                    notes.patterns[p].rows[r][3] = music_note(static_cast<uint8_t>(0x40 + r % 12), 1);
+        std::vector<uint8_t> bytes = music_encode(notes);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        constexpr size_t frames = 18 * 48000;
+        RenderedSong loud = render_with_cues(bytes, frames, false);
+        RenderedSong silent = render_with_cues(bytes, frames, true);
+        ASSERT_GE(loud.cues.size(), c.expected.size()) << c.name;
+        ASSERT_EQ(silent.cues.size(), loud.cues.size()) << c.name;
+        for (size_t i = 0; i < loud.cues.size(); ++i) {
+            EXPECT_EQ(silent.cues[i].frame, loud.cues[i].frame) << c.name << " cue " << i;
+            EXPECT_EQ(silent.cues[i].value, loud.cues[i].value) << c.name << " cue " << i;
+            EXPECT_EQ(silent.cues[i].order, loud.cues[i].order) << c.name << " cue " << i;
+            EXPECT_EQ(silent.cues[i].row, loud.cues[i].row) << c.name << " cue " << i;
+        }
+        auto sounds = [](const std::vector<int16_t>& s) {
+            return std::any_of(s.begin(), s.end(), [](int16_t v) { return v != 0; });
+        };
+        EXPECT_TRUE(sounds(loud.samples)) << c.name;
+        EXPECT_FALSE(sounds(silent.samples)) << c.name;
+    }
+}
+
 // Renders `frames` frames of a module without taking its W commands out.
 std::vector<int16_t> render_raw(const std::vector<uint8_t>& bytes, size_t frames)
 {

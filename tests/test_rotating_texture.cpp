@@ -122,6 +122,33 @@ TEST_F(RotatingTexture, ZeroZoomGivesThePureLightFalloff)
         }
 }
 
+TEST_F(RotatingTexture, ShadeMatchesTheLightTableForLightsFarAndNear)
+{
+    // Every slope from -255 to 255 occurs; lights just inside and outside
+    // the reach of the row's ends, and far beyond it either way.
+    std::vector<uint8_t> height(64000);
+    for (int i = 0; i < 64000; ++i)
+        height[i] = static_cast<uint8_t>((i * 37) ^ (i / 320 * 91) ^ (i % 7 == 0 ? 255 : 0));
+    const int32_t light_xs[] = {INT32_MIN, -100000, -401, -400, -399, -130, 0,     160,
+                                319,       447,     719,  720,  721,  5000, INT32_MAX};
+    const int32_t light_ys[] = {-200, 100, 250};
+    for (int32_t light_x : light_xs)
+        for (int32_t light_y : light_ys) {
+            std::vector<uint8_t> frame(64000, 0xEE);
+            shade_height_frame(light_x, light_y, height.data(), frame.data());
+            for (int y = 1; y <= 198; ++y)
+                for (int x = 1; x <= 318; ++x) {
+                    int i = y * 320 + x;
+                    int64_t across = int64_t{height[i + 1]} - height[i - 1] - (int64_t{x} + 1 - light_x);
+                    int64_t vertical = int64_t{light_y} - y;
+                    int nx = static_cast<int>(128 - std::min<int64_t>(across < 0 ? -across : across, 128));
+                    int ny = static_cast<int>(128 - std::min<int64_t>(vertical < 0 ? -vertical : vertical, 128));
+                    ASSERT_EQ(frame[i], light_table[ny * 256 + nx]) << light_x << " " << light_y << ": " << x << ","
+                                                                    << y;
+                }
+        }
+}
+
 TEST_F(RotatingTexture, ShadeUsesTheSlopeAndLeavesTheBorder)
 {
     std::vector<uint8_t> height(64000);

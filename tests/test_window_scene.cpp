@@ -257,6 +257,44 @@ TEST(WindowDisplacement, RelaxWorksInPlaceOverRows1To169)
     EXPECT_EQ(map[63000], 20);
 }
 
+// The pass as written down: one cell after the other.
+void relax_one_by_one(int8_t* map)
+{
+    for (int32_t k = 320; k < 54400; ++k)
+        map[k] = static_cast<int8_t>((map[k - 320] + map[k + 320] + map[k - 1] + map[k + 1]) / 6);
+}
+
+TEST(WindowDisplacement, RelaxMatchesTheCellByCellPassOnFullMaps)
+{
+    // Dense maps of every level up to the cap (the show's steady state has
+    // trails everywhere), and maps at the cap, where the sums are largest.
+    struct MapCase {
+        const char* name;
+        int32_t percent_set;
+    };
+    const MapCase cases[] = {{"sparse", 5}, {"half", 50}, {"full", 100}, {"capped", -1}};
+    uint32_t seed = 12345;
+    auto draw = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (const MapCase& c : cases) {
+        std::vector<int8_t> map(64016, 0);
+        for (int32_t i = 0; i < 64000; ++i) {
+            if (c.percent_set < 0)
+                map[i] = drop_trail_cap;
+            else if (static_cast<int32_t>(draw() % 100) < c.percent_set)
+                map[i] = static_cast<int8_t>(draw() % (drop_trail_cap + 1));
+        }
+        std::vector<int8_t> expected = map;
+        for (int pass = 0; pass < 3; ++pass) {
+            relax_displacement_map(map.data());
+            relax_one_by_one(expected.data());
+            ASSERT_TRUE(map == expected) << c.name << ", pass " << pass;
+        }
+    }
+}
+
 // The formula evaluated directly, for the entries checked.
 uint16_t warp_entry(int32_t y, int32_t x)
 {

@@ -152,6 +152,11 @@ double cue_renderer_length_seconds(CueRenderer* renderer)
     return renderer ? module_player_length_seconds(renderer->player) : 0.0;
 }
 
+void cue_renderer_set_silent(CueRenderer* renderer, bool silent)
+{
+    module_player_set_silent(renderer->player, silent);
+}
+
 const S3mScan& cue_renderer_scan(const CueRenderer* renderer)
 {
     return renderer->scan;

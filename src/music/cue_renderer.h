@@ -52,5 +52,9 @@ bool cue_renderer_take(CueRenderer* renderer, uint64_t before, CueEvent* event);
 // The length of one pass of the song in seconds.
 double cue_renderer_length_seconds(CueRenderer* renderer);
 
+// Mutes the song (true) or lets it sound again: the cues and their frames
+// stay the same, only the samples become silence. For a song nobody hears.
+void cue_renderer_set_silent(CueRenderer* renderer, bool silent);
+
 // What the scan found in the module.
 const S3mScan& cue_renderer_scan(const CueRenderer* renderer);

@@ -37,6 +37,8 @@ Playback playback;
 const MusicRecorder* recorder = nullptr;
 std::atomic<MusicSyncCallback> sync_callback{nullptr};
 std::atomic<int> volume_percent{100};
+// Nobody hears the song (see music_output_set_unheard).
+bool unheard = false;
 
 // Hands every queued cue whose row starts before song frame `before` to
 // the callback, in order. Without a callback they stay queued.
@@ -240,6 +242,8 @@ void start_virtual()
     playback.output = Output::virtual_clock;
     playback.virtual_start = virtual_clock_samples();
     playback.song_frames = 0;
+    // Nothing takes the sound: the song only keeps time for its cues.
+    cue_renderer_set_silent(playback.renderer, (unheard && !recorder && !audio_digest_active()));
     if (recorder)
         record_silence(playback.virtual_start);
     // Nothing renders now: the first cues go out at the next advance of
@@ -256,6 +260,7 @@ bool start_device(CueRenderer* renderer)
     if (!device)
         return false;
     device_renderer = renderer;
+    cue_renderer_set_silent(renderer, false);
     device_reports_heard = device->reports_heard;
     device_sets_volume = device->set_volume != nullptr;
     device_plays_own_copy = device->open_song != nullptr;
@@ -360,6 +365,11 @@ void music_output_set_recorder(const MusicRecorder* new_recorder)
 uint64_t music_output_held_back_ns()
 {
     return music_held_back_ns;
+}
+
+void music_output_set_unheard(bool new_unheard)
+{
+    unheard = new_unheard;
 }
 
 void music_output_hand_over_to_real()

@@ -60,6 +60,11 @@ struct MusicRecorder {
 // nullptr removes it.
 void music_output_set_recorder(const MusicRecorder* recorder);
 
+// Unheard: a headless run that neither captures nor takes a digest. A song
+// that renders on the virtual clock then mixes no sound (the cues come at
+// the same frames); a recorder or an audio digest still gets the sound.
+void music_output_set_unheard(bool unheard);
+
 // Moves a song rendering on the virtual clock to the audio device at the
 // same position (without a device it goes on as it is): the end of a
 // fast-forward, just before the clock is handed over to real time.

@@ -1,9 +1,12 @@
 #include "platform/module_player.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
 
 struct ModulePlayer {
+    openmpt_module_ext* extended = nullptr;  // owns `module`
     openmpt_module* module = nullptr;
+    bool silent = false;
 };
 
 namespace {
@@ -42,10 +45,10 @@ ModulePlayer* module_player_open(const uint8_t* data, size_t size, ModuleEnd end
     const char* message = nullptr;
     // Messages logged during loading go to *log; afterwards the module logs
     // nowhere (rendering never blocks on a log on the audio thread).
-    openmpt_module* module = openmpt_module_create_from_memory2(
+    openmpt_module_ext* extended = openmpt_module_ext_create_from_memory(
         data, size, log ? collect_log : openmpt_log_func_silent, log, openmpt_error_func_store, nullptr,
         &code, &message, nullptr);
-    if (!module) {
+    if (!extended) {
         if (error)
             *error = message && message[0] ? message : "not a module libopenmpt can read";
         if (message)
@@ -54,6 +57,7 @@ ModulePlayer* module_player_open(const uint8_t* data, size_t size, ModuleEnd end
     }
     if (message)
         openmpt_free_string(message);
+    openmpt_module* module = openmpt_module_ext_get_module(extended);
     // The loader's warnings are also kept as metadata; some reach only it.
     const char* warnings = openmpt_module_get_metadata(module, "warnings");
     if (log && warnings && warnings[0]) {
@@ -65,6 +69,7 @@ ModulePlayer* module_player_open(const uint8_t* data, size_t size, ModuleEnd end
     openmpt_module_set_log_func(module, openmpt_log_func_silent, nullptr);
     configure(module, end);
     auto* player = new ModulePlayer;
+    player->extended = extended;
     player->module = module;
     return player;
 }
@@ -88,7 +93,7 @@ void module_player_close(ModulePlayer* player)
 {
     if (!player)
         return;
-    openmpt_module_destroy(player->module);
+    openmpt_module_ext_destroy(player->extended);
     delete player;
 }
 
@@ -111,4 +116,19 @@ ModulePosition module_player_position(ModulePlayer* player)
 double module_player_length_seconds(ModulePlayer* player)
 {
     return player && player->module ? openmpt_module_get_duration_seconds(player->module) : 0.0;
+}
+
+bool module_player_set_silent(ModulePlayer* player, bool silent)
+{
+    if (player->silent == silent)
+        return true;
+    openmpt_module_ext_interface_interactive interactive{};
+    if (!openmpt_module_ext_get_interface(player->extended, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive,
+                                          sizeof(interactive)))
+        return false;
+    int32_t channels = openmpt_module_get_num_channels(player->module);
+    for (int32_t channel = 0; channel < channels; ++channel)
+        interactive.set_channel_volume(player->extended, channel, silent ? 0.0 : 1.0);
+    player->silent = silent;
+    return true;
 }

@@ -52,3 +52,11 @@ bool module_plays_from_start(const uint8_t* data, size_t size);
 
 // The length of one pass of the song in seconds (0 when unknown).
 double module_player_length_seconds(ModulePlayer* player);
+
+// Silent: every channel's volume at 0 (back to full when false). The song
+// plays on as before (its rows, speed and tempo, and so its position after
+// each render, do not change) but mixes nothing, so rendering costs little
+// and gives silence. Not libopenmpt's channel mute: a muted channel's speed
+// and tempo commands are skipped too, which moves the cues. False when
+// libopenmpt cannot set the volumes.
+bool module_player_set_silent(ModulePlayer* player, bool silent);

@@ -296,13 +296,16 @@ void add_photo(int32_t slot, const uint8_t* source)
     }
 }
 
+// The loops below store every byte, the unchanged ones as they were: a
+// select instead of a conditional store, which the compiler vectorises.
 void raise_photo(uint8_t* current, const uint8_t* target)
 {
     for (int32_t j = effect_first; j <= raise_last; ++j) {
         // Signed: a target of 6 or less leaves the byte alone, and a byte
         // stops 1 to 6 below its target, never above it.
-        if (static_cast<int32_t>(current[j]) < static_cast<int32_t>(target[j]) - 6)
-            current[j] = static_cast<uint8_t>(current[j] + 6);
+        uint8_t c = current[j];
+        bool below = static_cast<int32_t>(c) < static_cast<int32_t>(target[j]) - 6;
+        current[j] = below ? static_cast<uint8_t>(c + 6) : c;
     }
 }
 
@@ -313,8 +316,8 @@ void melt_photo(const uint8_t* front, uint8_t* back)
         uint32_t s = (static_cast<uint32_t>(front[j - 1]) + front[j + 1]) >> 1;
         // Where the average is 3 or less the byte keeps what back held (the
         // step before last): remains that linger are intended.
-        if (s > 3)
-            back[j] = static_cast<uint8_t>(s - 3);
+        uint8_t kept = back[j];
+        back[j] = s > 3 ? static_cast<uint8_t>(s - 3) : kept;
     }
 }
 

@@ -111,17 +111,28 @@ void draw_rotozoom(int32_t step_x, int32_t step_y, int32_t offset, const uint8_t
     }
 }
 
+// Each pixel is light_table's entry (vertical falloff, horizontal falloff),
+// worked out instead of looked up so that the compiler can take a row 16
+// pixels at a time in 16-bit lanes.
 void shade_height_frame(int32_t light_x, int32_t light_y, const uint8_t* height, uint8_t* destination)
 {
-    assert(light_table);
+    // With the slope at -255..255 and x at 1..318, a light left of -400 or
+    // right of 720 is 128 or more away from every pixel, as it is from
+    // there: the clamp changes no pixel and keeps every sum below within
+    // 16 bits.
+    const int32_t clamped_x = light_x < -400 ? -400 : light_x > 720 ? 720 : light_x;
     for (int32_t y = 1; y <= 198; ++y) {
-        // The vertical falloff has no slope term: one light row per frame row.
-        const uint8_t* light_row = light_table + falloff(static_cast<int64_t>(light_y) - y) * 256;
+        // The vertical falloff has no slope term: one light level per row.
+        const int32_t row_level = falloff(static_cast<int64_t>(light_y) - y);
+        const uint8_t* row_heights = height + y * 320;
+        uint8_t* out = destination + y * 320;
         for (int32_t x = 1; x <= 318; ++x) {
-            int32_t i = y * 320 + x;
-            int32_t slope = height[i + 1] - height[i - 1];
-            int64_t across = static_cast<int64_t>(slope) - (static_cast<int64_t>(x) + 1 - light_x);
-            destination[i] = light_row[falloff(across)];
+            int32_t slope = row_heights[x + 1] - row_heights[x - 1];
+            int32_t across = slope - (x + 1 - clamped_x);
+            int32_t magnitude = across < 0 ? -across : across;
+            int32_t level = 128 - (magnitude < 128 ? magnitude : 128);
+            int32_t light = (row_level * level) >> 6;
+            out[x] = static_cast<uint8_t>(light > 255 ? 255 : light);
         }
     }
 }

@@ -15,7 +15,8 @@
 extern Picture* rotating_texture_pictures[3];
 // 320x200, written whole by draw_rotozoom each frame.
 extern uint8_t* height_frame;
-// 256x256: entry (row r, column c) = min((r x c) >> 6, 255).
+// 256x256: entry (row r, column c) = min((r x c) >> 6, 255). The shading
+// works its entries out (tests hold it to the table).
 extern uint8_t* light_table;
 
 // The scene's wave counters, in 512ths of a turn.

@@ -157,12 +157,34 @@ void build_warp_table(uint16_t* table, int32_t amplitude)
 }
 
 // In place and in increasing order: the cells above and to the left are
-// already relaxed when a cell is computed (intended).
+// already relaxed when a cell is computed (intended). Each cell becomes
+// (up + down + left + right) / 6, truncating (two thirds of the mean).
+//
+// The new left neighbour makes one long chain of divisions. Four cells are
+// taken at once instead: with a_j = up + down + right of cell k + j (none of
+// them waits for the chain) and m the cell before k, nested divisions of
+// numbers that are never negative merge, ((a + y / 6) / 6 == (6a + y) / 36),
+// so cell k + j is (a_0 + 6 a_1 + ... + 6^j a_j + m) / 6^(j+1), and only the
+// last of the four feeds the next four.
 void relax_displacement_map(int8_t* map)
 {
-    for (int32_t k = 320; k < 54400; ++k) {
-        int32_t sum = map[k - 320] + map[k + 320] + map[k - 1] + map[k + 1];
-        map[k] = static_cast<int8_t>(sum / 6);  // truncating; two thirds of the mean
+    const uint8_t* cells = reinterpret_cast<const uint8_t*>(map);
+    auto outer = [cells](int32_t k) {
+        return static_cast<uint32_t>(cells[k - 320]) + cells[k + 320] + cells[k + 1];
+    };
+    uint32_t left = cells[319];
+    static_assert((54400 - 320) % 4 == 0);
+    for (int32_t k = 320; k < 54400; k += 4) {
+        assert(map[k] >= 0 && map[k] <= drop_trail_cap);
+        uint32_t p0 = outer(k);
+        uint32_t p1 = p0 + 6 * outer(k + 1);
+        uint32_t p2 = p1 + 36 * outer(k + 2);
+        uint32_t p3 = p2 + 216 * outer(k + 3);
+        map[k] = static_cast<int8_t>((p0 + left) / 6);
+        map[k + 1] = static_cast<int8_t>((p1 + left) / 36);
+        map[k + 2] = static_cast<int8_t>((p2 + left) / 216);
+        left = (p3 + left) / 1296;
+        map[k + 3] = static_cast<int8_t>(left);
     }
 }
 
@@ -245,8 +267,13 @@ void overlay_window()
     const uint8_t* window = window_picture->pixels;
     uint8_t* frame = window_frame;
     const uint8_t* view = scenery_view;
-    for (int32_t j = 0; j < window_frame_size; ++j)
-        frame[j] = window[j] != 255 ? window[j] : view[j];
+    // Both bytes are read whatever the window's is: a select of two loads,
+    // which vectorises, where a load only under a condition would not.
+    for (int32_t j = 0; j < window_frame_size; ++j) {
+        uint8_t w = window[j];
+        uint8_t v = view[j];
+        frame[j] = w != 255 ? w : v;
+    }
 }
 
 void window_scene_step()

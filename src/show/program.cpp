@@ -15,6 +15,7 @@
 #include "core/scene_log.h"
 #include "core/settings.h"
 #include "core/viewer.h"
+#include "music/music_output.h"
 #include "platform/clock.h"
 #include "platform/config_file.h"
 #include "platform/display.h"
@@ -151,6 +152,8 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         // true_color_frame and the back buffer unfilled. Anything new that
         // reads the shown frames must count here as a viewer.
         headless_skip_unseen_frames(options.capture.empty() && options.digest.empty());
+        // Nor does anything listen: the song renders only to keep time.
+        music_output_set_unheard(options.capture.empty() && options.digest.empty());
         if (!options.capture.empty()) {
             if (!recording) {
                 std::fprintf(stderr, "brovanel: --capture %s: this build cannot record the show (the desktop "
