@@ -30,4 +30,4 @@ xargs -P "$(nproc)" -n 1 sh -c '
 rm -f "$out/lib/libopenmpt.a"
 emar rcs "$out/lib/libopenmpt.a" "$objects"/*.o
 cp "$src"/libopenmpt/libopenmpt.h "$src"/libopenmpt/libopenmpt_config.h "$src"/libopenmpt/libopenmpt_version.h \
-    "$src"/libopenmpt/libopenmpt.hpp "$out/include/libopenmpt/"
+    "$src"/libopenmpt/libopenmpt.hpp "$src"/libopenmpt/libopenmpt_ext.h "$out/include/libopenmpt/"
