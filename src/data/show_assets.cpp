@@ -1,9 +1,9 @@
 #include "data/show_assets.h"
 
 #include <array>
-#include <cstdarg>
 #include <cstdio>
 
+#include "core/format_text.h"
 #include "data/object_file.h"
 
 namespace {
@@ -41,17 +41,6 @@ std::string fold(const std::string& name)
             c = static_cast<char>(c + ('a' - 'A'));
     }
     return out;
-}
-
-std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format_text(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
 }
 
 const char* format_name(AssetFormat format)

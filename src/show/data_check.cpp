@@ -1,7 +1,6 @@
 #include "show/data_check.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "core/data_folder.h"
 #include "core/failure.h"
+#include "core/format_text.h"
 #include "data/archive.h"
 #include "data/gif.h"
 #include "data/pcx.h"
@@ -21,17 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format_text(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 std::string absolute_text(const std::string& folder)
 {
