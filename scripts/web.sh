@@ -59,12 +59,10 @@ cmake --build build -j"$(nproc)" --target brovanel brovanel_pack brovanel_icons
 deps="$root/build-wasm"
 openmpt="$deps/openmpt"
 mkdir -p "$deps"
-# A library made before the program used the extended interface lacks its
-# header: made again (from the objects already compiled).
-if [ ! -f "$openmpt/include/libopenmpt/libopenmpt_ext.h" ]; then
-    rm -f "$openmpt/lib/libopenmpt.a"
-fi
-if [ ! -f "$openmpt/lib/libopenmpt.a" ]; then
+# Made when the library or a header the program includes is missing (one
+# made before the program used the extended interface lacks its header);
+# objects already compiled are kept.
+if [ ! -f "$openmpt/lib/libopenmpt.a" ] || [ ! -f "$openmpt/include/libopenmpt/libopenmpt_ext.h" ]; then
     if ! ls "$deps"/src/libopenmpt_*.orig.tar.gz >/dev/null 2>&1; then
         if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
             echo "web: adding a deb-src entry for Debian's archive" >&2

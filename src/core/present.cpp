@@ -83,28 +83,31 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
 // the look-ups are skipped as well.
 // A frame equal to the last one expanded is not expanded again while the
 // display still shows it.
-void present_frame(const uint8_t* frame, uint32_t* true_color)
+namespace {
+
+// What both presents do around their own expansion.
+void present_with(const uint8_t* frame, int width, int height, uint32_t* true_color,
+                  void (*expand)(const uint8_t*, uint32_t*))
 {
     if (platform_display_frame_seen()) {
-        bool same = same_as_expanded(frame, 320 * 200, true_color);
+        bool same = same_as_expanded(frame, width * height, true_color);
         if (!same)
             display_frame_changed();
         if (!same || !display_shows_last_frame())
-            expand_frame(frame, true_color);
+            expand(frame, true_color);
     }
-    viewer_note_frame(frame, 320, 200);
+    viewer_note_frame(frame, width, height);
     show_true_color_frame(true_color);
+}
+
+}  // namespace
+
+void present_frame(const uint8_t* frame, uint32_t* true_color)
+{
+    present_with(frame, 320, 200, true_color, expand_frame);
 }
 
 void present_hires_frame(const uint8_t* frame, uint32_t* true_color)
 {
-    if (platform_display_frame_seen()) {
-        bool same = same_as_expanded(frame, 640 * 480, true_color);
-        if (!same)
-            display_frame_changed();
-        if (!same || !display_shows_last_frame())
-            expand_hires_frame(frame, true_color);
-    }
-    viewer_note_frame(frame, 640, 480);
-    show_true_color_frame(true_color);
+    present_with(frame, 640, 480, true_color, expand_hires_frame);
 }
