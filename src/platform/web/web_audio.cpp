@@ -16,8 +16,10 @@
 // The page knows at which frame of the audio context each block starts to
 // play, and the context's output timestamp says which frame the listener
 // hears now. The worker sends the cues it finds with their song frames;
-// every few milliseconds (and at each of the show's sleeps) the page looks
-// at what is heard and hands the show each cue whose row has been heard.
+// at each of the show's sleeps and flips, and every few milliseconds of its
+// clock readings (web_clock.cpp), the page looks at what is heard and hands
+// the show each cue whose row has been heard: no timer of its own runs
+// beside the show's own waits.
 // Opening returns once the song's start is heard, so that the show's time
 // starts with the sound.
 #include <emscripten.h>
@@ -43,7 +45,7 @@ EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from,
     var block = Module["brovanelMusicBlock"], lead = Module["brovanelMusicLead"];
     var rate = audio.sampleRate;
     var music = {
-        audio: audio, worker: worker, from: from, node: null, gain: null, timer: 0, opened: performance.now(),
+        audio: audio, worker: worker, from: from, node: null, gain: null, opened: performance.now(),
         starts: [],      // {frame, frames, at}: a block of the stream and the context frame it began at
         cues: [],        // [song frame, value] found by the worker, not yet heard
         heard: -1,       // the stream frame last reported heard
@@ -212,7 +214,6 @@ EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from,
     var bytes = HEAPU8.slice(module, module + size);
     worker.postMessage({open: bytes.buffer, from: from, block: block, lead: lead, port: channel.port1},
                        [bytes.buffer, channel.port1]);
-    music.timer = setInterval(music.service, 4);
     Module["brovanelMusic"] = music;
     audio.resume();
 
@@ -233,7 +234,6 @@ EM_JS(void, page_music_close, (), {
     var music = Module["brovanelMusic"];
     if (!music)
         return;
-    clearInterval(music.timer);
     var audio = music.audio;
     console.log("brovanel-page: cues waited to be heard up to " + Math.round(music.waited) + " ms after the show's " +
                 "time reached them; output latency " +
