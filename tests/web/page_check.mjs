@@ -8,7 +8,8 @@
 //   take, and the show still starts without them; the scene list there is
 //   the desktop's --list-scenes, and the address follows the scene playing;
 // - the volume keys, M, I, P and ? show their feedback over the picture
-//   (the program's on-screen display), I gives whole factors; at the end the audio
+//   (the program's on-screen display), the picture is drawn 1:1 at its fitted size
+//   and I gives whole factors, a block per frame pixel; at the end the audio
 //   context no longer runs, and "Play again" (a real click) plays the show
 //   again: its canvas is the desktop's frame of the same show time;
 // - #scene=tunnel starts at the tunnel: its first frame is the desktop's
@@ -216,18 +217,39 @@ try {
     await shot("osd.png");
     await pressKey("m", "KeyM", 0x4D);
     const muted = await seen("M", "Muted | 0%");
+    // The picture on show is drawn at its own size in device pixels: the
+    // browser shows the canvas 1:1 and scales nothing itself.
+    const canvasFit = `(function() {
+      var c = Module.canvas, r = window.devicePixelRatio || 1;
+      return {width: c.width, height: c.height, cssWidth: Math.round(parseFloat(c.style.width) * r),
+              cssHeight: Math.round(parseFloat(c.style.height) * r)};
+    })()`;
+    const filled = await evaluate(canvasFit);
+    console.log(`the picture ${filled.cssWidth}x${filled.cssHeight}, its canvas ${filled.width}x${filled.height}`);
+    if (filled.width !== filled.cssWidth || filled.height !== filled.cssHeight)
+      fail(`the canvas (${filled.width}x${filled.height}) is scaled by the browser to ${filled.cssWidth}x${filled.cssHeight}`);
     // I: whole factors only, as in a window: the picture is a whole
-    // multiple of the frame, drawn pixelated.
+    // multiple of the frame, each frame pixel a block of its colour (read
+    // in one turn of the page, so that no new frame comes in between).
     await pressKey("i", "KeyI", 0x49);
     const scaled = await seen("I", "Whole scale factors only | no bar");
     const fit = await evaluate(`(function() {
-      var c = Module.canvas, r = window.devicePixelRatio || 1;
-      return {width: Math.round(parseFloat(c.style.width) * r), height: Math.round(parseFloat(c.style.height) * r),
-              rendering: c.style.imageRendering};
+      var c = Module.canvas, f = Module.brovanelFrame.canvas;
+      var shown = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      var frame = f.getContext("2d").getImageData(0, 0, f.width, f.height).data;
+      var fx = c.width / f.width, fy = c.height / f.height, wrong = 0;
+      if (fx === Math.floor(fx) && fy === Math.floor(fy))
+        for (var y = 0; y < c.height; ++y)
+          for (var x = 0; x < c.width; ++x) {
+            var at = 4 * (y * c.width + x), from = 4 * (Math.floor(y / fy) * f.width + Math.floor(x / fx));
+            if (shown[at] !== frame[from] || shown[at + 1] !== frame[from + 1] || shown[at + 2] !== frame[from + 2])
+              ++wrong;
+          }
+      return {width: c.width, height: c.height, wrong: wrong};
     })()`);
-    console.log(`after I: the picture ${fit.width}x${fit.height}, ${fit.rendering}`);
-    if (fit.width % 640 !== 0 || fit.height % 480 !== 0 || fit.rendering !== "pixelated")
-      fail(`after I the picture is ${fit.width}x${fit.height} (${fit.rendering}), not whole factors of 640x480`);
+    console.log(`after I: the picture ${fit.width}x${fit.height}, ${fit.wrong} pixels not their frame pixel's colour`);
+    if (fit.width % 640 !== 0 || fit.height % 480 !== 0 || fit.wrong !== 0)
+      fail(`after I the picture is ${fit.width}x${fit.height} with ${fit.wrong} pixels off, not whole factors of 640x480`);
     await pressKey("i", "KeyI", 0x49);
     await seen("I again", "Scaled to fill | no bar");
     await pressKey("p", "KeyP", 0x50);

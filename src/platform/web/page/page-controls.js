@@ -30,11 +30,14 @@ function queueKey(code) {
 
 // --- the picture ---------------------------------------------------------------
 // As a window shows it: the frame scaled up by whole factors with nearest
-// neighbour onto the canvas, which the style sheet then fits to the stage
-// in the picture's aspect (4:3, or square pixels after A) with the
-// browser's smooth filter (image-rendering: pixelated when that last step
-// is none, as after I).
-var picture = {frameWidth: 0, frameHeight: 0, source: null};
+// neighbour, then fitted to the stage in the picture's aspect (4:3, or
+// square pixels after A) with a smooth filter (none after I, when the fit
+// is the whole factors themselves). The page draws both steps itself onto
+// a canvas of the fitted size in device pixels, which the browser shows
+// 1:1: a canvas at whole factors left to the browser to fit costs its
+// compositor a scaled draw of four times the pixels at every frame
+// (bench/page_floor).
+var picture = {frameWidth: 0, frameHeight: 0, factorX: 1, factorY: 1, source: null, whole: null};
 
 function fitCanvas() {
   var canvas = Module.canvas, stage = document.getElementById("stage");
@@ -44,25 +47,48 @@ function fitCanvas() {
   var box = stage.getBoundingClientRect();
   var outWidth = Math.max(1, Math.round(box.width * ratio)), outHeight = Math.max(1, Math.round(box.height * ratio));
   var fit = Module._web_fit_picture(picture.frameWidth, picture.frameHeight, outWidth, outHeight) >> 2;
-  var width = picture.frameWidth * HEAP32[fit + 4], height = picture.frameHeight * HEAP32[fit + 5];
+  var width = Math.max(1, HEAP32[fit + 2]), height = Math.max(1, HEAP32[fit + 3]);
+  picture.factorX = HEAP32[fit + 4];
+  picture.factorY = HEAP32[fit + 5];
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
   }
   canvas.style.left = HEAP32[fit] / ratio + "px";
   canvas.style.top = HEAP32[fit + 1] / ratio + "px";
-  canvas.style.width = HEAP32[fit + 2] / ratio + "px";
-  canvas.style.height = HEAP32[fit + 3] / ratio + "px";
-  canvas.style.imageRendering = HEAP32[fit + 2] === width && HEAP32[fit + 3] === height ? "pixelated" : "auto";
+  canvas.style.width = width / ratio + "px";
+  canvas.style.height = height / ratio + "px";
+  canvas.style.imageRendering = "pixelated";
   if (picture.source)
     drawFrame(picture.source);
 }
 
+// The canvas at whole factors of the frame, made again when they change.
+function wholeCanvas(width, height) {
+  if (!picture.whole || picture.whole.width !== width || picture.whole.height !== height) {
+    picture.whole = document.createElement("canvas");
+    picture.whole.width = width;
+    picture.whole.height = height;
+  }
+  return picture.whole;
+}
+
 function drawFrame(source) {
   picture.source = source;
-  var context = Module.canvas.getContext("2d", {alpha: false});
-  context.imageSmoothingEnabled = false;
-  context.drawImage(source, 0, 0, Module.canvas.width, Module.canvas.height);
+  var canvas = Module.canvas;
+  var context = canvas.getContext("2d", {alpha: false});
+  var width = picture.frameWidth * picture.factorX, height = picture.frameHeight * picture.factorY;
+  var fitted = width !== canvas.width || height !== canvas.height;
+  var from = source;
+  if (fitted && (picture.factorX > 1 || picture.factorY > 1)) {
+    from = wholeCanvas(width, height);
+    var whole = from.getContext("2d", {alpha: false});
+    whole.imageSmoothingEnabled = false;
+    whole.drawImage(source, 0, 0, width, height);
+  }
+  context.imageSmoothingEnabled = fitted;
+  context.imageSmoothingQuality = "low";
+  context.drawImage(from, 0, 0, canvas.width, canvas.height);
 }
 
 function onDisplayOpen(width, height) {
