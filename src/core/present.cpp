@@ -78,14 +78,13 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
     lookup_pixels(frame, true_color, screen_width * screen_height, color_table);
 }
 
-// true_color_frame is read only by show_true_color_frame's row conversion:
-// when nothing will see the back buffer (a headless run that only plays),
-// the look-ups are skipped as well.
-// A frame equal to the last one expanded is not expanded again while the
-// display still shows it.
 namespace {
 
-// What both presents do around their own expansion.
+// What both presents do around their own expansion. true_color_frame is
+// read only by show_true_color_frame's row conversion: when nothing will
+// see the back buffer (a headless run that only plays), the look-ups are
+// skipped as well. A frame equal to the last one expanded is not expanded
+// again while the display still shows it.
 void present_with(const uint8_t* frame, int width, int height, uint32_t* true_color,
                   void (*expand)(const uint8_t*, uint32_t*))
 {
