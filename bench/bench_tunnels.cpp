@@ -31,15 +31,15 @@ void BM_render_tunnel(benchmark::State& state)
     }
     std::vector<uint8_t> texture = noisy_bytes(65536);
     std::vector<uint8_t> frame(64000, 0);
-    tunnel_texture = texture.data();
-    tunnel_parameters = {};
-    tunnel_parameters.wobble_amplitude = 60;
-    tunnel_parameters.depth_fold = 180;
-    tunnel_parameters.angle_fold = 200;
+    tunnel_state.tunnel_texture = texture.data();
+    tunnel_state.parameters = {};
+    tunnel_state.parameters.wobble_amplitude = 60;
+    tunnel_state.parameters.depth_fold = 180;
+    tunnel_state.parameters.angle_fold = 200;
     const int32_t variant = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
-        tunnel_parameters.wobble_phase += 7;
-        tunnel_parameters.texture_scroll = static_cast<uint16_t>(tunnel_parameters.texture_scroll + 65279);
+        tunnel_state.parameters.wobble_phase += 7;
+        tunnel_state.parameters.texture_scroll = static_cast<uint16_t>(tunnel_state.parameters.texture_scroll + 65279);
         render_tunnel(variant, frame.data());
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();

@@ -61,9 +61,9 @@ TEST_F(TunnelTables, DistanceAndAngleAtChosenPixels)
     };
     for (const Case& c : cases) {
         int i = c.row * 320 + c.column;
-        EXPECT_EQ(tunnel_geometry.distance[i], c.distance) << c.column << "," << c.row;
-        EXPECT_EQ(tunnel_geometry.distance_plus_7[i], c.distance + 7) << c.column << "," << c.row;
-        EXPECT_EQ(tunnel_geometry.angle[i], c.angle) << c.column << "," << c.row;
+        EXPECT_EQ(tunnel_state.tunnel_geometry.distance[i], c.distance) << c.column << "," << c.row;
+        EXPECT_EQ(tunnel_state.tunnel_geometry.distance_plus_7[i], c.distance + 7) << c.column << "," << c.row;
+        EXPECT_EQ(tunnel_state.tunnel_geometry.angle[i], c.angle) << c.column << "," << c.row;
     }
     // Every pixel but the centre, against the formula.
     for (int row = 0; row < 200; ++row)
@@ -71,15 +71,15 @@ TEST_F(TunnelTables, DistanceAndAngleAtChosenPixels)
             if (row == 100 && column == 160)
                 continue;
             int i = row * 320 + column;
-            ASSERT_EQ(tunnel_geometry.distance[i], expected_distance(column, row)) << column << "," << row;
-            ASSERT_EQ(tunnel_geometry.angle[i], expected_angle(column, row)) << column << "," << row;
+            ASSERT_EQ(tunnel_state.tunnel_geometry.distance[i], expected_distance(column, row)) << column << "," << row;
+            ASSERT_EQ(tunnel_state.tunnel_geometry.angle[i], expected_angle(column, row)) << column << "," << row;
         }
 }
 
 TEST_F(TunnelTables, OppositePointsShareAnAngle)
 {
-    EXPECT_EQ(tunnel_geometry.angle[50 * 320 + 100], tunnel_geometry.angle[150 * 320 + 220]);
-    EXPECT_EQ(tunnel_geometry.angle[10 * 320 + 300], tunnel_geometry.angle[190 * 320 + 20]);
+    EXPECT_EQ(tunnel_state.tunnel_geometry.angle[50 * 320 + 100], tunnel_state.tunnel_geometry.angle[150 * 320 + 220]);
+    EXPECT_EQ(tunnel_state.tunnel_geometry.angle[10 * 320 + 300], tunnel_state.tunnel_geometry.angle[190 * 320 + 20]);
 }
 
 TEST_F(TunnelTables, WaveAndFoldRows)
@@ -101,18 +101,18 @@ TEST_F(TunnelTables, WaveAndFoldRows)
         {512 + 255, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(wave_table_a[c.row * 256 + c.column], c.a) << c.row << "," << c.column;
-        EXPECT_EQ(wave_table_b[c.row * 256 + c.column], c.b) << c.row << "," << c.column;
+        EXPECT_EQ(tunnel_state.wave_table_a[c.row * 256 + c.column], c.a) << c.row << "," << c.column;
+        EXPECT_EQ(tunnel_state.wave_table_b[c.row * 256 + c.column], c.b) << c.row << "," << c.column;
     }
     for (int w = 0; w < 512; ++w)
         for (int r = 0; r < 256; ++r) {
-            ASSERT_EQ(static_cast<int8_t>(wave_table_a[w * 256 + r]), expected_wave_a(w, r)) << w << "," << r;
-            ASSERT_EQ(static_cast<int8_t>(wave_table_b[w * 256 + r]), expected_wave_b(w, r)) << w << "," << r;
+            ASSERT_EQ(static_cast<int8_t>(tunnel_state.wave_table_a[w * 256 + r]), expected_wave_a(w, r)) << w << "," << r;
+            ASSERT_EQ(static_cast<int8_t>(tunnel_state.wave_table_b[w * 256 + r]), expected_wave_b(w, r)) << w << "," << r;
         }
     for (int r = 0; r < 256; ++r)
         for (int k = 0; k < 256; ++k) {
-            ASSERT_EQ(wave_table_a[(512 + r) * 256 + k], expected_fold(r, k));
-            ASSERT_EQ(wave_table_b[(512 + r) * 256 + k], expected_fold(r, k));
+            ASSERT_EQ(tunnel_state.wave_table_a[(512 + r) * 256 + k], expected_fold(r, k));
+            ASSERT_EQ(tunnel_state.wave_table_b[(512 + r) * 256 + k], expected_fold(r, k));
         }
 }
 
@@ -161,7 +161,7 @@ uint8_t expected_pixel(int32_t variant, int i, const TunnelParameters& p, const 
 TEST_F(TunnelTables, EachVariantMatchesTheFormulaAtSampledPixels)
 {
     std::vector<uint8_t> texture = numbered_texture();
-    tunnel_texture = texture.data();
+    tunnel_state.tunnel_texture = texture.data();
     struct Setting {
         int32_t wobble_phase;
         uint8_t amplitude;
@@ -176,18 +176,18 @@ TEST_F(TunnelTables, EachVariantMatchesTheFormulaAtSampledPixels)
     };
     for (int32_t variant = 1; variant <= 4; ++variant)
         for (const Setting& s : settings) {
-            tunnel_parameters = {};
-            tunnel_parameters.wobble_phase = s.wobble_phase;
-            tunnel_parameters.wobble_amplitude = s.amplitude;
-            tunnel_parameters.texture_scroll = s.scroll;
-            tunnel_parameters.depth_fold = s.depth_fold;
-            tunnel_parameters.angle_fold = s.angle_fold;
+            tunnel_state.parameters = {};
+            tunnel_state.parameters.wobble_phase = s.wobble_phase;
+            tunnel_state.parameters.wobble_amplitude = s.amplitude;
+            tunnel_state.parameters.texture_scroll = s.scroll;
+            tunnel_state.parameters.depth_fold = s.depth_fold;
+            tunnel_state.parameters.angle_fold = s.angle_fold;
             std::vector<uint8_t> frame(64000, 0);
             render_tunnel(variant, frame.data());
             for (int i = 0; i < 64000; i += 97) {
                 if (expected_distance(i % 320, i / 320) <= 1)
                     continue;
-                ASSERT_EQ(frame[i], expected_pixel(variant, i, tunnel_parameters, texture))
+                ASSERT_EQ(frame[i], expected_pixel(variant, i, tunnel_state.parameters, texture))
                     << "variant " << variant << " pixel " << i % 320 << "," << i / 320 << " phase "
                     << s.wobble_phase;
             }
@@ -199,9 +199,9 @@ TEST_F(TunnelTables, PlainTunnelWithoutWobbleAndCentrePixelsUntouched)
     std::vector<uint8_t> texture(65536, 0);
     for (int i = 0; i < 65536; ++i)
         texture[i] = static_cast<uint8_t>(i % 200);  // never 0xEE
-    tunnel_texture = texture.data();
-    tunnel_parameters = {};
-    tunnel_parameters.texture_scroll = 0x0203;
+    tunnel_state.tunnel_texture = texture.data();
+    tunnel_state.parameters = {};
+    tunnel_state.parameters.texture_scroll = 0x0203;
     std::vector<uint8_t> frame(64000, 0xEE);
     render_tunnel(1, frame.data());
 
@@ -264,9 +264,9 @@ TEST(TunnelStep, EachPhaseStepsItsParameters)
         {5, 11, params(0, 0, 0, 0, 0, 64, 0), params(15, 99, 0xFEFF, 0, 0, 66, 1)},
     };
     for (const Case& c : cases) {
-        tunnel_parameters = c.before;
+        tunnel_state.parameters = c.before;
         step_tunnel(c.phase, c.m);
-        const TunnelParameters& p = tunnel_parameters;
+        const TunnelParameters& p = tunnel_state.parameters;
         EXPECT_EQ(p.wobble_phase, c.after.wobble_phase) << "phase " << c.phase;
         EXPECT_EQ(p.wobble_amplitude, c.after.wobble_amplitude) << "phase " << c.phase;
         EXPECT_EQ(p.texture_scroll, c.after.texture_scroll) << "phase " << c.phase;

@@ -44,8 +44,8 @@ void watch_phase(uint32_t ms)
 {
     // Between two calls nothing was seen: those ms keep the earlier phase.
     if (phase_at.size() <= ms)
-        phase_at.resize(ms + 1, phase_at.empty() ? tunnel_phase : phase_at.back());
-    phase_at[ms] = tunnel_phase;
+        phase_at.resize(ms + 1, phase_at.empty() ? tunnel_state.phase : phase_at.back());
+    phase_at[ms] = tunnel_state.phase;
 }
 
 TEST(TunnelRun, PhasesFollowTheirOwnCuesWithThreeFlashes)
@@ -66,7 +66,7 @@ TEST(TunnelRun, PhasesFollowTheirOwnCuesWithThreeFlashes)
     EXPECT_EQ(phase_at[950], 3);
     EXPECT_EQ(phase_at[1250], 4);
     EXPECT_EQ(phase_at[1550], 5);
-    EXPECT_EQ(tunnel_phase, -1);
+    EXPECT_EQ(tunnel_state.phase, -1);
     EXPECT_EQ(stop_requested, 0);
 
     // Six white frames, in three pairs: before phases 2, 3 and 4.
@@ -88,9 +88,9 @@ TEST(TunnelRun, PhasesFollowTheirOwnCuesWithThreeFlashes)
     // The frames between are the tunnel in its own palette (green 0).
     EXPECT_EQ(front_pixel(10, 10) & 0x00FF00, 0u);
     // The scene released what it loaded.
-    EXPECT_EQ(tunnel_geometry.distance, nullptr);
-    EXPECT_EQ(wave_table_a, nullptr);
-    EXPECT_EQ(tunnel_texture_picture, nullptr);
+    EXPECT_EQ(tunnel_state.tunnel_geometry.distance, nullptr);
+    EXPECT_EQ(tunnel_state.wave_table_a, nullptr);
+    EXPECT_EQ(tunnel_state.tunnel_texture_picture, nullptr);
 }
 
 TEST(TunnelRun, FlashesOfLaterPhasesAreStillShownAfterAStop)
@@ -125,9 +125,9 @@ std::vector<ScrollChange> scroll_changes;
 uint16_t last_scroll = 0;
 void watch_scroll(uint32_t ms)
 {
-    if (tunnel_phase != 0)
+    if (tunnel_state.phase != 0)
         return;
-    uint16_t scroll = tunnel_parameters.texture_scroll;
+    uint16_t scroll = tunnel_state.parameters.texture_scroll;
     if (scroll != last_scroll)
         scroll_changes.push_back({ms, static_cast<uint16_t>(scroll - last_scroll)});
     last_scroll = scroll;
@@ -182,7 +182,7 @@ TEST(TunnelRun, MissingOrSmallTextureFailsBeforeShowingAnything)
         EXPECT_NE(why.find("TUNNEL02.GIF"), std::string::npos) << why;
         EXPECT_NE(why.find("128x128"), std::string::npos) << why;
         EXPECT_EQ(headless_flip_count(), 0u);
-        EXPECT_EQ(tunnel_palette_picture, nullptr);
+        EXPECT_EQ(tunnel_state.tunnel_palette_picture, nullptr);
     }
 }
 

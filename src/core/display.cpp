@@ -2,6 +2,9 @@
 
 #include "core/frame_digest.h"
 #include "core/frame_times.h"
+#include "core/checkpoint.h"
+#include "core/present.h"
+#include "core/seek_control.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "core/viewer.h"
@@ -93,19 +96,122 @@ void window_procedure(const PlatformEvent& event)
     }
 }
 
-void show_true_color_frame(const uint32_t* frame)
+namespace {
+
+// The events of a pump while fast-forwarding: keys act (a new seek among
+// them), but a pause waits for the landing.
+void read_events_fast_forwarding()
 {
     PlatformEvent event;
-    // A pause stops the reading: the rest is read while paused.
-    while (!viewer_paused() && platform_poll_event(&event))
+    while (!seek_requested() && platform_poll_event(&event))
         window_procedure(event);
-    if (viewer_paused())
+}
+
+// The events of a pump: a pause stops the reading (the rest is read while
+// paused), and holds the show here.
+void read_events()
+{
+    PlatformEvent event;
+    while (!viewer_paused() && !seek_requested() && platform_poll_event(&event))
+        window_procedure(event);
+    if (viewer_paused() && !seek_requested())
         viewer_hold_while_paused();
+}
+
+// Converts `frame` into the back buffer; false when it cannot be locked.
+bool convert_into_back_buffer(const uint32_t* frame)
+{
+    platform_display_restore();
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (!platform_display_lock(&pixels, &pitch))
+        return false;
+    // Nothing reads the back buffer of a headless run that only plays.
+    int32_t rows = platform_display_frame_seen() ? display_height : 0;
+    for (int32_t r = 0; r < rows; ++r)
+        row_converter(frame + static_cast<ptrdiff_t>(r) * display_width,
+                      pixels + static_cast<ptrdiff_t>(r) * pitch, display_width);
+    platform_display_unlock();
+    back_buffer_current = false;
+    return true;
+}
+
+// A fast-forward lands between two presents: the frame presented before
+// this one is on screen at the target. It is made again from the kept copy
+// and shown at once, without a flip: the show's time stays where it is.
+void show_kept_frame()
+{
+    if (!true_color_frame || !presented_frame_kept() || !platform_display_is_open() || !row_converter)
+        return;
+    expand_presented_frame(true_color_frame);
+    note_frame_on_screen(presented_frame_shown_samples());
+    if (!convert_into_back_buffer(true_color_frame))
+        return;
+    platform_display_show_now();
+    frame_on_screen(true_color_frame);
+}
+
+// While fast-forwarding: whether this frame is still to be skipped (the
+// flip then only moves the show's time, as a headless flip does).
+bool fast_forward_skips()
+{
+    read_events_fast_forwarding();
+    if (seek_requested())
+        return true;
     pump_timer();
+    uint64_t next = virtual_clock_next_refresh();
+    LandingStep step = landing_step(refresh_boundary(next), refresh_boundary(next + 1), running_scene());
+    if (step == LandingStep::land_before && !presented_frame_kept())
+        step = LandingStep::land_here;
+    if (step == LandingStep::skip) {
+        // Nothing is drawn, and nobody waits for what is not shown.
+        if (!clock_is_virtual())
+            clock_run_free();
+        virtual_clock_wait_refresh();
+        note_presented_frame_shown(virtual_clock_samples());
+        viewer_status_update(false);
+        viewer_fast_forward_progress();
+        return true;
+    }
+    set_fast_forward(false);
+    // The frame on screen before the seek is not what the show has now.
+    forget_expanded_frame();
+    back_buffer_current = false;
+    if (step == LandingStep::land_before) {
+        show_kept_frame();
+        notify_landing();
+        read_events();
+    } else {
+        // The fast-forward looked nothing up: this frame (or, for a frame
+        // shown again as it was last made, the one before) is made from
+        // the kept copy.
+        if (true_color_frame && presented_frame_kept())
+            expand_presented_frame(true_color_frame);
+        notify_landing();
+    }
+    return false;
+}
+
+}  // namespace
+
+void show_true_color_frame(const uint32_t* frame)
+{
+    // Leaving a scene for a seek: nothing is shown and nothing waits.
+    if (seek_requested())
+        return;
+    if (fast_forward_active()) {
+        if (fast_forward_skips())
+            return;
+    } else {
+        read_events();
+        if (seek_requested())
+            return;
+        pump_timer();
+    }
 
     // Past the --seconds limit the show is over: what a scene still does
     // before it next tests stop_requested (the rest of a fade) is not shown.
-    if (fast_forward_active() || show_time_limit_reached()) {
+    if (show_time_limit_reached()) {
         // Nothing is drawn, and nobody waits for what is not shown: past the
         // limit a window's clock runs free too. The time passes as a
         // headless flip lets it.
@@ -113,7 +219,6 @@ void show_true_color_frame(const uint32_t* frame)
             clock_run_free();
         virtual_clock_wait_refresh();
         viewer_status_update(false);
-        viewer_fast_forward_progress();
         return;
     }
 
@@ -129,6 +234,7 @@ void show_true_color_frame(const uint32_t* frame)
     // A machine that has fallen behind leaves this frame out: the show's
     // time has moved on by a refresh as if it had been shown.
     if (!platform_display_frame_due()) {
+        note_presented_frame_shown(virtual_clock_samples());
         frame_times_record(false);
         viewer_frame_not_shown();
         return;
@@ -137,23 +243,17 @@ void show_true_color_frame(const uint32_t* frame)
     // its picture again and again) costs no conversion and, mostly, no
     // drawing: only the flip's pace.
     if (back_buffer_current && platform_display_flip_unchanged()) {
+        note_presented_frame_shown(virtual_clock_samples());
+        note_frame_on_screen(virtual_clock_samples());
         frame_on_screen(frame);
         return;
     }
-    back_buffer_current = false;
-    platform_display_restore();
-    uint8_t* pixels = nullptr;
-    int pitch = 0;
-    if (!platform_display_lock(&pixels, &pitch))
+    if (!convert_into_back_buffer(frame))
         return;  // this frame is dropped
-    // Nothing reads the back buffer of a headless run that only plays.
-    int32_t rows = platform_display_frame_seen() ? display_height : 0;
-    for (int32_t r = 0; r < rows; ++r)
-        row_converter(frame + static_cast<ptrdiff_t>(r) * display_width,
-                      pixels + static_cast<ptrdiff_t>(r) * pitch, display_width);
-    platform_display_unlock();
     platform_display_flip();
-    back_buffer_current = rows > 0;
+    back_buffer_current = platform_display_frame_seen();
+    note_presented_frame_shown(virtual_clock_samples());
+    note_frame_on_screen(virtual_clock_samples());
     frame_on_screen(frame);
 }
 

@@ -1,10 +1,12 @@
 #include "core/present.h"
 
+#include "core/checkpoint.h"
 #include "core/display.h"
 #include "core/pixel_lookup.h"
 #include "core/state.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
+#include "platform/state_stream.h"
 
 #include <cstring>
 #include <vector>
@@ -40,23 +42,25 @@ bool same_as_expanded(const uint8_t* frame, size_t bytes, const uint32_t* true_c
 
 }  // namespace
 
-void expand_frame(const uint8_t* frame, uint32_t* true_color)
+namespace {
+
+void expand_frame_with(const uint8_t* frame, uint32_t* true_color, const uint32_t* table)
 {
     if (screen_width == 640) {
-        lookup_pixels_doubled(frame, 320, 200, true_color + 40 * 640, color_table);
+        lookup_pixels_doubled(frame, 320, 200, true_color + 40 * 640, table);
         return;
     }
-    lookup_pixels(frame, true_color, screen_width * screen_height, color_table);
+    lookup_pixels(frame, true_color, screen_width * screen_height, table);
 }
 
-void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
+void expand_hires_frame_with(const uint8_t* frame, uint32_t* true_color, const uint32_t* table)
 {
     if (screen_width == 320) {
         // Looked up a band of rows at a time, then averaged.
         constexpr int band = 10;  // output rows per band
         static uint32_t looked_up[2 * band * 640];
         for (int y0 = 0; y0 < 200; y0 += band) {
-            lookup_pixels(frame + (40 + 2 * y0) * 640, looked_up, 2 * band * 640, color_table);
+            lookup_pixels(frame + (40 + 2 * y0) * 640, looked_up, 2 * band * 640, table);
             for (int y = y0; y < y0 + band; ++y) {
                 const uint32_t* top = looked_up + 2 * (y - y0) * 640;
                 const uint32_t* bottom = top + 640;
@@ -75,7 +79,48 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
         }
         return;
     }
-    lookup_pixels(frame, true_color, screen_width * screen_height, color_table);
+    lookup_pixels(frame, true_color, screen_width * screen_height, table);
+}
+
+// The frame last handed to a present, with the colours it had then: what a
+// checkpoint needs to make true_color_frame again, and what a seek shows
+// when it lands between two presents. Kept only while asked for.
+struct PresentedFrame {
+    bool keep = false;
+    bool valid = false;
+    std::vector<uint8_t> pixels;
+    uint32_t table[256] = {};
+    int32_t width = 0;
+    int32_t height = 0;
+    uint64_t shown_samples = 0;  // when its flip put it on screen
+    // true_color_frame was cleared after that present (the switch to
+    // 320x200 frames): it holds black, not that frame.
+    bool cleared_since = false;
+};
+PresentedFrame presented;
+
+void keep_presented(const uint8_t* frame, int width, int height)
+{
+    presented.cleared_since = false;
+    if (!presented.keep)
+        return;
+    presented.pixels.assign(frame, frame + static_cast<size_t>(width) * height);
+    std::memcpy(presented.table, color_table, sizeof presented.table);
+    presented.width = width;
+    presented.height = height;
+    presented.valid = true;
+}
+
+}  // namespace
+
+void expand_frame(const uint8_t* frame, uint32_t* true_color)
+{
+    expand_frame_with(frame, true_color, color_table);
+}
+
+void expand_hires_frame(const uint8_t* frame, uint32_t* true_color)
+{
+    expand_hires_frame_with(frame, true_color, color_table);
 }
 
 namespace {
@@ -88,7 +133,9 @@ namespace {
 void present_with(const uint8_t* frame, int width, int height, uint32_t* true_color,
                   void (*expand)(const uint8_t*, uint32_t*))
 {
-    if (platform_display_frame_seen()) {
+    keep_presented(frame, width, height);
+    count_scene_frame();
+    if (platform_display_frame_seen() && !fast_forward_active()) {
         bool same = same_as_expanded(frame, width * height, true_color);
         if (!same)
             display_frame_changed();
@@ -109,4 +156,109 @@ void present_frame(const uint8_t* frame, uint32_t* true_color)
 void present_hires_frame(const uint8_t* frame, uint32_t* true_color)
 {
     present_with(frame, 640, 480, true_color, expand_hires_frame);
+}
+
+void keep_presented_frames(bool keep)
+{
+    presented.keep = keep;
+    if (!keep) {
+        presented.valid = false;
+        presented.pixels = std::vector<uint8_t>();
+    }
+}
+
+bool presented_frame_kept()
+{
+    return presented.valid;
+}
+
+void note_presented_frame_shown(uint64_t samples)
+{
+    presented.shown_samples = samples;
+}
+
+uint64_t presented_frame_shown_samples()
+{
+    return presented.shown_samples;
+}
+
+void note_true_color_cleared()
+{
+    presented.cleared_since = true;
+}
+
+void forget_expanded_frame()
+{
+    expanded = ExpandedFrame();
+}
+
+void expand_presented_frame(uint32_t* true_color)
+{
+    size_t screen_pixels = static_cast<size_t>(screen_width) * screen_height;
+    std::memset(true_color, 0, screen_pixels * 4);
+    if (!presented.valid)
+        return;
+    if (presented.width == 640)
+        expand_hires_frame_with(presented.pixels.data(), true_color, presented.table);
+    else
+        expand_frame_with(presented.pixels.data(), true_color, presented.table);
+}
+
+const uint8_t* presented_frame_pixels(int32_t* width, int32_t* height, const uint32_t** table)
+{
+    if (!presented.valid)
+        return nullptr;
+    *width = presented.width;
+    *height = presented.height;
+    *table = presented.table;
+    return presented.pixels.data();
+}
+
+void save_presentation(StateWriter& writer)
+{
+    state_put_value(writer, presented.valid);
+    state_put_value(writer, presented.cleared_since);
+    if (!presented.valid)
+        return;
+    state_put_value(writer, presented.width);
+    state_put_value(writer, presented.height);
+    state_put_value(writer, presented.shown_samples);
+    state_put_value(writer, presented.table);
+    state_put_buffer(writer, presented.pixels.data(), presented.pixels.size());
+}
+
+bool restore_presentation(StateReader& reader)
+{
+    bool valid = false, cleared = false;
+    state_get_value(reader, valid);
+    state_get_value(reader, cleared);
+    presented.valid = false;
+    presented.cleared_since = cleared;
+    if (valid) {
+        int32_t width = 0, height = 0;
+        state_get_value(reader, width);
+        state_get_value(reader, height);
+        state_get_value(reader, presented.shown_samples);
+        state_get_value(reader, presented.table);
+        if (reader.failed || !((width == 320 && height == 200) || (width == 640 && height == 480)))
+            return false;
+        presented.width = width;
+        presented.height = height;
+        presented.pixels.resize(static_cast<size_t>(width) * height);
+        if (!state_get_buffer(reader, presented.pixels.data(), presented.pixels.size()))
+            return false;
+        presented.valid = true;
+    }
+    if (reader.failed)
+        return false;
+    forget_expanded_frame();
+    // true_color_frame as the run had it: black, then the last present's
+    // look-ups unless the frame was cleared after it.
+    if (true_color_frame) {
+        if (cleared || !presented.valid)
+            std::memset(true_color_frame, 0, static_cast<size_t>(screen_width) * screen_height * 4);
+        else
+            expand_presented_frame(true_color_frame);
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/failure.h"
 #include "core/state.h"
@@ -10,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/refresh_pacer.h"
+#include "platform/state_stream.h"
 
 namespace {
 bool log_enabled = false;
@@ -124,4 +126,24 @@ void reset_scene_count()
 {
     std::snprintf(scene_name, sizeof scene_name, "-");
     scene_number = 0;
+}
+
+void save_scene_log(StateWriter& writer)
+{
+    state_put_value(writer, scene_name);
+    state_put_value(writer, scene_number);
+}
+
+bool restore_scene_log(StateReader& reader)
+{
+    char name[sizeof scene_name] = {};
+    int number = 0;
+    if (!state_get_value(reader, name) || !state_get_value(reader, number))
+        return false;
+    name[sizeof name - 1] = '\0';
+    std::memcpy(scene_name, name, sizeof scene_name);
+    scene_number = number;
+    end_note[0] = '\0';
+    counts_at_start = refresh_counts();
+    return true;
 }

@@ -5,6 +5,9 @@
 // and are what the whole-show tests read.
 #pragma once
 
+struct StateWriter;
+struct StateReader;
+
 // Turned on by --verbose.
 void set_scene_log_enabled(bool enabled);
 bool scene_log_enabled();
@@ -28,3 +31,8 @@ void verbose_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int current_scene_number();
 // Before the show starts (again).
 void reset_scene_count();
+
+// In a checkpoint: the scene running and its number. Restoring names it as
+// running without a log line (a seek lands in it).
+void save_scene_log(StateWriter& writer);
+bool restore_scene_log(StateReader& reader);

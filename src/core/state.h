@@ -4,7 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+
+struct StateWriter;
+struct StateReader;
 
 // Display size chosen once at start-up: 640x480, or 320x200.
 extern int32_t screen_width;
@@ -18,8 +22,10 @@ extern uint8_t* palette_b;
 extern uint8_t* palette_c;
 
 // The indexed frame the scenes present: 640x480 for the title and the
-// gallery, 320x200 from the tunnel on (the shell switches it).
+// gallery, 320x200 from the tunnel on (the shell switches it). Whoever
+// allocates it says its size in work_frame_bytes.
 extern uint8_t* work_frame;
+extern size_t work_frame_bytes;
 
 // 32-bit 0x00RRGGBB pixels, allocated for 640x480 in both display sizes.
 extern uint32_t* true_color_frame;
@@ -53,3 +59,11 @@ uint32_t next_random();
 // Puts the shared state back to how the process starts (tests, and the
 // benchmarks, run several shows in one process).
 void reset_shared_state();
+
+// The shared state in a checkpoint: the palettes' and work_frame's bytes,
+// the row offsets, the colour table, the flags, the sync byte, the demo
+// clock and the generator. true_color_frame is presentation's (present.h).
+// Restoring gives work_frame the size it had (a new buffer when that
+// differs); false when the bytes do not fit this run (another size).
+void save_shared_state(StateWriter& writer);
+bool restore_shared_state(StateReader& reader);

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "platform/clock.h"
+#include "platform/state_stream.h"
 
 namespace {
 bool running = false;
@@ -95,4 +96,17 @@ void reset_timer()
     limit_reached = false;
     limit_hook = nullptr;
     limit_listener = nullptr;
+}
+
+void save_timer(StateWriter& writer)
+{
+    state_put_value(writer, running);
+    state_put_value(writer, last_tick_ms);
+}
+
+bool restore_timer(StateReader& reader)
+{
+    state_get_value(reader, running);
+    state_get_value(reader, last_tick_ms);
+    return !reader.failed;
 }

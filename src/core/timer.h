@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+struct StateWriter;
+struct StateReader;
+
 // Called by start_music (SetTimer of the original): the timer runs from now.
 void start_timer();
 bool timer_running();
@@ -42,3 +45,8 @@ void set_show_time_limit_listener(void (*listener)(uint32_t ms));
 
 // Back to the state at process start (tests).
 void reset_timer();
+
+// In a checkpoint: whether the timer runs and when it last ticked. The
+// limit, its hook and its listener belong to the run, not to a moment of it.
+void save_timer(StateWriter& writer);
+bool restore_timer(StateReader& reader);

@@ -6,6 +6,7 @@
 
 #include "core/display.h"
 #include "core/scene_log.h"
+#include "core/seek_control.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
@@ -271,6 +272,9 @@ void viewer_hold_while_paused()
         }
         viewer_status_update(false);
     }
+    // A seek asked for while paused: the pause goes on where it lands.
+    if (seek_requested())
+        return;
     viewer.paused = false;
     osd_hide_message(paused_message);
     hide_help();

@@ -25,6 +25,8 @@ struct CueRenderer {
     CueEvent queue[queue_capacity];
     size_t queue_first = 0;
     size_t queue_count = 0;
+    CueRowListener row_listener = nullptr;
+    void* row_context = nullptr;
 };
 
 namespace {
@@ -41,6 +43,8 @@ void enqueue(CueRenderer* r, const CueEvent& event)
 
 void queue_row(CueRenderer* r, const RowPass& pass)
 {
+    if (r->row_listener)
+        r->row_listener(r->row_context, pass);
     if (pass.pattern < 0 || static_cast<size_t>(pass.pattern) >= r->scan.patterns.size())
         return;
     const S3mRowInfo& info = r->scan.patterns[static_cast<size_t>(pass.pattern)][static_cast<size_t>(pass.row)];
@@ -155,6 +159,39 @@ double cue_renderer_length_seconds(CueRenderer* renderer)
 void cue_renderer_set_silent(CueRenderer* renderer, bool silent)
 {
     module_player_set_silent(renderer->player, silent);
+}
+
+void cue_renderer_set_row_listener(CueRenderer* renderer, CueRowListener listener, void* context)
+{
+    renderer->row_listener = listener;
+    renderer->row_context = context;
+}
+
+bool cue_renderer_seek(CueRenderer* r, const RowPass& row, uint64_t frame)
+{
+    if (frame < row.start || !module_player_seek(r->player, row.order, row.row))
+        return false;
+    r->ended = false;
+    r->queue_first = 0;
+    r->queue_count = 0;
+    r->tracker = RowTracker();
+    // From the row's start: the chunks fall where a renderer from the
+    // song's start has them.
+    r->frames = row.start;
+    CueRowListener listener = r->row_listener;
+    r->row_listener = nullptr;
+    bool silent = module_player_is_silent(r->player);
+    module_player_set_silent(r->player, true);
+    int16_t samples[2 * cue_chunk_frames];
+    while (r->frames < frame && !r->ended) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(frame - r->frames, cue_chunk_frames));
+        render_piece(r, samples, n);
+    }
+    module_player_set_silent(r->player, silent);
+    r->row_listener = listener;
+    r->queue_first = 0;
+    r->queue_count = 0;
+    return !r->ended;
 }
 
 const S3mScan& cue_renderer_scan(const CueRenderer* renderer)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/module_player.h"
+#include "music/row_tracker.h"
 #include "music/s3m_scan.h"
 
 constexpr uint64_t cue_chunk_frames = 240;
@@ -55,6 +56,21 @@ double cue_renderer_length_seconds(CueRenderer* renderer);
 // Mutes the song (true) or lets it sound again: the cues and their frames
 // stay the same, only the samples become silence. For a song nobody hears.
 void cue_renderer_set_silent(CueRenderer* renderer, bool silent);
+
+// Called with every row as it starts to sound (not only rows with cues),
+// on the thread that renders; nullptr removes it.
+using CueRowListener = void (*)(void* context, const RowPass& pass);
+void cue_renderer_set_row_listener(CueRenderer* renderer, CueRowListener listener, void* context);
+
+// Puts the song at frame `frame`, which the row `row` (order, row and the
+// frame it starts at, as a row listener was told) holds: the player goes to
+// that row's start and renders silently up to `frame`. The frames count
+// from `frame` on as if the song had been rendered up to there; the queued
+// cues are dropped and the cues that follow are found again, but the
+// player's state is only close to one that played up to there (see
+// module_player_seek): take the cues from a cue timeline instead. False
+// when the player cannot go there.
+bool cue_renderer_seek(CueRenderer* renderer, const RowPass& row, uint64_t frame);
 
 // What the scan found in the module.
 const S3mScan& cue_renderer_scan(const CueRenderer* renderer);

@@ -8,15 +8,20 @@
 #include <string>
 
 #include "music/audio_digest.h"
+#include "music/cue_renderer.h"
+#include "music/cue_timeline.h"
 #include "platform/audio_device.h"
+#include "platform/background_task.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/state_stream.h"
 #include "platform/virtual_clock.h"
-#include "music/cue_renderer.h"
 
 namespace {
 
-enum class Output { none, device, virtual_clock };
+// seeking: between the start of a seek and its landing nothing renders and
+// nothing sounds (a device is held, paused); the timeline's cues go out.
+enum class Output { none, device, virtual_clock, seeking };
 
 struct Playback {
     Output output = Output::none;
@@ -32,6 +37,24 @@ struct Playback {
 };
 
 Playback playback;
+
+// After a seek the cues come from the song's timeline (cue_timeline.h), by
+// the song's frame the show's time has reached: a player put in the middle
+// of the song would not always find them where a whole run does.
+struct SeekState {
+    CueTimeline* timeline = nullptr;
+    BackgroundTask* ahead = nullptr;  // extends the timeline beside the show
+    std::atomic<bool> stop_ahead{false};
+    bool cues_from_timeline = false;
+    bool seeking = false;            // between the restore and the landing
+    uint64_t song_origin = 0;        // the show's time of the song's frame 0
+    uint64_t delivered_before = 0;   // the timeline's cues before this song frame are out
+};
+SeekState seek_state;
+
+// How far ahead of the song the background keeps its timeline.
+constexpr uint64_t timeline_ahead_frames = 600ull * module_sample_rate;
+
 // Who records the sound rendered on the virtual clock; none when nothing
 // records.
 const MusicRecorder* recorder = nullptr;
@@ -50,6 +73,27 @@ void deliver_cues(CueRenderer* renderer, uint64_t before)
     CueEvent event;
     while (cue_renderer_take(renderer, before, &event))
         callback(event.value);
+}
+
+// Hands the timeline's cues whose rows start by song frame `song_now` to
+// the callback, in order, once each.
+void deliver_timeline_cues(uint64_t song_now)
+{
+    MusicSyncCallback callback = sync_callback.load();
+    if (!callback || !seek_state.timeline || song_now < seek_state.delivered_before)
+        return;
+    cue_timeline_reach(seek_state.timeline, song_now);
+    std::vector<CueEvent> cues;
+    cue_timeline_cues(seek_state.timeline, seek_state.delivered_before, song_now + 1, &cues);
+    seek_state.delivered_before = song_now + 1;
+    for (const CueEvent& cue : cues)
+        callback(cue.value);
+}
+
+// The song's frame at the show's time `now_samples` (0 before its start).
+uint64_t song_frame_at(uint64_t now_samples)
+{
+    return now_samples > seek_state.song_origin ? now_samples - seek_state.song_origin : 0;
 }
 
 // Renders whole chunks until song frame `frame` is rendered, so that every
@@ -87,6 +131,9 @@ uint64_t device_start_show = 0;
 std::mutex ready_lock;
 std::deque<CueEvent> ready;
 
+// The device is open but paused for a seek: the landing lets it go on.
+bool device_held = false;
+
 // The frames the device has pulled since it opened. A device that pulls
 // less than real time asks for (held up on a busy machine, or one whose own
 // clock is slow) plays the song behind real time: the show's real time is
@@ -100,8 +147,10 @@ void make_cues_ready(uint64_t before)
 {
     std::lock_guard<std::mutex> hold(ready_lock);
     CueEvent event;
-    while (cue_renderer_take(device_renderer, before, &event))
-        ready.push_back(event);
+    while (cue_renderer_take(device_renderer, before, &event)) {
+        if (!seek_state.cues_from_timeline)
+            ready.push_back(event);
+    }
 }
 
 void device_pull(int16_t* samples, int frames)
@@ -128,7 +177,7 @@ void device_heard(uint64_t frame)
 // it is heard.
 void device_cue(uint64_t song_frame, uint8_t value)
 {
-    if (!device_renderer)
+    if (!device_renderer || seek_state.cues_from_timeline)
         return;
     CueEvent event;
     event.frame = song_frame;
@@ -177,6 +226,10 @@ void device_clock_moved(uint64_t now_samples)
     if (!callback || now_samples < device_start_show)
         return;
     uint64_t song_now = device_start_frame + (now_samples - device_start_show);
+    if (seek_state.cues_from_timeline) {
+        deliver_timeline_cues(song_now);
+        return;
+    }
     for (;;) {
         CueEvent event;
         {
@@ -211,6 +264,13 @@ void virtual_clock_moved(uint64_t now_samples)
     if (playback.output != Output::virtual_clock || now_samples < playback.virtual_start)
         return;
     render_virtual(now_samples);
+    if (seek_state.cues_from_timeline) {
+        CueEvent dropped;
+        while (cue_renderer_take(playback.renderer, UINT64_MAX, &dropped)) {
+        }
+        deliver_timeline_cues(song_frame_at(now_samples));
+        return;
+    }
     deliver_cues(playback.renderer, now_samples - playback.virtual_start + 1);
 }
 
@@ -242,6 +302,7 @@ void start_virtual()
     playback.output = Output::virtual_clock;
     playback.virtual_start = virtual_clock_samples();
     playback.song_frames = 0;
+    seek_state.song_origin = playback.virtual_start;
     // Nothing takes the sound: the song only keeps time for its cues.
     cue_renderer_set_silent(playback.renderer, (unheard && !recorder && !audio_digest_active()));
     if (recorder)
@@ -276,7 +337,12 @@ bool start_device(CueRenderer* renderer)
     // touches the renderer.
     make_cues_ready(UINT64_MAX);
     std::string error;
-    if (!open_device(device, &error)) {
+    if (device_held && !device_plays_own_copy) {
+        // Held open, paused, through a seek: it goes on with the song from here.
+        device_held = false;
+        device->pause(false);
+    } else if (!open_device(device, &error)) {
+        device_held = false;
         device_renderer = nullptr;
         say("warning: cannot open an audio device (%s); the music plays silently", error.c_str());
         return false;
@@ -285,6 +351,10 @@ bool start_device(CueRenderer* renderer)
     // that what the loading before cost is not caught up against it.
     clock_align_real_to_show();
     device_start_show = virtual_clock_samples();
+    // A song started on the device now has its frame 0 here; one handed over
+    // keeps the origin it had.
+    if (playback.output == Output::none && device_start_show >= device_start_frame)
+        seek_state.song_origin = device_start_show - device_start_frame;
     playback.output = Output::device;
     set_virtual_clock_listener(ClockListenerSlot::music, device_clock_moved);
     return true;
@@ -310,7 +380,14 @@ void music_output_start(CueRenderer* renderer, const uint8_t* module, size_t mod
 
 void music_output_stop()
 {
+    if (device_held) {
+        platform_audio_device()->close();
+        device_held = false;
+    }
     switch (playback.output) {
+    case Output::seeking:
+        set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
+        break;
     case Output::device:
         platform_audio_device()->close();
         set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
@@ -387,4 +464,140 @@ void music_output_hand_over_to_real()
     }
     if (playback.paused.load())
         platform_audio_device()->pause(true);
+}
+
+// --- seeking -------------------------------------------------------------------
+
+namespace {
+
+void extend_ahead(void*)
+{
+    cue_timeline_extend_in_steps(seek_state.timeline, timeline_ahead_frames, &seek_state.stop_ahead);
+}
+
+// The timeline of the song playing, opened at the first seek (and, where
+// threads run, extended ahead of the song from then on).
+bool ensure_timeline()
+{
+    if (seek_state.timeline)
+        return true;
+    if (!playback.module)
+        return false;
+    std::string error;
+    seek_state.timeline = cue_timeline_open(playback.module, playback.module_size, &error);
+    if (!seek_state.timeline)
+        return false;
+    seek_state.stop_ahead = false;
+    seek_state.ahead = background_task_start(extend_ahead, nullptr);
+    return true;
+}
+
+void seek_clock_moved(uint64_t now_samples)
+{
+    deliver_timeline_cues(song_frame_at(now_samples));
+}
+
+}  // namespace
+
+void music_output_save(StateWriter& writer)
+{
+    bool playing = playback.output != Output::none;
+    state_put_value(writer, playing);
+    state_put_value(writer, seek_state.song_origin);
+}
+
+void music_output_begin_seek()
+{
+    switch (playback.output) {
+    case Output::device:
+        if (device_plays_own_copy) {
+            platform_audio_device()->close();
+        } else {
+            // Paused, the device pulls nothing: the renderer is the show's
+            // again until the landing.
+            platform_audio_device()->pause(true);
+            device_held = true;
+        }
+        device_renderer = nullptr;
+        playback.output = Output::seeking;
+        break;
+    case Output::virtual_clock:
+        playback.output = Output::seeking;
+        break;
+    case Output::seeking:
+    case Output::none:
+        break;
+    }
+    set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
+}
+
+bool music_output_restore(StateReader& reader, uint64_t now_samples)
+{
+    bool playing = false;
+    uint64_t origin = 0;
+    state_get_value(reader, playing);
+    state_get_value(reader, origin);
+    if (reader.failed)
+        return false;
+    if (!playing || !playback.renderer || !ensure_timeline()) {
+        // Nothing played then (or nothing can play now): it stays silent.
+        set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
+        if (playback.output == Output::seeking)
+            playback.output = Output::none;
+        return true;
+    }
+    seek_state.song_origin = origin;
+    seek_state.cues_from_timeline = true;
+    seek_state.delivered_before = song_frame_at(now_samples) + 1;
+    playback.output = Output::seeking;
+    set_virtual_clock_listener(ClockListenerSlot::music, seek_clock_moved);
+    return true;
+}
+
+bool music_output_land()
+{
+    if (playback.output != Output::seeking)
+        return false;
+    uint64_t now = virtual_clock_samples();
+    uint64_t song_now = song_frame_at(now);
+    cue_timeline_reach(seek_state.timeline, song_now);
+    RowPass row;
+    if (!cue_timeline_row_at(seek_state.timeline, song_now, &row) ||
+        !cue_renderer_seek(playback.renderer, row, song_now)) {
+        // The player cannot go there: the picture goes on with the
+        // timeline's cues, without sound.
+        say("warning: the music cannot be played from %.3f s of the song; it stays silent",
+            static_cast<double>(song_now) / module_sample_rate);
+        playback.output = Output::seeking;
+        set_virtual_clock_listener(ClockListenerSlot::music, seek_clock_moved);
+        return false;
+    }
+    playback.output = Output::virtual_clock;
+    playback.virtual_start = seek_state.song_origin;
+    playback.song_frames = song_now;
+    cue_renderer_set_silent(playback.renderer, unheard && !recorder && !audio_digest_active());
+    set_virtual_clock_listener(ClockListenerSlot::music, virtual_clock_moved);
+    return true;
+}
+
+uint64_t music_output_song_frame()
+{
+    return song_frame_at(virtual_clock_samples());
+}
+
+uint64_t music_output_rendered_frames()
+{
+    return playback.renderer ? cue_renderer_frames(playback.renderer) : 0;
+}
+
+void music_output_end_seeking()
+{
+    if (seek_state.ahead) {
+        seek_state.stop_ahead = true;
+        background_task_join(seek_state.ahead);
+        seek_state.ahead = nullptr;
+    }
+    cue_timeline_close(seek_state.timeline);
+    seek_state.timeline = nullptr;
+    seek_state.cues_from_timeline = false;
 }

@@ -12,6 +12,8 @@
 #include "music/music.h"
 
 struct CueRenderer;
+struct StateWriter;
+struct StateReader;
 
 // Starts playing `renderer` (which stays the caller's) from its start;
 // `module` is the module file it was opened from, for a device that
@@ -69,3 +71,30 @@ void music_output_set_unheard(bool unheard);
 // same position (without a device it goes on as it is): the end of a
 // fast-forward, just before the clock is handed over to real time.
 void music_output_hand_over_to_real();
+
+// --- seeking ---------------------------------------------------------------------
+// A seek puts the whole show back to a checkpoint and plays it forward to
+// its target without showing it; the music follows in three steps. From a
+// seek on, the cues come from the song's timeline (cue_timeline.h).
+
+// In a checkpoint: whether the song plays and the show's time of its frame 0.
+void music_output_save(StateWriter& writer);
+// The seek starts: the sound stops where it is (a device is paused, or
+// closed when it renders its own copy) and nothing renders until the landing.
+void music_output_begin_seek();
+// The show's time is now `now_samples`, as in the checkpoint read: the cues
+// from there on go out as the show's time reaches them, from the timeline;
+// nothing is rendered or heard meanwhile. False when the bytes do not fit.
+bool music_output_restore(StateReader& reader, uint64_t now_samples);
+// The seek has reached its target: the song plays on from the frame the
+// show's time has reached, rendering on the virtual clock (a window then
+// hands it over to the device with music_output_hand_over_to_real). False,
+// with a warning, when the player cannot be put there (the show goes on
+// with its cues, without sound).
+bool music_output_land();
+// The song's frame at the show's time now, and the frames its renderer has
+// rendered (tests: a seek leaves them as a whole run has them).
+uint64_t music_output_song_frame();
+uint64_t music_output_rendered_frames();
+// Lets go of the timeline (the end of a run).
+void music_output_end_seeking();

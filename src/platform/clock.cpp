@@ -255,6 +255,11 @@ void virtual_clock_advance(uint64_t samples)
     advance_to(now_samples + samples);
 }
 
+void virtual_clock_set(uint64_t samples)
+{
+    now_samples = samples;
+}
+
 void set_virtual_clock_listener(ClockListenerSlot slot, VirtualClockListener listener)
 {
     listeners[static_cast<int>(slot)] = listener;

@@ -118,6 +118,16 @@ void platform_display_redraw()
         current()->redraw();
 }
 
+void platform_display_show_now()
+{
+    if (!display_open)
+        return;
+    if (current()->show_now)
+        current()->show_now();
+    else
+        current()->redraw();
+}
+
 bool platform_display_toggle_fullscreen()
 {
     return display_open && current()->toggle_fullscreen();

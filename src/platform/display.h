@@ -115,6 +115,10 @@ struct DisplayBackend {
     // display); true when it presented or waited as a present does, false
     // when it returned at once.
     bool (*flip_unchanged)() = nullptr;
+    // Optional: shows the back buffer now, without waiting for a refresh or
+    // moving the show's time (a seek that lands between two flips shows the
+    // frame on screen at its target). Without it, redraw does.
+    void (*show_now)() = nullptr;
 };
 
 // Called once at start-up by main; the headless backend is the default.
@@ -142,6 +146,9 @@ int platform_ask_yes_no(const char* caption, const char* text);
 bool platform_message_box(const char* caption, const char* text);
 void platform_display_close();
 void platform_display_redraw();
+// Shows the back buffer at once: no refresh is waited for and the show's
+// time does not move (backend's show_now, or redraw).
+void platform_display_show_now();
 bool platform_display_toggle_fullscreen();
 // The viewer's A and I keys: the picture's aspect and whole-factor scaling
 // from the next redraw on; false when the backend cannot change them.

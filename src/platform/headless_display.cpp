@@ -133,6 +133,16 @@ void headless_flip()
     draw_osd();
 }
 
+void headless_show_now()
+{
+    display.front = display.back;
+    ++display.flips;
+    if (recorder && recorder->frame_from)
+        recorder->frame_from(virtual_clock_samples(), display.front.data(), display.pitch, display.format,
+                             display.width, display.height);
+    draw_osd();
+}
+
 int headless_ask_yes_no(const char*, const char*)
 {
     return 0;
@@ -174,6 +184,7 @@ const DisplayBackend headless_backend = {
     headless_open,  headless_poll_event, headless_restore,     headless_lock,
     headless_unlock, headless_flip,      headless_ask_yes_no,  headless_message_box,
     headless_close, headless_redraw,     headless_toggle_fullscreen, headless_set_fit,
+    nullptr,        nullptr,             nullptr,              headless_show_now,
 };
 
 }  // namespace

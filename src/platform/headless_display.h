@@ -14,6 +14,10 @@ struct HeadlessRecorder {
     void (*frame)(uint64_t boundary, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
                   int width, int height);
     bool (*should_stop)();
+    // A frame shown between two boundaries, from the show's time `samples`
+    // on (a seek that lands between two flips); none: not recorded.
+    void (*frame_from)(uint64_t samples, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
+                       int width, int height) = nullptr;
 };
 void headless_set_recorder(const HeadlessRecorder* recorder);
 

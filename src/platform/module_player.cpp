@@ -113,6 +113,16 @@ ModulePosition module_player_position(ModulePlayer* player)
     return position;
 }
 
+bool module_player_seek(ModulePlayer* player, int order, int row)
+{
+    if (order < 0 || order >= openmpt_module_get_num_orders(player->module) || row < 0)
+        return false;
+    openmpt_module_ctl_set_boolean(player->module, "seek.sync_samples", 1);
+    openmpt_module_set_position_order_row(player->module, order, row);
+    return openmpt_module_get_current_order(player->module) == order &&
+           openmpt_module_get_current_row(player->module) == row;
+}
+
 double module_player_length_seconds(ModulePlayer* player)
 {
     return player && player->module ? openmpt_module_get_duration_seconds(player->module) : 0.0;
@@ -131,4 +141,9 @@ bool module_player_set_silent(ModulePlayer* player, bool silent)
         interactive.set_channel_volume(player->extended, channel, silent ? 0.0 : 1.0);
     player->silent = silent;
     return true;
+}
+
+bool module_player_is_silent(const ModulePlayer* player)
+{
+    return player->silent;
 }

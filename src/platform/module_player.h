@@ -42,6 +42,14 @@ struct ModulePosition {
 };
 ModulePosition module_player_position(ModulePlayer* player);
 
+// Puts playback at the start of `row` of order list entry `order`, with
+// the song's state (speed, tempo, volumes, effect memory, sample
+// positions) worked out as libopenmpt plays up to there: close to what a
+// player that got there by playing has, not always the same (a row the song
+// reaches more than once is reached as the first time). False when there is
+// no such position.
+bool module_player_seek(ModulePlayer* player, int order, int row);
+
 // Whether the module gives any sound from its start in the endless mode:
 // false for one whose order list begins with its end marker or holds only
 // markers, and for one libopenmpt cannot load. Tried on a player of its
@@ -60,3 +68,4 @@ double module_player_length_seconds(ModulePlayer* player);
 // and tempo commands are skipped too, which moves the cues. False when
 // libopenmpt cannot set the volumes.
 bool module_player_set_silent(ModulePlayer* player, bool silent);
+bool module_player_is_silent(const ModulePlayer* player);

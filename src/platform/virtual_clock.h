@@ -24,6 +24,11 @@ uint64_t virtual_clock_wait_refresh();
 // Advances virtual time by a number of samples (tests, and waits).
 void virtual_clock_advance(uint64_t samples);
 
+// Puts the show's time at `samples`, earlier or later, without telling the
+// listeners: the whole show is being put back to a checkpoint, the music
+// with it (a seek).
+void virtual_clock_set(uint64_t samples);
+
 // Called with the new time (in samples) after every advance of the show's
 // time, free or paced; the music delivers its cues up to it. One listener
 // per slot; 0 removes.

@@ -9,10 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/checkpoint.h"
 #include "core/data_folder.h"
 #include "core/failure.h"
+#include "core/present.h"
 #include "core/scene_log.h"
 #include "core/state.h"
+#include "core/timer.h"
 #include "data/pcx.h"
 
 PcxPicture* closing_picture = nullptr;
@@ -422,4 +425,20 @@ void step_closing_scroller(uint8_t* frame)
     }
     clear_side_bars(frame);
     render_closing_frame(frame, static_cast<int16_t>(128 - spot_x), static_cast<int16_t>(100 - spot_y));
+}
+
+bool run_closing_scroller()
+{
+    std::memset(color_table, 0, sizeof color_table);
+    if (!setup_closing_scroller())
+        return false;
+    set_closing_animation_step(advance_closing_animation);
+    if (!resume_scene())
+        closing_animation_enabled = 1;
+    do {
+        scene_pass_point();
+        step_closing_scroller(work_frame);
+        present_frame(work_frame, true_color_frame);
+    } while (!stop_requested);
+    return true;
 }

@@ -20,6 +20,11 @@ void advance_closing_animation();
 // Draws one frame into a 320x200 frame.
 void step_closing_scroller(uint8_t* frame);
 
+// The scene in the show: clears the colour table, sets up, lets the timer
+// tick drive the animation, then draws and presents work_frame until
+// stop_requested. False when set-up failed.
+bool run_closing_scroller();
+
 // --- the scene's state -------------------------------------------------------
 
 constexpr int32_t field_width = 256;

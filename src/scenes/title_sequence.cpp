@@ -60,8 +60,10 @@ bool allocate_frames()
 {
     if (!replace_buffer(true_color_frame, static_cast<size_t>(frame_bytes) * 4))
         return allocation_failed("true_color_frame");
+    work_frame_bytes = 0;
     if (!replace_buffer(work_frame, frame_bytes))
         return allocation_failed("work_frame");
+    work_frame_bytes = frame_bytes;
     if (!replace_buffer(logo_frame, frame_bytes) || !replace_buffer(logo_threshold_frame, frame_bytes) ||
         !replace_buffer(reveal_frame, frame_bytes) || !replace_buffer(backdrop_frame, frame_bytes))
         return allocation_failed("the title frames");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/checkpoint.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/scene_log.h"
@@ -11,14 +12,7 @@
 #include "core/tick_count.h"
 #include "scenes/scene_pictures.h"
 
-TunnelGeometry tunnel_geometry;
-uint8_t* wave_table_a = nullptr;
-uint8_t* wave_table_b = nullptr;
-Picture* tunnel_palette_picture = nullptr;
-Picture* tunnel_texture_picture = nullptr;
-const uint8_t* tunnel_texture = nullptr;
-TunnelParameters tunnel_parameters;
-int32_t tunnel_phase = -1;
+TunnelState tunnel_state;
 
 namespace {
 
@@ -40,9 +34,9 @@ void fill_geometry()
             // The horizontal squeeze truncates before the root is taken.
             int32_t squeezed = 3 * x * x / 4;
             int32_t distance = static_cast<int32_t>(std::sqrt(static_cast<double>(y * y + squeezed)));
-            tunnel_geometry.distance[i] = distance;
-            tunnel_geometry.distance_plus_7[i] = distance + 7;
-            tunnel_geometry.depth[i] = distance <= 1 ? -1 : distance * 1024 / (distance + 7);
+            tunnel_state.tunnel_geometry.distance[i] = distance;
+            tunnel_state.tunnel_geometry.distance_plus_7[i] = distance + 7;
+            tunnel_state.tunnel_geometry.depth[i] = distance <= 1 ? -1 : distance * 1024 / (distance + 7);
             // atan of the quotient, not of the two coordinates: opposite
             // points share an angle (intended). Where x = 0 the quotient is
             // infinite and atan gives +-pi/2, that is +-128 by the sign of y;
@@ -52,7 +46,7 @@ void fill_geometry()
                 angle = static_cast<int32_t>(std::atan(static_cast<double>(y) / x) * angle_scale);
             else if (y != 0)
                 angle = y > 0 ? 128 : -128;
-            tunnel_geometry.angle[i] = angle;
+            tunnel_state.tunnel_geometry.angle[i] = angle;
         }
     }
 }
@@ -61,8 +55,8 @@ void fill_wave_tables()
 {
     for (int w = 0; w < tunnel_wave_rows; ++w) {
         double theta = (w - 256) * table_pi / 64;
-        uint8_t* row_a = wave_table_a + w * 256;
-        uint8_t* row_b = wave_table_b + w * 256;
+        uint8_t* row_a = tunnel_state.wave_table_a + w * 256;
+        uint8_t* row_b = tunnel_state.wave_table_b + w * 256;
         for (int r = 0; r < 256; ++r) {
             // Only the low 8 bits are kept: read back as a signed byte.
             row_a[r] = static_cast<uint8_t>(static_cast<int32_t>(r * std::sin(theta)));
@@ -72,8 +66,8 @@ void fill_wave_tables()
         }
     }
     for (int r = 0; r < 256; ++r) {
-        uint8_t* row_a = wave_table_a + (tunnel_wave_rows + r) * 256;
-        uint8_t* row_b = wave_table_b + (tunnel_wave_rows + r) * 256;
+        uint8_t* row_a = tunnel_state.wave_table_a + (tunnel_wave_rows + r) * 256;
+        uint8_t* row_b = tunnel_state.wave_table_b + (tunnel_wave_rows + r) * 256;
         for (int k = 0; k < 256; ++k) {
             uint8_t fold = static_cast<uint8_t>(static_cast<int32_t>(std::fabs(r * std::sin(k * table_pi / 256))));
             row_a[k] = fold;
@@ -84,15 +78,15 @@ void fill_wave_tables()
 
 void free_tables()
 {
-    std::free(tunnel_geometry.distance);
-    std::free(tunnel_geometry.distance_plus_7);
-    std::free(tunnel_geometry.angle);
-    std::free(tunnel_geometry.depth);
-    tunnel_geometry = {};
-    std::free(wave_table_a);
-    std::free(wave_table_b);
-    wave_table_a = nullptr;
-    wave_table_b = nullptr;
+    std::free(tunnel_state.tunnel_geometry.distance);
+    std::free(tunnel_state.tunnel_geometry.distance_plus_7);
+    std::free(tunnel_state.tunnel_geometry.angle);
+    std::free(tunnel_state.tunnel_geometry.depth);
+    tunnel_state.tunnel_geometry = TunnelGeometry();
+    std::free(tunnel_state.wave_table_a);
+    std::free(tunnel_state.wave_table_b);
+    tunnel_state.wave_table_a = nullptr;
+    tunnel_state.wave_table_b = nullptr;
 }
 
 int8_t signed_byte(uint8_t value)
@@ -105,15 +99,15 @@ int8_t signed_byte(uint8_t value)
 template <int variant>
 void render_variant(uint8_t* frame)
 {
-    const TunnelParameters& p = tunnel_parameters;
-    const int32_t* depth = tunnel_geometry.depth;
-    const int32_t* angle = tunnel_geometry.angle;
-    const uint8_t* amplitude_a = wave_table_a + p.wobble_amplitude;
-    const uint8_t* amplitude_b = wave_table_b + p.wobble_amplitude;
-    const uint8_t* depth_fold_b = wave_table_b + (tunnel_wave_rows + p.depth_fold) * 256;
-    const uint8_t* angle_fold_a = wave_table_a + (tunnel_wave_rows + p.angle_fold) * 256;
-    const uint8_t* angle_fold_b = wave_table_b + (tunnel_wave_rows + p.angle_fold) * 256;
-    const uint8_t* texture = tunnel_texture;
+    const TunnelParameters& p = tunnel_state.parameters;
+    const int32_t* depth = tunnel_state.tunnel_geometry.depth;
+    const int32_t* angle = tunnel_state.tunnel_geometry.angle;
+    const uint8_t* amplitude_a = tunnel_state.wave_table_a + p.wobble_amplitude;
+    const uint8_t* amplitude_b = tunnel_state.wave_table_b + p.wobble_amplitude;
+    const uint8_t* depth_fold_b = tunnel_state.wave_table_b + (tunnel_wave_rows + p.depth_fold) * 256;
+    const uint8_t* angle_fold_a = tunnel_state.wave_table_a + (tunnel_wave_rows + p.angle_fold) * 256;
+    const uint8_t* angle_fold_b = tunnel_state.wave_table_b + (tunnel_wave_rows + p.angle_fold) * 256;
+    const uint8_t* texture = tunnel_state.tunnel_texture;
     const uint32_t phase = static_cast<uint32_t>(p.wobble_phase);
     const uint32_t scroll = p.texture_scroll;
 
@@ -164,8 +158,8 @@ int32_t turn(double height, int32_t t)
 // 32-bit wrap-around of the phase, which grows for as long as the scene runs.
 void add_to_phase(int32_t amount)
 {
-    tunnel_parameters.wobble_phase =
-        static_cast<int32_t>(static_cast<uint32_t>(tunnel_parameters.wobble_phase) + static_cast<uint32_t>(amount));
+    tunnel_state.parameters.wobble_phase =
+        static_cast<int32_t>(static_cast<uint32_t>(tunnel_state.parameters.wobble_phase) + static_cast<uint32_t>(amount));
 }
 
 // 0xFEFF lowers both bytes of the scroll by one, 0x0101 raises both.
@@ -189,15 +183,15 @@ constexpr TunnelPhase tunnel_phases[6] = {
 bool build_tunnel_tables()
 {
     free_tables();
-    tunnel_geometry.distance = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
-    tunnel_geometry.distance_plus_7 = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
-    tunnel_geometry.angle = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
-    tunnel_geometry.depth = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
-    wave_table_a = static_cast<uint8_t*>(std::malloc(tunnel_table_rows * 256));
-    wave_table_b = static_cast<uint8_t*>(std::malloc(tunnel_table_rows * 256));
-    if (!tunnel_geometry.distance || !tunnel_geometry.distance_plus_7 || !tunnel_geometry.angle ||
-        !tunnel_geometry.depth ||
-        !wave_table_a || !wave_table_b) {
+    tunnel_state.tunnel_geometry.distance = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
+    tunnel_state.tunnel_geometry.distance_plus_7 = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
+    tunnel_state.tunnel_geometry.angle = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
+    tunnel_state.tunnel_geometry.depth = static_cast<int32_t*>(std::malloc(frame_pixels * sizeof(int32_t)));
+    tunnel_state.wave_table_a = static_cast<uint8_t*>(std::malloc(tunnel_table_rows * 256));
+    tunnel_state.wave_table_b = static_cast<uint8_t*>(std::malloc(tunnel_table_rows * 256));
+    if (!tunnel_state.tunnel_geometry.distance || !tunnel_state.tunnel_geometry.distance_plus_7 || !tunnel_state.tunnel_geometry.angle ||
+        !tunnel_state.tunnel_geometry.depth ||
+        !tunnel_state.wave_table_a || !tunnel_state.wave_table_b) {
         free_tables();
         return false;
     }
@@ -209,17 +203,17 @@ bool build_tunnel_tables()
 bool load_tunnel()
 {
     release_tunnel();
-    tunnel_palette_picture = load_scene_picture(tunnel_palette_asset);
-    if (!tunnel_palette_picture) {
+    tunnel_state.tunnel_palette_picture = load_scene_picture(tunnel_palette_asset);
+    if (!tunnel_state.tunnel_palette_picture) {
         release_tunnel();
         return false;
     }
-    tunnel_texture_picture = load_scene_picture(tunnel_texture_asset);
-    if (!tunnel_texture_picture) {
+    tunnel_state.tunnel_texture_picture = load_scene_picture(tunnel_texture_asset);
+    if (!tunnel_state.tunnel_texture_picture) {
         release_tunnel();
         return false;
     }
-    tunnel_texture = tunnel_texture_picture->pixels;
+    tunnel_state.tunnel_texture = tunnel_state.tunnel_texture_picture->pixels;
     if (!build_tunnel_tables()) {
         note_out_of_memory("the tunnel's tables");
         release_tunnel();
@@ -230,7 +224,7 @@ bool load_tunnel()
 
 void render_tunnel(int32_t variant, uint8_t* frame)
 {
-    assert(tunnel_geometry.distance && wave_table_a && wave_table_b && tunnel_texture);
+    assert(tunnel_state.tunnel_geometry.distance && tunnel_state.wave_table_a && tunnel_state.wave_table_b && tunnel_state.tunnel_texture);
     switch (variant) {
     case 1:
         render_variant<1>(frame);
@@ -251,7 +245,7 @@ void render_tunnel(int32_t variant, uint8_t* frame)
 
 void step_tunnel(int32_t phase, uint16_t m)
 {
-    TunnelParameters& p = tunnel_parameters;
+    TunnelParameters& p = tunnel_state.parameters;
     switch (phase) {
     case 0:
         // m units of 0xFEFF, modulo 2^16.
@@ -307,61 +301,101 @@ void flash_white()
         entry = 0x00FCFCFC;
     present_frame(work_frame, true_color_frame);
     present_frame(work_frame, true_color_frame);
-    set_palette(tunnel_palette_picture->palette);
+    set_palette(tunnel_state.tunnel_palette_picture->palette);
 }
 
 void release_tunnel()
 {
-    release_scene_picture(&tunnel_palette_picture);
-    release_scene_picture(&tunnel_texture_picture);
-    tunnel_texture = nullptr;
+    release_scene_picture(&tunnel_state.tunnel_palette_picture);
+    release_scene_picture(&tunnel_state.tunnel_texture_picture);
+    tunnel_state.tunnel_texture = nullptr;
     free_tables();
 }
+
+namespace {
+
+// The scene's part of a checkpoint: its parameters and where its phases
+// stand. The pictures and tables are loaded and built again.
+void save_tunnel(StateWriter& writer)
+{
+    const TunnelState& s = tunnel_state;
+    state_put_value(writer, s.parameters);
+    state_put_value(writer, s.phase);
+    state_put_value(writer, s.phase_started);
+    state_put_value(writer, s.last);
+    state_put_value(writer, s.m);
+    state_put_value(writer, s.ending);
+}
+
+bool restore_tunnel(StateReader& reader)
+{
+    TunnelState& s = tunnel_state;
+    state_get_value(reader, s.parameters);
+    state_get_value(reader, s.phase);
+    state_get_value(reader, s.phase_started);
+    state_get_value(reader, s.last);
+    state_get_value(reader, s.m);
+    state_get_value(reader, s.ending);
+    return !reader.failed && s.phase >= 0 && s.phase < 6;
+}
+
+}  // namespace
+
+const SceneState tunnel_scene_state = {save_tunnel, restore_tunnel};
 
 bool run_tunnel()
 {
     if (!load_tunnel())
         return false;
-    set_palette(tunnel_palette_picture->palette);
-    music_sync = 0;
-    tunnel_parameters = {};
-    uint32_t last = tick_count();
-    uint16_t m = 11;  // phase 0's scroll factor
+    TunnelState& s = tunnel_state;
+    if (!resume_scene()) {
+        set_palette(s.tunnel_palette_picture->palette);
+        music_sync = 0;
+        s.parameters = {};
+        s.last = tick_count();
+        s.m = 11;  // phase 0's scroll factor
+        s.ending = 0;
+        s.phase = 0;
+        s.phase_started = false;
+    }
 
-    uint8_t ending = 0;
-    for (int32_t phase = 0; phase < 6; ++phase) {
-        const TunnelPhase& rules = tunnel_phases[phase];
-        tunnel_phase = phase;
-        // The flashes are shown even when a stop has ended an earlier phase
-        // and this one returns at once (intended).
-        if (rules.flash_before)
-            flash_white();
-        if (phase == 1) {
-            tunnel_parameters.t1 = 0;
-            tunnel_parameters.t2 = 0;
+    for (; s.phase < 6; ++s.phase) {
+        const TunnelPhase& rules = tunnel_phases[s.phase];
+        if (!s.phase_started) {
+            // The flashes are shown even when a stop has ended an earlier
+            // phase and this one returns at once (intended).
+            if (rules.flash_before)
+                flash_white();
+            if (s.phase == 1) {
+                s.parameters.t1 = 0;
+                s.parameters.t2 = 0;
+            }
+            s.phase_started = true;
         }
         while (!stop_requested) {
-            if (tick_count() - last > rules.step_interval) {
-                step_tunnel(phase, m);
-                last = tick_count();
+            scene_pass_point();
+            if (tick_count() - s.last > rules.step_interval) {
+                step_tunnel(s.phase, s.m);
+                s.last = tick_count();
             }
             render_tunnel(rules.variant, work_frame);
             present_frame(work_frame, true_color_frame);
             // Tested after the presentation: the frame of the pass that
             // sees the cue is shown.
             uint8_t seen = music_sync.load();
-            if (phase == 0)
-                m = static_cast<uint16_t>(11 - seen);  // above 11 it scrolls back
+            if (s.phase == 0)
+                s.m = static_cast<uint16_t>(11 - seen);  // above 11 it scrolls back
             if (seen == rules.ending_cue) {
-                ending = seen;
+                s.ending = seen;
                 break;
             }
         }
+        s.phase_started = false;
     }
-    tunnel_phase = -1;
+    s.phase = -1;
     release_tunnel();
     if (stop_requested)
         return false;
-    note_scene_end("cue %d", ending);
+    note_scene_end("cue %d", s.ending);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/checkpoint.h"
 #include "data/gif.h"
 
 // One value per 320x200 frame pixel (row x 320 + column), built once by
@@ -19,20 +20,11 @@ struct TunnelGeometry {
     // truncated; -1 for the centre pixels (distance at most 1), never drawn.
     int32_t* depth = nullptr;
 };
-extern TunnelGeometry tunnel_geometry;
 
 // 768 rows of 256 bytes each: rows 0..511 are the wave rows (different in
 // the two tables), rows 512..767 the fold rows (the same in both).
 constexpr int tunnel_wave_rows = 512;
 constexpr int tunnel_table_rows = 768;
-extern uint8_t* wave_table_a;
-extern uint8_t* wave_table_b;
-
-// "TUNNEL01.GIF", of which only the palette is used, and "TUNNEL02.GIF",
-// whose 65536 pixels are the texture (high byte of the index the row).
-extern Picture* tunnel_palette_picture;
-extern Picture* tunnel_texture_picture;
-extern const uint8_t* tunnel_texture;
 
 // The scene's parameters; all zero when the scene starts and changed only
 // by the phases' steps.
@@ -45,11 +37,30 @@ struct TunnelParameters {
     int32_t t1 = 0;  // wave counters of phases 1 to 5
     int32_t t2 = 0;
 };
-extern TunnelParameters tunnel_parameters;
 
-// The phase run_tunnel is playing (0..5), or -1 outside the scene; read by
-// tests through the clock listener.
-extern int32_t tunnel_phase;
+// Everything the scene has: what load_tunnel loads and builds (released by
+// release_tunnel), its parameters, and where run_tunnel stands from pass
+// to pass (tests read it through the clock listener).
+struct TunnelState {
+    TunnelGeometry tunnel_geometry;
+    uint8_t* wave_table_a = nullptr;
+    uint8_t* wave_table_b = nullptr;
+    // "TUNNEL01.GIF", of which only the palette is used, and "TUNNEL02.GIF",
+    // whose 65536 pixels are the texture (high byte of the index the row).
+    Picture* tunnel_palette_picture = nullptr;
+    Picture* tunnel_texture_picture = nullptr;
+    const uint8_t* tunnel_texture = nullptr;
+    TunnelParameters parameters;
+    int32_t phase = -1;          // the phase playing (0..5), -1 outside the scene
+    bool phase_started = false;  // the phase's start (flash, counters) is behind it
+    uint32_t last = 0;           // the tick of the last step
+    uint16_t m = 11;             // phase 0's scroll factor
+    uint8_t ending = 0;          // the cue that ended the last phase
+};
+extern TunnelState tunnel_state;
+
+// Its part of a checkpoint (the parameters and the phases' progress).
+extern const SceneState tunnel_scene_state;
 
 // Loads both pictures and builds the tables; false (with the reason
 // recorded) when a picture is missing, damaged or too small, or memory runs out.

@@ -29,7 +29,12 @@
 #include "scenes/title_sequence.h"
 #include "scenes/tunnel.h"
 #include "scenes/window_scene.h"
+#include "core/checkpoint.h"
+#include "core/seek_control.h"
+#include "platform/virtual_clock.h"
+#include "show/checkpoint_store.h"
 #include "show/music_glue.h"
+#include "show/scene_table.h"
 
 namespace {
 
@@ -60,96 +65,212 @@ void choose_size(const ShowSettings& settings)
 
 ShowSettings current_settings;
 std::vector<SceneStart> scene_starts;
+// When each scene first started in this run, in samples (0: not yet).
+uint64_t scene_start_samples[show_scene_count] = {};
+// The checkpoint a seek resumes from, kept until the scene has applied it.
+Checkpoint resume_point;
+// Set while the first fast-forward of the run (--start) has not landed.
+bool starting_late = false;
 
-// The end of a fast-forward: presentation comes back on and, in a window,
-// the music and the clock go on in real time from where they are.
-void end_fast_forward(const char* scene)
+// Checkpoints as the show plays: at each scene's first pass, then every
+// interval (the store decides), in scenes that have a state to keep.
+void take_checkpoint_if_due()
 {
-    set_fast_forward(false);
+    int scene = running_scene();
+    if (scene < 0 || !show_scenes[scene].state || stop_requested)
+        return;
+    uint64_t now = virtual_clock_samples();
+    if (!checkpoint_due(scene, now))
+        return;
+    Checkpoint checkpoint;
+    capture_checkpoint(&checkpoint);
+    keep_checkpoint(std::move(checkpoint));
+}
+
+// The time limit of --seconds counts from where a late start lands.
+void start_time_limit_at(uint32_t ms)
+{
+    if (current_settings.seconds_ms == 0)
+        return;
+    uint64_t end = uint64_t{ms} + current_settings.seconds_ms;
+    set_show_time_limit(end > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end));
+}
+
+// A fast-forward has reached its target: presentation comes back on and,
+// in a window, the music and the clock go on in real time from where they
+// are.
+void land()
+{
+    music_output_land();
     if (!current_settings.headless) {
         music_output_hand_over_to_real();
         clock_hand_over_to_real();
     }
+    keep_presented_frames(current_settings.record_checkpoints);
     uint32_t ms = platform_clock_peek();
     viewer_status_clear();
+    if (!starting_late)
+        return;
+    starting_late = false;
+    const char* scene = current_scene_name();
     say("starting at %s, %u.%03u s into the show", scene, ms / 1000, ms % 1000);
-    // --seconds counts from here: the scene's start.
-    if (current_settings.seconds_ms != 0) {
-        uint64_t end = uint64_t{ms} + current_settings.seconds_ms;
-        set_show_time_limit(end > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end));
+    // --seconds counts from the start asked for: a scene's start, or a time.
+    const LandingTarget& target = landing_target();
+    if (target.kind == LandingTarget::scene_start && target.scene >= 0 &&
+        scene_start_samples[target.scene] != 0)
+        start_time_limit_at(static_cast<uint32_t>(scene_start_samples[target.scene] / 48));
+    else
+        start_time_limit_at(ms);
+}
+
+// Notes when a scene starts.
+void arrive_at(int scene)
+{
+    uint64_t now = virtual_clock_samples();
+    if (scene_start_samples[scene] == 0) {
+        scene_start_samples[scene] = now;
+        scene_starts.push_back({show_scene_names[scene], platform_clock_peek()});
     }
 }
 
-// Notes when a scene starts, and ends a fast-forward that was aimed at it.
-void arrive_at(const char* scene)
+// Runs one scene between its two log lines (a scene resumed by a seek has
+// no start line: it is already running).
+bool run_scene(int index)
 {
-    scene_starts.push_back({scene, platform_clock_peek()});
-    if (fast_forward_active() && !current_settings.fast_forward_all && current_settings.start_scene == scene)
-        end_fast_forward(scene);
-}
-
-// Runs one scene between its two log lines.
-template <typename Scene>
-bool run_scene(const char* name, Scene scene)
-{
+    const ShowScene& scene = show_scenes[index];
     clear_load_failure();
-    arrive_at(name);
-    scene_log_start(name);
-    bool result = scene();
-    if (!result && show_time_limit_reached())
+    bool resuming = resume_armed();
+    set_running_scene(index, scene.state);
+    if (!resuming) {
+        arrive_at(index);
+        scene_log_start(scene.name);
+    }
+    bool result = scene.run();
+    if (seek_requested() || resume_failed())
+        return false;
+    // The closing scene ends at the limit as well as when its text has passed.
+    if ((!result || index == show_scene_count - 1) && show_time_limit_reached())
         note_scene_end("time limit");
-    scene_log_end(name, result);
+    scene_log_end(scene.name, result);
     return result;
 }
 
-// The switch from the 640x480 frames of the title and gallery to 320x200.
-void switch_to_low_resolution()
+bool run_scenes_from(int first)
 {
-    std::memset(color_table, 0, sizeof color_table);
-    std::memset(true_color_frame, 0, static_cast<size_t>(screen_width) * screen_height * 4);
-    std::free(work_frame);
-    // Cleared, so that pixels no scene draws start black.
-    work_frame = static_cast<uint8_t*>(std::calloc(64000, 1));
-    for (int y = 0; y < 200; ++y)
-        row_offsets[y] = 320 * y;
+    for (int i = first; i < show_scene_count; ++i) {
+        if (!run_scene(i))
+            return false;
+    }
+    return true;
 }
 
-bool run_scenes()
+// The show's time in samples for a request's time in ms.
+uint64_t samples_of_ms(int64_t ms)
 {
-    if (!run_scene("title", run_title_sequence))
-        return false;
-    if (!run_scene("gallery", run_gallery))
-        return false;
-    switch_to_low_resolution();
-    if (!run_scene("tunnel", run_tunnel))
-        return false;
-    if (!run_scene("rotating-texture", run_rotating_texture))
-        return false;
-    if (!run_scene("glyph-tunnel", run_glyph_tunnel))
-        return false;
-    if (!run_scene("object", [] { return run_object_scene(object_background_asset.name, object_file_asset.name, false); }))
-        return false;
-    if (!run_scene("window", run_window_scene))
-        return false;
+    return ms <= 0 ? 0 : static_cast<uint64_t>(ms) * 48;
+}
 
-    std::memset(color_table, 0, sizeof color_table);
-    clear_load_failure();
-    arrive_at("closing");
-    scene_log_start("closing");
-    if (!setup_closing_scroller()) {
-        scene_log_end("closing", false);
-        return false;
+// Where a request lands.
+LandingTarget resolve(const SeekRequest& request)
+{
+    LandingTarget target;
+    uint64_t on_screen = frame_on_screen_samples();
+    int scene = running_scene() < 0 ? 0 : running_scene();
+    switch (request.kind) {
+    case SeekKind::to_time:
+        target.kind = LandingTarget::time;
+        target.samples = samples_of_ms(request.ms);
+        break;
+    case SeekKind::by_time: {
+        int64_t now_ms = static_cast<int64_t>(on_screen / 48);
+        target.kind = LandingTarget::time;
+        target.samples = samples_of_ms(now_ms + request.ms);
+        break;
     }
-    set_closing_animation_step(advance_closing_animation);
-    closing_animation_enabled = 1;
-    do {
-        step_closing_scroller(work_frame);
-        present_frame(work_frame, true_color_frame);
-    } while (!stop_requested);
-    if (show_time_limit_reached())
-        note_scene_end("time limit");
-    scene_log_end("closing", true);
-    return true;
+    case SeekKind::frame_back:
+        target.kind = LandingTarget::time;
+        target.samples = on_screen > 0 ? on_screen - 1 : 0;
+        break;
+    case SeekKind::by_scenes: {
+        int goal = scene + request.count;
+        // Back from well into a scene goes to its own start first.
+        constexpr uint64_t own_start_samples = 2 * 48000;
+        if (request.count < 0 && scene_start_samples[scene] != 0 &&
+            on_screen >= scene_start_samples[scene] + own_start_samples)
+            goal = scene + request.count + 1;
+        target.kind = LandingTarget::scene_start;
+        target.scene = goal < 0 ? 0 : goal >= show_scene_count ? show_scene_count - 1 : goal;
+        break;
+    }
+    }
+    return target;
+}
+
+// Sets the show up to carry out a seek: the checkpoint to go back to, and
+// the fast-forward from there to the target. Returns the scene to run from,
+// or -1 when there is nothing to go back to.
+int prepare_seek(const SeekRequest& request)
+{
+    LandingTarget target = resolve(request);
+    bool found = target.kind == LandingTarget::scene_start
+                     ? find_checkpoint_before_scene(target.scene, &resume_point)
+                     : find_checkpoint_at_or_before(target.samples, &resume_point);
+    if (!found) {
+        // Before the first checkpoint: the earliest one is the nearest.
+        if (!find_checkpoint_at_or_before(UINT64_MAX, &resume_point))
+            return -1;
+        Checkpoint earliest;
+        find_checkpoint_before_scene(0, &earliest);
+        if (!earliest.state.empty())
+            resume_point = std::move(earliest);
+    }
+    arm_resume(&resume_point);
+    set_landing_target(target);
+    keep_presented_frames(true);
+    set_fast_forward_goal(target.kind == LandingTarget::scene_start ? show_scene_names[target.scene] : "the time",
+                          target.kind == LandingTarget::scene_start ? target.scene + 1 : 0);
+    set_fast_forward(true);
+    return resume_point.scene;
+}
+
+// Plays the scenes from the first, and again from a checkpoint after each
+// seek, until the show ends.
+bool play_scenes()
+{
+    int first = 0;
+    for (;;) {
+        bool completed = run_scenes_from(first);
+        SeekRequest request;
+        bool seeking = take_seek_request(&request);
+        if (resume_failed()) {
+            // A checkpoint that does not fit this run: the show cannot go on
+            // from it (it names a bug, not something the viewer did).
+            clear_resume_failed();
+            report_fatal_error("a seek could not restore the show's state");
+            return false;
+        }
+        if (!seeking || viewer_quit_requested())
+            return completed || viewer_quit_requested();
+        first = prepare_seek(request);
+        if (first < 0)
+            return completed;
+        stop_requested = 0;
+    }
+}
+
+// The landing of a run that starts late (--start).
+LandingTarget start_landing(const ShowSettings& settings)
+{
+    LandingTarget target;
+    if (settings.fast_forward_all)
+        return target;
+    for (int i = 0; i < show_scene_count; ++i) {
+        if (settings.start_scene == show_scene_names[i]) {
+            target.kind = LandingTarget::scene_start;
+            target.scene = i;
+        }
+    }
+    return target;
 }
 
 }  // namespace
@@ -163,6 +284,7 @@ void prepare_show_again()
 {
     std::free(work_frame);
     work_frame = nullptr;
+    work_frame_bytes = 0;
     std::free(true_color_frame);
     true_color_frame = nullptr;
     std::free(palette_a);
@@ -173,6 +295,10 @@ void prepare_show_again()
     reset_timer();
     reset_scene_count();
     set_fast_forward(false);
+    set_landing_target(LandingTarget());
+    arm_resume(nullptr);
+    set_running_scene(-1, nullptr);
+    clear_checkpoints();
     viewer_start_pass();
 }
 
@@ -194,23 +320,30 @@ int run_show(const ShowSettings& settings)
 {
     current_settings = settings;
     scene_starts.clear();
+    for (uint64_t& start : scene_start_samples)
+        start = 0;
     reset_scene_count();
+    clear_checkpoints();
+    set_landing_listener(land);
+    set_running_scene(-1, nullptr);
+    starting_late = false;
     if (settings.fast_forward_all || !settings.start_scene.empty()) {
-        int goal = 0;
-        for (int i = 0; i < show_scene_count; ++i)
-            if (settings.start_scene == show_scene_names[i])
-                goal = i + 1;
-        set_fast_forward_goal(settings.fast_forward_all ? "the end" : settings.start_scene.c_str(), goal);
+        LandingTarget target = start_landing(settings);
+        set_landing_target(target);
+        set_fast_forward_goal(settings.fast_forward_all ? "the end" : settings.start_scene.c_str(),
+                              target.kind == LandingTarget::scene_start ? target.scene + 1 : 0);
         set_fast_forward(true);
+        starting_late = !settings.fast_forward_all;
     }
+    keep_presented_frames(settings.record_checkpoints || starting_late);
+    set_pass_point_listener(settings.record_checkpoints ? take_checkpoint_if_due : nullptr);
     choose_size(settings);
     if (build_tables() == 1) {
         show_error_box(0);
         return 1;
     }
-    // With --start the limit is set when the scene starts (end_fast_forward).
-    bool starts_later = !settings.fast_forward_all && !settings.start_scene.empty();
-    set_show_time_limit(starts_later ? 0 : settings.seconds_ms);
+    // With --start the limit is set where the fast-forward lands.
+    set_show_time_limit(starting_late ? 0 : settings.seconds_ms);
     set_show_time_limit_hook(stop_music_now);
     // A show played again keeps the window it has.
     bool display_ready = platform_display_is_open() && display_width == screen_width &&
@@ -246,13 +379,16 @@ int run_show(const ShowSettings& settings)
         return 1;
     }
     if (title_loaded)
-        completed = run_scenes();
+        completed = play_scenes();
 
     if (music_output_held_back_ns() > 0)
         verbose_log("the audio device fell behind real time by %.3f s in all; the picture waited for it",
                     static_cast<double>(music_output_held_back_ns()) / 1e9);
     stop_music();
+    music_output_end_seeking();
     set_fast_forward(false);
+    set_pass_point_listener(nullptr);
+    set_running_scene(-1, nullptr);
     viewer_status_clear();
     if (!completed && !stop_requested) {
         const char* why = load_failure();

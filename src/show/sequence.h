@@ -15,6 +15,9 @@ struct ShowSettings {
     // fast_forward_all the whole show runs that way (--list-scenes).
     std::string start_scene;
     bool fast_forward_all = false;
+    // Keeps checkpoints as the show plays, so that it can seek (a run on
+    // screen, and tests).
+    bool record_checkpoints = false;
 };
 
 // The scenes in the order of the show, as --start and the logs name them.

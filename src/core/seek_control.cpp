@@ -1,0 +1,99 @@
+#include "core/seek_control.h"
+
+#include "core/state.h"
+#include "music/music_output.h"
+#include "platform/clock.h"
+
+namespace {
+
+bool requested = false;
+SeekRequest pending;
+uint64_t on_screen_samples = 0;
+LandingTarget target;
+void (*landing_listener)() = nullptr;
+
+}  // namespace
+
+void request_seek(const SeekRequest& request)
+{
+    pending = request;
+    if (requested)
+        return;
+    requested = true;
+    stop_requested = 1;
+    music_output_begin_seek();
+    // What the scene still does before it returns is nobody's to wait for.
+    if (!clock_is_virtual())
+        clock_run_free();
+}
+
+bool seek_requested()
+{
+    return requested;
+}
+
+bool take_seek_request(SeekRequest* request)
+{
+    if (!requested)
+        return false;
+    *request = pending;
+    requested = false;
+    return true;
+}
+
+uint64_t frame_on_screen_samples()
+{
+    return on_screen_samples;
+}
+
+void note_frame_on_screen(uint64_t samples)
+{
+    on_screen_samples = samples;
+}
+
+void set_landing_target(const LandingTarget& new_target)
+{
+    target = new_target;
+}
+
+const LandingTarget& landing_target()
+{
+    return target;
+}
+
+LandingStep landing_step(uint64_t boundary_samples, uint64_t next_boundary_samples, int scene)
+{
+    switch (target.kind) {
+    case LandingTarget::none:
+        return LandingStep::skip;
+    case LandingTarget::scene_start:
+        return scene >= target.scene ? LandingStep::land_here : LandingStep::skip;
+    case LandingTarget::time:
+        if (boundary_samples > target.samples)
+            return LandingStep::land_before;
+        // The last boundary at or before the target: this frame stays on
+        // screen over it.
+        return next_boundary_samples > target.samples ? LandingStep::land_here : LandingStep::skip;
+    }
+    return LandingStep::skip;
+}
+
+void set_landing_listener(void (*listener)())
+{
+    landing_listener = listener;
+}
+
+void notify_landing()
+{
+    if (landing_listener)
+        landing_listener();
+}
+
+void reset_seek_control()
+{
+    requested = false;
+    pending = SeekRequest();
+    on_screen_samples = 0;
+    target = LandingTarget();
+    landing_listener = nullptr;
+}

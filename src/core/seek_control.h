@@ -1,0 +1,71 @@
+// Moving through the show: what the viewer asks for (a seek), leaving the
+// scene that runs so that the show can put itself back to a checkpoint,
+// and where the fast-forward that follows lands. The show (show/seek.cpp)
+// carries a seek out; the viewer's keys and the timeline ask for one;
+// presentation asks here what to do with each frame meanwhile.
+#pragma once
+
+#include <cstdint>
+
+// --- asking --------------------------------------------------------------------
+enum class SeekKind {
+    to_time,    // the frame on screen at `ms` of show time
+    by_time,    // `ms` (signed) from the frame on screen
+    by_scenes,  // `count` scenes on (negative: back); -1 from past a scene's first
+                // seconds goes to that scene's own start
+    frame_back, // the frame shown before the one on screen
+};
+struct SeekRequest {
+    SeekKind kind = SeekKind::to_time;
+    int64_t ms = 0;
+    int count = 0;
+};
+
+// Asks for a seek: the scene running is left at once (stop_requested is
+// set, and presentation shows nothing and waits for nothing until the show
+// has carried the seek out), the music stops where it is. A second request
+// before the first is carried out replaces it.
+void request_seek(const SeekRequest& request);
+// Between request_seek and the show taking it.
+bool seek_requested();
+// The show takes the request it carries out.
+bool take_seek_request(SeekRequest* request);
+
+// --- the frame on screen -------------------------------------------------------
+// The show's time (samples) at which the frame now on screen was shown; 0
+// before the first.
+uint64_t frame_on_screen_samples();
+void note_frame_on_screen(uint64_t samples);
+
+// --- landing ---------------------------------------------------------------------
+// Where a fast-forward ends. The frame shown first is the very frame a
+// whole run has on screen there.
+struct LandingTarget {
+    enum Kind {
+        none,         // no landing: the fast-forward runs to the end (--list-scenes)
+        scene_start,  // the first frame of `scene` (0 to 7)
+        time,         // the frame on screen at `samples` of show time
+    } kind = none;
+    int scene = -1;
+    uint64_t samples = 0;
+};
+void set_landing_target(const LandingTarget& target);
+const LandingTarget& landing_target();
+
+// What presentation does with a frame while fast-forwarding, given the
+// refresh boundary (samples) a flip now lands on and the scene running.
+enum class LandingStep {
+    skip,         // not yet: the flip only moves the show's time
+    land_here,    // this frame is the target: show it
+    land_before,  // the frame presented before this one is on screen at the
+                  // target: show that one now, then go on with this one
+};
+LandingStep landing_step(uint64_t boundary_samples, uint64_t next_boundary_samples, int scene);
+
+// Called once when a fast-forward lands, before the landing frame is
+// shown: the show hands its music and clock over (registered by the show).
+void set_landing_listener(void (*listener)());
+void notify_landing();
+
+// Back to a fresh process (tests).
+void reset_seek_control();
