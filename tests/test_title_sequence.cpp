@@ -176,26 +176,26 @@ TEST_F(TitleSequence, LoadingPlacesThePicturesAndPreparesTheSharedBuffers)
     EXPECT_EQ(current_color_table(), table_of(logo));
     EXPECT_EQ(std::vector<uint8_t>(palette_a, palette_a + 768), logo.palette6());
     EXPECT_EQ(std::vector<uint8_t>(palette_c, palette_c + 768), backdrop.palette6());
-    EXPECT_EQ(std::vector<uint8_t>(backdrop_frame, backdrop_frame + 640 * 480), backdrop.pixels);
+    EXPECT_EQ(std::vector<uint8_t>(title_state.backdrop_frame, title_state.backdrop_frame + 640 * 480), backdrop.pixels);
     // The logo and its thresholds at column 160, row 50, and nothing else.
     int logo_sum = 0, threshold_sum = 0, expected_logo = 0, expected_threshold = 0;
     for (int i = 0; i < 640 * 480; ++i) {
-        logo_sum += logo_frame[i];
-        threshold_sum += logo_threshold_frame[i];
-        ASSERT_EQ(reveal_frame[i], 0) << i;
+        logo_sum += title_state.logo_frame[i];
+        threshold_sum += title_state.logo_threshold_frame[i];
+        ASSERT_EQ(title_state.reveal_frame[i], 0) << i;
     }
     for (int y = 0; y < logo_h; ++y)
         for (int x = 0; x < logo_w; ++x) {
-            EXPECT_EQ(logo_frame[(50 + y) * 640 + 160 + x], logo.pixels[y * logo_w + x]);
-            EXPECT_EQ(logo_threshold_frame[(50 + y) * 640 + 160 + x], threshold.pixels[y * logo_w + x]);
+            EXPECT_EQ(title_state.logo_frame[(50 + y) * 640 + 160 + x], logo.pixels[y * logo_w + x]);
+            EXPECT_EQ(title_state.logo_threshold_frame[(50 + y) * 640 + 160 + x], threshold.pixels[y * logo_w + x]);
             expected_logo += logo.pixels[y * logo_w + x];
             expected_threshold += threshold.pixels[y * logo_w + x];
         }
     EXPECT_EQ(logo_sum, expected_logo);
     EXPECT_EQ(threshold_sum, expected_threshold);
-    ASSERT_NE(title_picture, nullptr);
-    EXPECT_EQ(title_picture->width, 40);
-    EXPECT_EQ(title_picture->height, 20);
+    ASSERT_NE(title_state.title_picture, nullptr);
+    EXPECT_EQ(title_state.title_picture->width, 40);
+    EXPECT_EQ(title_state.title_picture->height, 20);
 }
 
 TEST_F(TitleSequence, LoadingFailsNamingTheMissingOrUnfitPicture)
@@ -348,8 +348,8 @@ TEST_F(TitleSequence, CuesFadeTheLogoOutThePresentsInAndTheBackdropInThenEnd)
     EXPECT_EQ(std::vector<uint8_t>(palette_b, palette_b + 768), backdrop.palette6());
     for (auto [x, y] : {std::pair{0, 0}, {639, 479}, {100, 300}})
         EXPECT_EQ(shown_pixel(x, y), backdrop.table_entry(backdrop.pixels[y * 640 + x])) << x << "," << y;
-    EXPECT_EQ(title_picture, nullptr);  // released
-    EXPECT_EQ(logo_frame, nullptr);
+    EXPECT_EQ(title_state.title_picture, nullptr);  // released
+    EXPECT_EQ(title_state.logo_frame, nullptr);
 }
 
 // With the window inactive nothing is flipped, so polls are 1 ms apart and

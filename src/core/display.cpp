@@ -164,6 +164,7 @@ bool fast_forward_skips()
     if (step == LandingStep::land_before && !presented_frame_kept())
         step = LandingStep::land_here;
     if (step == LandingStep::skip) {
+        take_presented_frame();
         // Nothing is drawn, and nobody waits for what is not shown.
         if (!clock_is_virtual())
             clock_run_free();
@@ -179,9 +180,11 @@ bool fast_forward_skips()
     back_buffer_current = false;
     if (step == LandingStep::land_before) {
         show_kept_frame();
+        take_presented_frame();
         notify_landing();
         read_events();
     } else {
+        take_presented_frame();
         // The fast-forward looked nothing up: this frame (or, for a frame
         // shown again as it was last made, the one before) is made from
         // the kept copy.
@@ -203,6 +206,7 @@ void show_true_color_frame(const uint32_t* frame)
         if (fast_forward_skips())
             return;
     } else {
+        take_presented_frame();
         read_events();
         if (seek_requested())
             return;

@@ -99,16 +99,18 @@ struct PresentedFrame {
 };
 PresentedFrame presented;
 
+// The frame handed to the present going on, until the display takes it as
+// the frame presented (after it has decided what a landing shows).
+struct PendingFrame {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+PendingFrame pending;
+
 void keep_presented(const uint8_t* frame, int width, int height)
 {
-    presented.cleared_since = false;
-    if (!presented.keep)
-        return;
-    presented.pixels.assign(frame, frame + static_cast<size_t>(width) * height);
-    std::memcpy(presented.table, color_table, sizeof presented.table);
-    presented.width = width;
-    presented.height = height;
-    presented.valid = true;
+    pending = {frame, width, height};
 }
 
 }  // namespace
@@ -156,6 +158,21 @@ void present_frame(const uint8_t* frame, uint32_t* true_color)
 void present_hires_frame(const uint8_t* frame, uint32_t* true_color)
 {
     present_with(frame, 640, 480, true_color, expand_hires_frame);
+}
+
+void take_presented_frame()
+{
+    if (!pending.pixels)
+        return;
+    presented.cleared_since = false;
+    if (presented.keep) {
+        presented.pixels.assign(pending.pixels, pending.pixels + static_cast<size_t>(pending.width) * pending.height);
+        std::memcpy(presented.table, color_table, sizeof presented.table);
+        presented.width = pending.width;
+        presented.height = pending.height;
+        presented.valid = true;
+    }
+    pending = PendingFrame();
 }
 
 void keep_presented_frames(bool keep)

@@ -21,6 +21,9 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color);
 // copies its indexed frame and the colour table it was shown with.
 void keep_presented_frames(bool keep);
 bool presented_frame_kept();
+// Called by the display once the frame handed to the present going on is
+// the frame presented (a landing may first show the one before).
+void take_presented_frame();
 // Called by the display after the kept frame's flip: the show's time from
 // which it was on screen.
 void note_presented_frame_shown(uint64_t samples);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/checkpoint.h"
 #include "core/data_folder.h"
 #include "core/display.h"
 #include "core/failure.h"
@@ -17,11 +18,7 @@
 #include "core/tick_count.h"
 #include "data/gif.h"
 
-uint8_t* logo_frame = nullptr;
-uint8_t* logo_threshold_frame = nullptr;
-uint8_t* reveal_frame = nullptr;
-uint8_t* backdrop_frame = nullptr;
-Picture* title_picture = nullptr;
+TitleState title_state;
 
 namespace {
 
@@ -64,15 +61,16 @@ bool allocate_frames()
     if (!replace_buffer(work_frame, frame_bytes))
         return allocation_failed("work_frame");
     work_frame_bytes = frame_bytes;
-    if (!replace_buffer(logo_frame, frame_bytes) || !replace_buffer(logo_threshold_frame, frame_bytes) ||
-        !replace_buffer(reveal_frame, frame_bytes) || !replace_buffer(backdrop_frame, frame_bytes))
+    if (!replace_buffer(title_state.logo_frame, frame_bytes) || !replace_buffer(title_state.logo_threshold_frame, frame_bytes) ||
+        !replace_buffer(title_state.reveal_frame, frame_bytes) || !replace_buffer(title_state.backdrop_frame, frame_bytes))
         return allocation_failed("the title frames");
-    std::memset(logo_frame, 0, frame_bytes);
-    std::memset(logo_threshold_frame, 0, frame_bytes);
-    std::memset(reveal_frame, 0, frame_bytes);
-    std::memset(backdrop_frame, 0, frame_bytes);
+    std::memset(title_state.logo_frame, 0, frame_bytes);
+    std::memset(title_state.logo_threshold_frame, 0, frame_bytes);
+    std::memset(title_state.reveal_frame, 0, frame_bytes);
+    std::memset(title_state.backdrop_frame, 0, frame_bytes);
     std::memset(work_frame, 0, frame_bytes);
     std::memset(true_color_frame, 0, static_cast<size_t>(frame_bytes) * 4);
+    note_true_color_cleared();
     return true;
 }
 
@@ -99,18 +97,17 @@ uint32_t grey_entry(uint32_t v)
 // for the first half and then dims in steps of 4 towards black; it ends at
 // the grey of the last level that was not negative (black, or the grey 4
 // when that level was 2 or 3).
-void reveal_logo(uint32_t start)
+void reveal_logo(TitleState& s)
 {
-    color_table[1] = 0x00FCFCFC;  // overrides the logo's own entry 1
-    int32_t reveal_level = 255;
     do {
-        copy_below_threshold(reveal_frame, logo_frame, logo_threshold_frame, reveal_level);
+        scene_pass_point();
+        copy_below_threshold(s.reveal_frame, s.logo_frame, s.logo_threshold_frame, s.reveal_level);
         uint32_t now = tick_count();
-        present_hires_frame(reveal_frame, true_color_frame);
-        reveal_level = reveal_level_after(now - start);
-        if (reveal_level >= 0 && reveal_level < 128)
-            color_table[1] = grey_entry(static_cast<uint32_t>(reveal_level >> 1) * 4);
-    } while (!stop_requested && reveal_level >= 0);
+        present_hires_frame(s.reveal_frame, true_color_frame);
+        s.reveal_level = reveal_level_after(now - s.start);
+        if (s.reveal_level >= 0 && s.reveal_level < 128)
+            color_table[1] = grey_entry(static_cast<uint32_t>(s.reveal_level >> 1) * 4);
+    } while (!stop_requested && s.reveal_level >= 0);
 }
 
 // One fade pass: 64 polls of the clock, each making a step when more than
@@ -135,7 +132,7 @@ void fade_in_backdrop(uint32_t& last)
 {
     std::memset(palette_b, 0, 768);
     set_palette(palette_b);
-    present_hires_frame(backdrop_frame, true_color_frame);
+    present_hires_frame(title_state.backdrop_frame, true_color_frame);
     last = tick_count();
     for (int step = 0; step < fade_steps; ++step) {
         uint32_t now = tick_count();
@@ -144,7 +141,7 @@ void fade_in_backdrop(uint32_t& last)
         last = now;
         fade_palette_step(palette_b, palette_c);
         set_palette(palette_b);
-        present_hires_frame(backdrop_frame, true_color_frame);
+        present_hires_frame(title_state.backdrop_frame, true_color_frame);
     }
     // Only our own 3 is cleared: a cue the music stored meanwhile stays.
     uint8_t expected = 3;
@@ -153,31 +150,54 @@ void fade_in_backdrop(uint32_t& last)
 
 // The cued phases; every block looks at music_sync afresh, so one pass can
 // run several of them when the value changes meanwhile.
-void play_cues(uint32_t start)
+void play_cues(TitleState& s)
 {
-    uint32_t last = start;
     do {
+        scene_pass_point();
         if (music_sync.load() == 1)
-            fade_pass(last, palette_a, palette_b, reveal_frame);
+            fade_pass(s.last, palette_a, palette_b, s.reveal_frame);
         if (music_sync.load() == 2) {
-            place_picture(title_picture, presents_x, presents_y, work_frame);
+            place_picture(s.title_picture, presents_x, presents_y, work_frame);
             present_hires_frame(work_frame, true_color_frame);
-            fade_pass(last, palette_b, title_picture->palette, work_frame);
+            fade_pass(s.last, palette_b, s.title_picture->palette, work_frame);
         }
         if (music_sync.load() == 3)
-            fade_in_backdrop(last);
+            fade_in_backdrop(s.last);
         // Shows the last converted frame again and pumps the events.
         show_true_color_frame(true_color_frame);
     } while (music_sync.load() != 4 && !stop_requested);
 }
 
+// The scene's part of a checkpoint: where it stands, and the revealed logo
+// (the other frames are loaded again as they were).
+void save_title(StateWriter& writer)
+{
+    const TitleState& s = title_state;
+    state_put_value(writer, s.stage);
+    state_put_value(writer, s.start);
+    state_put_value(writer, s.reveal_level);
+    state_put_value(writer, s.last);
+    state_put_buffer(writer, s.reveal_frame, frame_bytes);
+}
+
+bool restore_title(StateReader& reader)
+{
+    TitleState& s = title_state;
+    state_get_value(reader, s.stage);
+    state_get_value(reader, s.start);
+    state_get_value(reader, s.reveal_level);
+    state_get_value(reader, s.last);
+    return s.reveal_frame && state_get_buffer(reader, s.reveal_frame, frame_bytes) &&
+           (s.stage == TitleStage::reveal || s.stage == TitleStage::cues);
+}
+
 void release_title_frames()
 {
-    std::free(logo_frame);
-    std::free(logo_threshold_frame);
-    std::free(reveal_frame);
-    std::free(backdrop_frame);
-    logo_frame = logo_threshold_frame = reveal_frame = backdrop_frame = nullptr;
+    std::free(title_state.logo_frame);
+    std::free(title_state.logo_threshold_frame);
+    std::free(title_state.reveal_frame);
+    std::free(title_state.backdrop_frame);
+    title_state.logo_frame = title_state.logo_threshold_frame = title_state.reveal_frame = title_state.backdrop_frame = nullptr;
 }
 
 }  // namespace
@@ -194,8 +214,8 @@ int32_t reveal_level_after(uint32_t elapsed_ms)
 bool load_title_pictures()
 {
     // A picture left by an earlier load that was not played goes first.
-    delete_picture(title_picture);
-    title_picture = nullptr;
+    delete_picture(title_state.title_picture);
+    title_state.title_picture = nullptr;
     Picture* logo = load_gif(title_logo_asset.name, asset_limit(title_logo_asset));
     if (!logo)
         return false;
@@ -207,13 +227,13 @@ bool load_title_pictures()
         return allocation_failed("the palettes");
     std::memcpy(palette_a, logo->palette, 768);
     set_palette(palette_a);
-    place_picture(logo, logo_x, logo_y, logo_frame);
+    place_picture(logo, logo_x, logo_y, title_state.logo_frame);
     delete_picture(logo);
 
     Picture* threshold = load_gif(title_threshold_asset.name, asset_limit(title_threshold_asset));
     if (!threshold)
         return false;
-    place_picture(threshold, logo_x, logo_y, logo_threshold_frame);
+    place_picture(threshold, logo_x, logo_y, title_state.logo_threshold_frame);
     delete_picture(threshold);
 
     Picture* backdrop = load_gif(title_backdrop_asset.name, asset_limit(title_backdrop_asset));
@@ -223,26 +243,38 @@ bool load_title_pictures()
         delete_picture(backdrop);
         return false;
     }
-    std::memcpy(backdrop_frame, backdrop->pixels, frame_bytes);
+    std::memcpy(title_state.backdrop_frame, backdrop->pixels, frame_bytes);
     std::memcpy(palette_c, backdrop->palette, 768);
     delete_picture(backdrop);
 
-    title_picture = load_gif(title_picture_asset.name, asset_limit(title_picture_asset));
-    return title_picture != nullptr;
+    title_state.title_picture = load_gif(title_picture_asset.name, asset_limit(title_picture_asset));
+    return title_state.title_picture != nullptr;
 }
+
+const SceneState title_scene_state = {save_title, restore_title};
 
 bool run_title_sequence()
 {
-    uint32_t start = tick_count();
-    reveal_logo(start);
-    std::memset(palette_b, 0, 768);
+    TitleState& s = title_state;
+    if (!resume_scene()) {
+        s.start = tick_count();
+        s.stage = TitleStage::reveal;
+        s.reveal_level = 255;
+        color_table[1] = 0x00FCFCFC;  // overrides the logo's own entry 1
+    }
+    if (s.stage == TitleStage::reveal) {
+        reveal_logo(s);
+        std::memset(palette_b, 0, 768);
+        s.stage = TitleStage::cues;
+        s.last = s.start;
+    }
     if (!stop_requested) {
-        play_cues(start);
+        play_cues(s);
         if (!stop_requested)
             note_scene_end("cue 4");
     }
-    delete_picture(title_picture);
-    title_picture = nullptr;
+    delete_picture(s.title_picture);
+    s.title_picture = nullptr;
     release_title_frames();
     return !stop_requested;
 }

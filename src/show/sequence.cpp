@@ -335,6 +335,8 @@ int run_show(const ShowSettings& settings)
         set_fast_forward(true);
         starting_late = !settings.fast_forward_all;
     }
+    // Nothing of an earlier run is on screen for this one.
+    keep_presented_frames(false);
     keep_presented_frames(settings.record_checkpoints || starting_late);
     set_pass_point_listener(settings.record_checkpoints ? take_checkpoint_if_due : nullptr);
     choose_size(settings);
