@@ -21,6 +21,24 @@ bool known_scene(const std::string& name)
     return false;
 }
 
+// --start's point and the scene the show reads agree, and the point's text
+// reads back as the same point.
+bool start_consistent(const ShowSettings& show)
+{
+    const StartPoint& point = show.start;
+    if (!point.given)
+        return point.scene == 0 && point.offset_ms == 0 && show.start_scene.empty();
+    if (point.scene < 0 || point.scene > show_scene_count)
+        return false;
+    bool scene_alone = point.scene != 0 && point.offset_ms == 0;
+    if (show.start_scene != (scene_alone ? show_scene_names[point.scene - 1] : ""))
+        return false;
+    StartPoint back;
+    std::string error;
+    return parse_start_point(start_point_text(point), &back, &error) && back.given && back.scene == point.scene &&
+           back.offset_ms == point.offset_ms;
+}
+
 // What parse_options promises of an option set it accepts.
 bool consistent(const Options& o)
 {
@@ -30,7 +48,7 @@ bool consistent(const Options& o)
         return false;
     if (o.display.scale < 0 || o.display.scale > 8 || (o.display.scale != 0 && o.display.fullscreen))
         return false;
-    if (o.show.seconds_ms > 4000000000u || !known_scene(o.show.start_scene))
+    if (o.show.seconds_ms > 4000000000u || !known_scene(o.show.start_scene) || !start_consistent(o.show))
         return false;
     if (o.digest_pngs && (o.digest.empty() || o.digest_png_last < o.digest_png_first ||
                           o.digest_png_last - o.digest_png_first > 10000))

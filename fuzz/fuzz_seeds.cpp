@@ -128,6 +128,8 @@ int main(int argc, char** argv)
         "--window|--scale|3|--aspect|square|--integer-scale|--pixel-format|565-swapped",
         "--loop|--quiet|--verbose|--screenshot-dir|shots|--data|pack",
         "--list-scenes|--start|7|--seconds=.001",
+        "--start=1:02:03.250|--start|tunnel+10 s|--start|closing+1:05",
+        "--headless|--start|177.5s|--start=3+2.5|--start|1193:02:47.295",
         "--help",
     };
     n = 0;

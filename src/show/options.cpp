@@ -212,24 +212,27 @@ const std::vector<OptionSpec>& option_specs()
              o->screenshot_dir = v;
              return true;
          }},
-        {"--list-scenes", nullptr, "print the eight scenes with their start times and exit "
-                                   "(plays the show through quickly, without a window)",
+        {"--list-scenes", nullptr, "print the eight scenes with their start times (as --start takes a time) "
+                                   "and exit (plays the show through quickly, without a window)",
          [](Options* o, const char*, std::string*) {
              o->list_scenes = true;
              return true;
          }},
-        {"--start", "SCENE", "start at a scene, by name (in any case) or number 1 to 8 (see --list-scenes): the "
-                             "scenes before it are played through quickly, without picture or sound; its first "
-                             "frame is the one a whole show has there, and a capture from it is that stretch of "
-                             "a whole capture",
+        {"--start", "POINT", "start at a scene, by name (in any case) or number 1 to 8 (see --list-scenes), at a "
+                             "time of the show as M:SS, H:MM:SS or seconds with an s (2:57, 1:23.5, 1:02:03, "
+                             "177.5s), or at seconds into a scene (tunnel+10, 3+2.5s, closing+1:05); a plain "
+                             "number is a scene's, and times are whole milliseconds (at most three digits after "
+                             "the point); what comes before the start is played through quickly, without picture "
+                             "or sound, its first frame is the one a whole show has there, and a capture from it "
+                             "is that stretch of a whole capture",
          [](Options* o, const char* v, std::string* e) {
-             std::string scene = find_show_scene(v);
-             if (scene.empty()) {
-                 *e = std::string("--start takes a scene name or a number from 1 to 8 (see --list-scenes), "
-                                  "not \"") + v + "\"";
+             StartPoint point;
+             if (!parse_start_point(v, &point, e))
                  return false;
-             }
-             o->show.start_scene = scene;
+             o->show.start = point;
+             // A scene alone is what the rest of the show reads as a start.
+             bool scene_alone = point.scene != 0 && point.offset_ms == 0;
+             o->show.start_scene = scene_alone ? show_scene_names[point.scene - 1] : "";
              return true;
          }},
         {"--loop", nullptr, "play the show again from the start each time it ends",

@@ -118,6 +118,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         ShowSettings quick = options.show;
         quick.headless = true;
         quick.fast_forward_all = true;
+        quick.start = StartPoint{};
         quick.start_scene.clear();
         int status = run_show(quick);
         platform_display_close();
@@ -179,6 +180,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     while (options.loop && status == 0 && !viewer_quit_requested()) {
         // Again from the start, in the size already chosen.
         options.show.size = screen_width;
+        options.show.start = StartPoint{};
         options.show.start_scene.clear();
         prepare_show_again();
         clock_use_real(options.refresh);
