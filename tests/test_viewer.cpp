@@ -5,12 +5,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/headless_display.h"
 #include "core/display.h"
+#include "core/frame_times.h"
 #include "core/present.h"
 #include "core/state.h"
 #include "core/timer.h"
@@ -18,6 +21,8 @@
 #include "platform/clock.h"
 #include "music/music.h"
 #include "platform/picture_fit.h"
+#include "platform/refresh_pacer.h"
+#include "platform/virtual_clock.h"
 #include "core/viewer_keys.h"
 #include "support_data.h"
 #include "support_headless.h"
@@ -365,6 +370,204 @@ TEST(Screenshot, TheFrameOnScreenAtItsOwnSizeThroughItsColourTable)
         EXPECT_EQ(again, folder + "/brovanel-0002.png");
         ASSERT_TRUE(read_rgb_png(again, &image));
         EXPECT_TRUE(image.rgb == through_table(second, color_table));
+    }
+}
+
+// --- the frame on screen in real time -----------------------------------------------
+
+// Real time on a machine whose sleeps wake on time and whose clock readings
+// cost 1 us; the display keeps its last frame, and an unchanged frame's
+// flip draws nothing (as a window's does when nothing around it changed).
+uint64_t machine_ns = 0;
+uint64_t machine_now()
+{
+    machine_ns += 1000;
+    return machine_ns;
+}
+void machine_sleep(uint64_t ns)
+{
+    machine_ns += ns;
+}
+const RealTimeSource machine_time = {machine_now, machine_sleep};
+bool keeps_frame()
+{
+    return true;
+}
+int unchanged_flips = 0;
+bool flip_unchanged_draws_nothing()
+{
+    ++unchanged_flips;
+    return false;
+}
+
+// The headless front buffer (32-bit, 0x00RRGGBB) as RGB bytes.
+std::vector<uint8_t> screen_rgb(int width, int height)
+{
+    int pitch = 0;
+    const uint8_t* front = headless_front_buffer(&pitch);
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = front + static_cast<ptrdiff_t>(y) * pitch + 4 * x;
+            rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+        }
+    }
+    return rgb;
+}
+
+// What the window showed at the first redraw of a pause.
+std::vector<uint8_t> paused_screen;
+void noting_redraw()
+{
+    headless_display_backend()->redraw();
+    if (viewer_paused() && paused_screen.empty())
+        paused_screen = screen_rgb(320, 200);
+}
+DisplayBackend keeping_backend()
+{
+    DisplayBackend backend = *headless_display_backend();
+    backend.keeps_frame = keeps_frame;
+    backend.flip_unchanged = flip_unchanged_draws_nothing;
+    backend.redraw = noting_redraw;
+    return backend;
+}
+const DisplayBackend keeping = keeping_backend();
+
+// The system's clock and the plain headless display again, however a case ends.
+struct BackToHeadless {
+    ~BackToHeadless()
+    {
+        frame_times_finish(&error);
+        platform_display_close();
+        clock_use_real_time_source(nullptr);
+        clock_use_virtual(60);
+        platform_use_display_backend(headless_display_backend());
+    }
+    std::string error;
+};
+
+// A 320x200 frame told apart from others by its fill.
+std::vector<uint8_t> numbered_frame(uint8_t fill)
+{
+    std::vector<uint8_t> frame(64000, fill);
+    for (int i = 0; i < 64000; i += 97)
+        frame[i] = static_cast<uint8_t>(fill + i);
+    return frame;
+}
+
+// The --frame-times lines: each frame's boundary in us, and whether it was shown.
+std::vector<std::pair<uint64_t, bool>> read_frame_times(const std::string& path)
+{
+    std::vector<std::pair<uint64_t, bool>> lines;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        // The scene's name may be empty: the last two fields are the times.
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        if (words.size() >= 2)
+            lines.push_back({std::stoull(words[words.size() - 2]), words.back() != "-"});
+    }
+    return lines;
+}
+
+// Paused in a window and F12 pressed: the file holds the picture on screen,
+// and so does the last line of --frame-times that says a frame was shown,
+// whether the frame before the pause was new, equal to the one before it
+// (nothing drawn), or late and left out. After the pause the next frame is
+// drawn and all three move on to it together.
+TEST(Screenshot, InRealTimeThePauseTheFileAndTheFrameTimesAgreeOnTheFrameOnScreen)
+{
+    enum class Before { new_frame, same_frame, left_out };
+    const Before cases[] = {Before::new_frame, Before::same_frame, Before::left_out};
+    for (Before before : cases) {
+        SCOPED_TRACE(static_cast<int>(before));
+        BackToHeadless restore;
+        start_headless(320, 200);
+        platform_display_close();
+        platform_use_display_backend(&keeping);
+        clock_use_real_time_source(&machine_time);
+        clock_use_real(60);
+        reset_refresh_pacer();
+        set_present_pacing(PresentPacing::wait);
+        ASSERT_TRUE(open_display(320, 200, "test"));
+        unchanged_flips = 0;
+        std::string folder = support_data::make_scratch_folder();
+        ViewerSettings settings;
+        settings.screenshot_folder = folder;
+        set_viewer_settings(settings);
+        std::string error;
+        ASSERT_TRUE(frame_times_start(folder + "/times.txt", &error)) << error;
+        for (int i = 0; i < 256; ++i)
+            color_table[i] = static_cast<uint32_t>(i * 0x010203);
+        std::vector<uint32_t> true_color(640 * 480, 0);
+        // Each frame presented: its fill and the boundary it was made for.
+        std::vector<std::pair<uint8_t, uint64_t>> made;
+        auto present = [&](uint8_t fill) {
+            std::vector<uint8_t> frame = numbered_frame(fill);
+            present_frame(frame.data(), true_color.data());
+            made.push_back({fill, virtual_clock_samples() * 1000000 / virtual_samples_per_second});
+        };
+        present(10);
+        present(20);
+        if (before == Before::left_out)
+            machine_ns += 30000000;  // the machine falls behind
+        present(before == Before::same_frame ? 20 : 30);
+        // Which of the frames made a picture is, by its fill (-1: none).
+        auto fill_of = [&](const std::vector<uint8_t>& rgb) {
+            for (auto [fill, boundary] : made) {
+                if (through_table(numbered_frame(fill), color_table) == rgb)
+                    return static_cast<int>(fill);
+            }
+            return -1;
+        };
+        EXPECT_EQ(fill_of(screen_rgb(320, 200)), before == Before::new_frame ? 30 : 20);
+        EXPECT_EQ(refresh_counts().not_shown, before == Before::left_out ? 1u : 0u);
+        EXPECT_EQ(unchanged_flips, before == Before::same_frame ? 1 : 0);
+        size_t lines_before_pause = made.size();
+
+        headless_push_event(key(key_p));
+        headless_push_event(key(key_f12));
+        headless_push_event(key(key_p));
+        paused_screen.clear();
+        present(40);
+        EXPECT_FALSE(viewer_paused());
+        int on_screen = fill_of(paused_screen);
+        RgbImage file;
+        ASSERT_TRUE(read_rgb_png(folder + "/brovanel-0001.png", &file));
+        int in_file = fill_of(file.rgb);
+        // Now the frame after the pause is on screen: shot again.
+        std::string path;
+        ASSERT_TRUE(viewer_take_screenshot(&path, &error)) << error;
+        RgbImage after;
+        ASSERT_TRUE(read_rgb_png(path, &after));
+        int on_screen_after = fill_of(screen_rgb(320, 200));
+
+        ASSERT_TRUE(frame_times_finish(&error)) << error;
+        std::vector<std::pair<uint64_t, bool>> times = read_frame_times(folder + "/times.txt");
+        ASSERT_EQ(times.size(), made.size());
+        // Every frame reached the screen but the one left out.
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_EQ(times[i].second, !(before == Before::left_out && i == 2)) << "line " << i;
+        auto last_logged = [&](size_t lines) {
+            for (size_t i = lines; i-- > 0;) {
+                if (times[i].second) {
+                    EXPECT_EQ(times[i].first, made[i].second) << "line " << i;
+                    return static_cast<int>(made[i].first);
+                }
+            }
+            return -1;
+        };
+        EXPECT_EQ(in_file, on_screen) << "F12 while paused saved another frame than the one on screen";
+        EXPECT_EQ(last_logged(lines_before_pause), on_screen)
+            << "--frame-times names another frame than the one on screen when the pause began";
+        EXPECT_EQ(on_screen_after, 40);
+        EXPECT_EQ(fill_of(after.rgb), on_screen_after);
+        EXPECT_EQ(last_logged(times.size()), on_screen_after);
     }
 }
 
