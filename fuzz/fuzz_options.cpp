@@ -10,28 +10,14 @@
 
 namespace {
 
-bool known_scene(const std::string& name)
-{
-    if (name.empty())
-        return true;
-    for (const char* scene : show_scene_names) {
-        if (name == scene)
-            return true;
-    }
-    return false;
-}
-
-// --start's point and the scene the show reads agree, and the point's text
-// reads back as the same point.
+// --start's point names a scene of the show or none, and its text reads
+// back as the same point.
 bool start_consistent(const ShowSettings& show)
 {
     const StartPoint& point = show.start;
     if (!point.given)
-        return point.scene == 0 && point.offset_ms == 0 && show.start_scene.empty();
+        return point.scene == 0 && point.offset_ms == 0;
     if (point.scene < 0 || point.scene > show_scene_count)
-        return false;
-    bool scene_alone = point.scene != 0 && point.offset_ms == 0;
-    if (show.start_scene != (scene_alone ? show_scene_names[point.scene - 1] : ""))
         return false;
     StartPoint back;
     std::string error;
@@ -48,7 +34,7 @@ bool consistent(const Options& o)
         return false;
     if (o.display.scale < 0 || o.display.scale > 8 || (o.display.scale != 0 && o.display.fullscreen))
         return false;
-    if (o.show.seconds_ms > 4000000000u || !known_scene(o.show.start_scene) || !start_consistent(o.show))
+    if (o.show.seconds_ms > 4000000000u || !start_consistent(o.show))
         return false;
     if (o.digest_pngs && (o.digest.empty() || o.digest_png_last < o.digest_png_first ||
                           o.digest_png_last - o.digest_png_first > 10000))

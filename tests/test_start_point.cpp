@@ -221,18 +221,17 @@ TEST(StartPoint, TheCommandLineFillsTheShowSettings)
         std::vector<const char*> args;
         int scene;
         uint32_t offset_ms;
-        const char* start_scene;
     };
     const Case cases[] = {
-        {{"--start", "1:23.5"}, 0, 83500, ""},
-        {{"--start", "tunnel+10"}, 3, 10000, ""},
-        {{"--start", "tunnel"}, 3, 0, "tunnel"},
-        {{"--start=5"}, 5, 0, "glyph-tunnel"},
-        {{"--start", "tunnel+0"}, 3, 0, "tunnel"},
-        {{"--headless", "--start=closing+1:05", "--seconds", "2"}, 8, 65000, ""},
+        {{"--start", "1:23.5"}, 0, 83500},
+        {{"--start", "tunnel+10"}, 3, 10000},
+        {{"--start", "tunnel"}, 3, 0},
+        {{"--start=5"}, 5, 0},
+        {{"--start", "tunnel+0"}, 3, 0},
+        {{"--headless", "--start=closing+1:05", "--seconds", "2"}, 8, 65000},
         // The last --start counts, its scene included.
-        {{"--start", "tunnel", "--start", "2:57"}, 0, 177000, ""},
-        {{"--start", "2:57", "--start", "GALLERY"}, 2, 0, "gallery"},
+        {{"--start", "tunnel", "--start", "2:57"}, 0, 177000},
+        {{"--start", "2:57", "--start", "GALLERY"}, 2, 0},
     };
     for (const Case& c : cases) {
         std::vector<const char*> args = c.args;
@@ -244,7 +243,6 @@ TEST(StartPoint, TheCommandLineFillsTheShowSettings)
         EXPECT_TRUE(options.show.start.given) << c.args.back();
         EXPECT_EQ(options.show.start.scene, c.scene) << c.args.back();
         EXPECT_EQ(options.show.start.offset_ms, c.offset_ms) << c.args.back();
-        EXPECT_EQ(options.show.start_scene, c.start_scene) << c.args.back();
     }
     // Without --start the show starts at its start.
     const char* plain[] = {"brovanel", "--headless"};
@@ -252,7 +250,6 @@ TEST(StartPoint, TheCommandLineFillsTheShowSettings)
     std::string error;
     ASSERT_TRUE(parse_options(2, const_cast<char**>(plain), &options, &error)) << error;
     EXPECT_FALSE(options.show.start.given);
-    EXPECT_EQ(options.show.start_scene, "");
     // A refused --start is the option's error, with what it takes.
     const char* bad[] = {"brovanel", "--start", "12"};
     EXPECT_FALSE(parse_options(3, const_cast<char**>(bad), &options, &error));

@@ -59,7 +59,10 @@ void play(int size, const std::string& start)
     ShowSettings settings;
     settings.size = size;
     settings.headless = true;
-    settings.start_scene = start;
+    if (!start.empty()) {
+        std::string error;
+        EXPECT_TRUE(parse_start_point(start, &settings.start, &error)) << error;
+    }
     set_frame_shown_listener(note_frame);
     EXPECT_EQ(run_show(settings), 0);
     set_frame_shown_listener(nullptr);

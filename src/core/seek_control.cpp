@@ -67,7 +67,7 @@ LandingStep landing_step(uint64_t boundary_samples, uint64_t next_boundary_sampl
     case LandingTarget::none:
         return LandingStep::skip;
     case LandingTarget::scene_start:
-        return scene >= target.scene ? LandingStep::land_here : LandingStep::skip;
+        return scene >= target.scene && target.after_samples == 0 ? LandingStep::land_here : LandingStep::skip;
     case LandingTarget::time:
         if (boundary_samples > target.samples)
             return LandingStep::land_before;

@@ -48,6 +48,9 @@ struct LandingTarget {
     } kind = none;
     int scene = -1;
     uint64_t samples = 0;
+    // scene_start only: this long after the scene's start instead (the
+    // show makes it a time when the scene starts).
+    uint64_t after_samples = 0;
 };
 void set_landing_target(const LandingTarget& target);
 const LandingTarget& landing_target();

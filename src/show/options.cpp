@@ -230,9 +230,6 @@ const std::vector<OptionSpec>& option_specs()
              if (!parse_start_point(v, &point, e))
                  return false;
              o->show.start = point;
-             // A scene alone is what the rest of the show reads as a start.
-             bool scene_alone = point.scene != 0 && point.offset_ms == 0;
-             o->show.start_scene = scene_alone ? show_scene_names[point.scene - 1] : "";
              return true;
          }},
         {"--loop", nullptr, "play the show again from the start each time it ends",

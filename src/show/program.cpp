@@ -33,7 +33,7 @@ namespace {
 // hands over to real time).
 void choose_window_backends(const Options& options, void (*use_window_backends)())
 {
-    if (options.show.start_scene.empty())
+    if (!options.show.start.given)
         clock_use_real(options.refresh);
     else
         clock_use_virtual(options.refresh);
@@ -119,7 +119,6 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         quick.headless = true;
         quick.fast_forward_all = true;
         quick.start = StartPoint{};
-        quick.start_scene.clear();
         int status = run_show(quick);
         platform_display_close();
         if (status != 0)
@@ -169,7 +168,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
             // The recording ends where --seconds ends the show.
             set_show_time_limit_listener(recording->set_end_ms);
             // A capture of --start begins with the scene's first frame.
-            if (!options.show.start_scene.empty())
+            if (options.show.start.given)
                 recording->begin_at_first_frame();
         }
         if (options.digest_pngs)
@@ -181,7 +180,6 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         // Again from the start, in the size already chosen.
         options.show.size = screen_width;
         options.show.start = StartPoint{};
-        options.show.start_scene.clear();
         prepare_show_again();
         clock_use_real(options.refresh);
         status = run_show(options.show);

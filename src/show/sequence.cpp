@@ -123,13 +123,21 @@ void land()
         start_time_limit_at(ms);
 }
 
-// Notes when a scene starts.
+// Notes when a scene starts; a landing some time after that scene's start
+// becomes a landing at that time.
 void arrive_at(int scene)
 {
     uint64_t now = virtual_clock_samples();
     if (scene_start_samples[scene] == 0) {
         scene_start_samples[scene] = now;
         scene_starts.push_back({show_scene_names[scene], platform_clock_peek()});
+    }
+    LandingTarget target = landing_target();
+    if (target.kind == LandingTarget::scene_start && target.scene == scene && target.after_samples > 0) {
+        target.kind = LandingTarget::time;
+        target.samples = now + target.after_samples;
+        target.after_samples = 0;
+        set_landing_target(target);
     }
 }
 
@@ -262,15 +270,26 @@ bool play_scenes()
 LandingTarget start_landing(const ShowSettings& settings)
 {
     LandingTarget target;
-    if (settings.fast_forward_all)
+    if (settings.fast_forward_all || !settings.start.given)
         return target;
-    for (int i = 0; i < show_scene_count; ++i) {
-        if (settings.start_scene == show_scene_names[i]) {
-            target.kind = LandingTarget::scene_start;
-            target.scene = i;
-        }
+    uint64_t offset = uint64_t{settings.start.offset_ms} * 48;
+    if (settings.start.scene >= 1 && settings.start.scene <= show_scene_count) {
+        target.kind = LandingTarget::scene_start;
+        target.scene = settings.start.scene - 1;
+        target.after_samples = offset;
+    } else {
+        target.kind = LandingTarget::time;
+        target.samples = offset;
     }
     return target;
+}
+
+// What the progress of a late start names.
+std::string start_goal_text(const ShowSettings& settings)
+{
+    if (settings.fast_forward_all)
+        return "the end";
+    return start_point_text(settings.start);
 }
 
 }  // namespace
@@ -327,10 +346,10 @@ int run_show(const ShowSettings& settings)
     set_landing_listener(land);
     set_running_scene(-1, nullptr);
     starting_late = false;
-    if (settings.fast_forward_all || !settings.start_scene.empty()) {
+    if (settings.fast_forward_all || settings.start.given) {
         LandingTarget target = start_landing(settings);
         set_landing_target(target);
-        set_fast_forward_goal(settings.fast_forward_all ? "the end" : settings.start_scene.c_str(),
+        set_fast_forward_goal(start_goal_text(settings).c_str(),
                               target.kind == LandingTarget::scene_start ? target.scene + 1 : 0);
         set_fast_forward(true);
         starting_late = !settings.fast_forward_all;

@@ -12,15 +12,11 @@ struct ShowSettings {
     int size = 0;            // 640 or 320 answers the size question; 0 asks
     bool headless = false;   // no window, virtual clock; never asks
     uint32_t seconds_ms = 0; // --seconds: show-time limit in ms, 0 for none
-    // --start: where the show starts, as given (a scene, a time of the
-    // show, or a scene plus seconds).
+    // --start: where the show starts (a scene, a time of the show, or a
+    // scene plus seconds), reached by fast-forwarding what comes before it
+    // on the virtual clock. With fast_forward_all the whole show runs that
+    // way (--list-scenes).
     StartPoint start;
-    // --start's scene when it is a scene alone (start has no offset): that
-    // scene is reached by fast-forwarding the ones before it on the virtual
-    // clock. "" plays from the start, and so for now does a start with an
-    // offset. With fast_forward_all the whole show runs that way
-    // (--list-scenes).
-    std::string start_scene;
     bool fast_forward_all = false;
     // Keeps checkpoints as the show plays, so that it can seek (a run on
     // screen, and tests).
