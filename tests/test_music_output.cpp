@@ -11,6 +11,7 @@
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
+#include "music/cue_renderer.h"
 #include "music/music.h"
 #include "music/music_output.h"
 #include "show/music_glue.h"
@@ -367,10 +368,9 @@ TEST(MusicOutput, AtTheEndOfAFastForwardADeviceWithItsOwnCopyStartsWhereTheSongS
     music_output_hand_over_to_real();
     clock_hand_over_to_real();
     ASSERT_EQ(song_device.opens, 1);
-    // Rendered through the time reached, to the end of its 5 ms chunk.
-    EXPECT_EQ(song_device.from % 240, 0u);
-    EXPECT_GT(song_device.from, 1000u);
-    EXPECT_LE(song_device.from, 1240u);
+    // At the song's frame of the time reached (the show's renderer has
+    // rendered on to the end of its 5 ms chunk).
+    EXPECT_EQ(song_device.from, 1000u);
     const uint64_t start = virtual_clock_samples();
     song_device.cue(5760, 0x22);
     show_time_to(start, 5760 - song_device.from - 1);
@@ -382,6 +382,165 @@ TEST(MusicOutput, AtTheEndOfAFastForwardADeviceWithItsOwnCopyStartsWhereTheSongS
     music_close();
     platform_use_audio_device(nullptr);
     clock_use_virtual(60);
+}
+
+// Cues at rows 0 to 3 at speed 6, tempo 130: rows of 5538 frames, so that
+// every row but the first starts inside a 5 ms chunk of the song.
+std::vector<uint8_t> mid_chunk_cues()
+{
+    S3mSong song = music_test_song(1);
+    song.initial_tempo = 130;
+    song.patterns[0].rows[0][0] = music_note(0x40, 1);
+    for (int row = 0; row < 4; ++row)
+        song.patterns[0].rows[row][1] = music_effect('W', static_cast<uint8_t>(0x30 + row));
+    return music_encode(song);
+}
+
+enum class Listener { headless, pulls, own_copy };
+
+struct HandedOver {
+    std::vector<HeardCue> cues;   // each with the show's time it went out at
+    std::vector<int16_t> heard;   // what a device that pulls was given
+    uint64_t from = 0;            // the song frame a device with its own copy was opened at
+};
+
+// Does with the song what the page's music worker does (music_engine.cpp):
+// goes to song frame `from` unheard, forgetting the cues found on the way,
+// then renders `frames` frames on, handing over each cue it finds.
+void play_as_the_page_worker(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t frames)
+{
+    std::string error;
+    CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::loop, &error);
+    ASSERT_NE(renderer, nullptr) << error;
+    std::vector<int16_t> samples(2 * from);
+    cue_renderer_render(renderer, samples.data(), from);
+    CueEvent event;
+    while (cue_renderer_take(renderer, UINT64_MAX, &event)) {
+    }
+    samples.resize(2 * 1000);
+    for (uint64_t done = 0; done < frames; done += 1000) {
+        cue_renderer_render(renderer, samples.data(), 1000);
+        while (cue_renderer_take(renderer, UINT64_MAX, &event))
+            song_device.cue(event.frame, event.value);
+    }
+    cue_renderer_close(renderer);
+}
+
+// Plays the song from the show's time `song_start` on the virtual clock,
+// moving the show's time to each multiple of `step` (800: each refresh at
+// 60 Hz) up to `end`. Unless headless, the fast-forward ends at the show's
+// time `hand_over`: the music and the clock go over to a device, which
+// then renders (or is pulled for) the rest of the song at once.
+HandedOver play_handing_over(Listener listener, const std::vector<uint8_t>& bytes, uint64_t song_start,
+                             uint64_t hand_over, uint64_t step, uint64_t end)
+{
+    const AudioDeviceBackend own = own_copy_device();
+    HandedOver run;
+    heard_cues().clear();
+    song_device = SongDevice();
+    device_fails = false;
+    music_output_set_unheard(false);
+    music_output_set_volume(100);
+    clock_use_virtual(60);
+    platform_use_audio_device(listener == Listener::pulls ? &fake_device
+                              : listener == Listener::own_copy ? &own : nullptr);
+    virtual_clock_advance(song_start);
+    std::string load_warning;
+    MusicModule* module = music_load_module(write_temp_file("mid_chunk_cues.s3m", bytes).c_str(), &load_warning);
+    EXPECT_NE(module, nullptr);
+    uint32_t handle = music_play_module(module);
+    music_set_sync_callback(handle, record_cue);
+    auto step_to = [step](uint64_t until) {
+        while (virtual_clock_samples() < until) {
+            uint64_t now = virtual_clock_samples();
+            virtual_clock_advance(std::min(until, (now / step + 1) * step) - now);
+        }
+    };
+    step_to(hand_over);
+    if (listener != Listener::headless) {
+        music_output_hand_over_to_real();
+        clock_hand_over_to_real();
+        if (listener == Listener::pulls && device_render) {
+            run.heard.resize(2 * (end - hand_over));
+            for (uint64_t done = 0; done < end - hand_over; done += 480)
+                device_render(run.heard.data() + 2 * done, static_cast<int>(std::min<uint64_t>(480, end - hand_over - done)));
+        }
+        if (listener == Listener::own_copy && song_device.opens == 1) {
+            run.from = song_device.from;
+            play_as_the_page_worker(bytes, song_device.from, end - hand_over);
+        }
+    }
+    step_to(end);
+    run.cues = heard_cues();
+    music_stop_module(handle);
+    music_free_module(module);
+    music_close();
+    platform_use_audio_device(nullptr);
+    clock_use_virtual(60);
+    return run;
+}
+
+// At the end of a fast-forward the song has been rendered on to the end of
+// the 5 ms chunk holding the show's time. After the hand-over the song's
+// frame at each show time is still the headless one: a cue goes out at the
+// same show time (a scene ends at the same frame, even for a cue one frame
+// after a refresh), the frames already rendered are heard first, and a
+// device with its own copy starts at the very frame reached.
+TEST(MusicOutput, AfterAFastForwardTheDevicesCuesGoOutAtTheHeadlessShowTimes)
+{
+    const std::vector<uint8_t> bytes = mid_chunk_cues();
+    ASSERT_FALSE(bytes.empty());
+    // The song frames of the rows, from a headless run moved a frame at a time.
+    const HandedOver rows = play_handing_over(Listener::headless, bytes, 0, 0, 1, 20000);
+    ASSERT_EQ(rows.cues.size(), 4u);
+    const uint64_t row1 = rows.cues[1].at;
+    ASSERT_NE(row1 % cue_chunk_frames, 0u);
+    // Row 1 sounds one frame after a refresh boundary.
+    const uint64_t after_refresh = (row1 / 800 + 1) * 800 + 1 - row1;
+    struct Case {
+        const char* what;
+        uint64_t song_start, hand_over, step;
+    };
+    const Case cases[] = {
+        {"a refresh at a time, row 1 a frame after a refresh", after_refresh, (row1 / 800 - 1) * 800, 800},
+        {"a frame at a time, at the start of a chunk", 100, 100 + 4800, 1},
+        {"a frame at a time, a frame before row 1 (its cue found in the fast-forward)", 100, 100 + row1 - 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t end = c.song_start + 20000;
+        const HandedOver headless = play_handing_over(Listener::headless, bytes, c.song_start, 0, c.step, end);
+        ASSERT_EQ(headless.cues.size(), 4u);
+        if (c.step == 800) {
+            EXPECT_EQ(headless.cues[1].at, c.song_start + row1 + 799) << "row 1 goes out at the next refresh";
+        }
+        // The song as headless renders it, for what the device that pulls hears.
+        std::string error;
+        CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::loop, &error);
+        ASSERT_NE(renderer, nullptr) << error;
+        std::vector<int16_t> song(2 * (end - c.song_start));
+        cue_renderer_render(renderer, song.data(), end - c.song_start);
+        cue_renderer_close(renderer);
+        for (Listener listener : {Listener::pulls, Listener::own_copy}) {
+            const char* name = listener == Listener::pulls ? "pulled" : "own copy";
+            const HandedOver run = play_handing_over(listener, bytes, c.song_start, c.hand_over, c.step, end);
+            ASSERT_EQ(run.cues.size(), headless.cues.size()) << name;
+            for (size_t i = 0; i < run.cues.size(); ++i) {
+                EXPECT_EQ(run.cues[i].value, headless.cues[i].value) << name << " cue " << i;
+                EXPECT_EQ(run.cues[i].at, headless.cues[i].at) << name << " cue " << i;
+            }
+            if (listener == Listener::own_copy) {
+                EXPECT_EQ(run.from, c.hand_over - c.song_start);
+            }
+            if (listener == Listener::pulls) {
+                // Heard from the frame the show had reached on.
+                const auto first = static_cast<ptrdiff_t>(2 * (c.hand_over - c.song_start));
+                ASSERT_EQ(run.heard.size(), song.size() - static_cast<size_t>(first));
+                EXPECT_TRUE(std::equal(run.heard.begin(), run.heard.end(), song.begin() + first))
+                    << "the device does not hear the song from the frame the show had reached";
+            }
+        }
+    }
 }
 
 TEST(MusicOutput, WithoutADeviceTheSongRendersWithTheShowsTimeAfterOneWarning)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -30,6 +31,10 @@ struct Playback {
     // song's frames rendered since (silence after the end included).
     uint64_t virtual_start = 0;
     uint64_t song_frames = 0;
+    // The samples of the chunk rendered last, each frame at its place in the
+    // chunk: those past the show's time are the first a device hears after
+    // a hand-over.
+    int16_t last_chunk[2 * cue_chunk_frames] = {};
     std::atomic<bool> paused{false};
     // The module file's bytes, for a device that renders its own copy.
     const uint8_t* module = nullptr;
@@ -127,6 +132,13 @@ bool device_plays_own_copy = false;
 // The song frame the device's stream began with, and the show's time then.
 uint64_t device_start_frame = 0;
 uint64_t device_start_show = 0;
+// The show's renderer stood here when the device took over: it has found
+// every cue of the frames before, and rendered those from
+// device_start_frame on, which the device's stream begins with (`kept`).
+uint64_t device_found_before = 0;
+int16_t kept[2 * cue_chunk_frames];
+size_t kept_first = 0;
+size_t kept_count = 0;
 
 std::mutex ready_lock;
 std::deque<CueEvent> ready;
@@ -155,7 +167,11 @@ void make_cues_ready(uint64_t before)
 
 void device_pull(int16_t* samples, int frames)
 {
-    cue_renderer_render(device_renderer, samples, static_cast<size_t>(frames));
+    size_t from_kept = std::min(kept_count, static_cast<size_t>(frames));
+    std::memcpy(samples, kept + 2 * kept_first, from_kept * 2 * sizeof(int16_t));
+    kept_first += from_kept;
+    kept_count -= from_kept;
+    cue_renderer_render(device_renderer, samples + 2 * from_kept, static_cast<size_t>(frames) - from_kept);
     device_pulled.fetch_add(static_cast<uint64_t>(frames));
     if (!device_reports_heard)
         make_cues_ready(UINT64_MAX);
@@ -174,10 +190,10 @@ void device_heard(uint64_t frame)
 }
 
 // A device that renders its own copy of the song hands over each cue once
-// it is heard.
+// it is heard; those the show's renderer found already wait in `ready`.
 void device_cue(uint64_t song_frame, uint8_t value)
 {
-    if (!device_renderer || seek_state.cues_from_timeline)
+    if (!device_renderer || seek_state.cues_from_timeline || song_frame < device_found_before)
         return;
     CueEvent event;
     event.frame = song_frame;
@@ -250,6 +266,8 @@ void render_virtual(uint64_t now_samples, bool into_digest = true)
 {
     uint64_t now = now_samples - playback.virtual_start;
     render_through(playback.renderer, &playback.song_frames, now, [into_digest](const int16_t* samples, size_t frames) {
+        std::memcpy(playback.last_chunk + 2 * (playback.song_frames % cue_chunk_frames), samples,
+                    frames * 2 * sizeof(int16_t));
         if (recorder)
             recorder->sound(samples, frames);
         if (into_digest)
@@ -312,10 +330,12 @@ void start_virtual()
     set_virtual_clock_listener(ClockListenerSlot::music, virtual_clock_moved);
 }
 
-// Plays `renderer` from where it stands through the audio device, its
-// cues going out as the show's time reaches them. False when there is no
-// device; the warning saying so is printed once.
-bool start_device(CueRenderer* renderer)
+// Plays `renderer` through the audio device from song frame `from`, its
+// cues going out as the show's time reaches them: where it stands, or (at
+// a hand-over) a frame of the last chunk rendered on the virtual clock,
+// whose frames from there on the device plays first. False when there is
+// no device; the warning saying so is printed once.
+bool start_device(CueRenderer* renderer, uint64_t from)
 {
     const AudioDeviceBackend* device = platform_audio_device();
     if (!device)
@@ -325,7 +345,11 @@ bool start_device(CueRenderer* renderer)
     device_reports_heard = device->reports_heard;
     device_sets_volume = device->set_volume != nullptr;
     device_plays_own_copy = device->open_song != nullptr;
-    device_start_frame = cue_renderer_frames(renderer);
+    device_start_frame = from;
+    device_found_before = cue_renderer_frames(renderer);
+    kept_first = 0;
+    kept_count = from < device_found_before ? static_cast<size_t>(device_found_before - from) : 0;
+    std::memcpy(kept, playback.last_chunk + 2 * (from % cue_chunk_frames), kept_count * 2 * sizeof(int16_t));
     device_pulled = 0;
     music_held_back_ns = 0;
     {
@@ -371,7 +395,7 @@ void music_output_start(CueRenderer* renderer, const uint8_t* module, size_t mod
     playback.paused = false;
     // In a window the song plays through the device; without one it renders
     // in step with the show's time as it does headless, and is not heard.
-    if (clock_is_virtual() || !start_device(renderer)) {
+    if (clock_is_virtual() || !start_device(renderer, cue_renderer_frames(renderer))) {
         if (!clock_is_virtual())
             clock_align_real_to_show();
         start_virtual();
@@ -454,11 +478,12 @@ void music_output_hand_over_to_real()
     if (playback.output != Output::virtual_clock)
         return;
     // The song has been rendered through the time reached, up to the end of
-    // the chunk holding it; the device goes on from there. Cues already
-    // found but not yet due wait for it. Without a device the song goes on
-    // rendering in step with the show's time.
+    // the chunk holding it; the device goes on from the song's frame at the
+    // time reached, so that each frame sounds at the show's time it has
+    // headless. Cues already found but not yet due wait for it. Without a
+    // device the song goes on rendering in step with the show's time.
     set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
-    if (!start_device(playback.renderer)) {
+    if (!start_device(playback.renderer, virtual_clock_samples() - playback.virtual_start)) {
         set_virtual_clock_listener(ClockListenerSlot::music, virtual_clock_moved);
         return;
     }

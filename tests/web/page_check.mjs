@@ -14,6 +14,8 @@
 //   again: its canvas is the desktop's frame of the same show time;
 // - #scene=tunnel starts at the tunnel: its first frame is the desktop's
 //   --start tunnel first frame, pixel for pixel;
+// - start=rotating-texture: every scene starts and ends at the ms of the
+//   desktop's headless --start rotating-texture run;
 // - a hidden tab pauses the show and its music, and shown again it plays on;
 // - a damaged pack or a single file dropped on the page is refused in words
 //   naming the dropped file;
@@ -301,6 +303,30 @@ try {
     const hash = await evaluate("location.hash");
     if (hash !== "#scene=tunnel") fail("during the tunnel the address ends in " + hash);
     await endWithEscape(started);
+  });
+
+  // --- start=rotating-texture: the scenes end as on the desktop -----------------------------
+  // After the fast-forward the music worker takes the song up at the very frame the show has
+  // reached (here the first of a 5 ms chunk of the song, the farthest from the chunk's end):
+  // every scene starts and ends at the ms of the desktop's headless --start run, the rotating
+  // texture's end on its cue included.
+  await check("start=rotating-texture", async () => {
+    const desk = desktopRun(desktopProgram, packDir, ["--start", "rotating-texture", "--seconds", "24"], workDir,
+                            "rotating-texture");
+    await open(base + "index.html?seconds=24&start=rotating-texture");
+    const started = await start(() => pressKey("Enter", "Enter", 13));
+    const end = await waitForConsole(/^brovanel-page: the show ended/, 120000, "the end of the show", started);
+    if (!/status 0$/.test(end)) fail("start=rotating-texture: " + end);
+    const sceneLine = /^brovanel: \[\s*(\d+)\.(\d{3}) s\] (start \S+|end \S+: .*)$/;
+    const scenes = (lines) => lines.map((line) => sceneLine.exec(line)).filter(Boolean)
+      .map((m) => `${m[3]} @${Number(m[1]) * 1000 + Number(m[2])}`);
+    const deskScenes = scenes(desk.log.split("\n")), pageScenes = scenes(consoleLines.slice(started));
+    console.log("start=rotating-texture: desktop " + deskScenes.join(", "));
+    console.log("start=rotating-texture: page    " + pageScenes.join(", "));
+    if (!deskScenes.some((s) => /^end rotating-texture: cue \d+ @/.test(s)))
+      fail("start=rotating-texture: the desktop's rotating texture does not end on a cue");
+    if (pageScenes.join(", ") !== deskScenes.join(", "))
+      fail("start=rotating-texture: the page's scenes do not start and end at the desktop's ms");
   });
 
   // --- a hidden tab ----------------------------------------------------------------------------
