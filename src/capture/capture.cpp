@@ -89,6 +89,7 @@ struct Capture {
     // after its first shown frame, so its frames are those of a full
     // capture from that instant on.
     uint64_t first_instant = 0;  // k of capture frame 0
+    uint64_t begin_no_earlier_than = 0;  // a start at a time: no instant before it
     uint64_t origin = 0;         // sample position of capture frame 0
     uint64_t end = 0;            // no frame instant at or after it (0: none)
     bool failed = false;
@@ -379,7 +380,7 @@ void report_result()
 
 namespace {
 // What the display and the music hand the recording while it runs.
-const HeadlessRecorder frame_recorder = {capture_frame, capture_should_stop};
+const HeadlessRecorder frame_recorder = {capture_frame, capture_should_stop, capture_frame_from};
 const MusicRecorder sound_recorder = {capture_audio, capture_end_time};
 }  // namespace
 
@@ -458,17 +459,20 @@ bool capture_active()
     return capture.target != Target::none;
 }
 
-void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
-                   int width, int height)
+namespace {
+
+// A frame shown from the show's time `shown_from` on.
+void record_frame(uint64_t shown_from, const uint8_t* pixels, int pitch, const PixelFormatInfo& format, int width,
+                  int height)
 {
     if (capture.target == Target::none)
         return;
     if (capture.waiting_for_first_frame) {
         // Time 0 of the capture: the first capture instant on or after this
-        // frame's boundary; its sound starts there too.
+        // frame's start (and the time the show was started at); its sound
+        // starts there too.
         capture.waiting_for_first_frame = false;
-        uint64_t shown = refresh_boundary(boundary);
-        capture.first_instant = first_instant_from(shown);
+        capture.first_instant = first_instant_from(std::max(shown_from, capture.begin_no_earlier_than));
         capture.origin = instant_time(capture.first_instant);
         uint64_t start = capture.origin;
         uint64_t held_frames = capture.held_sound.size() / 2;
@@ -493,7 +497,6 @@ void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const Pi
         if (capture.target == Target::video && !start_encoder())
             return;
     }
-    uint64_t shown_from = refresh_boundary(boundary);
     write_frames_before(shown_from);
     if (capture.target == Target::video)
         convert_to_yuv420(pixels, pitch, format);
@@ -502,6 +505,20 @@ void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const Pi
             decode_row_to_rgb(pixels + static_cast<size_t>(y) * pitch, format, width,
                               capture.shown.data() + static_cast<size_t>(y) * width * 3);
     write_frames_before(shown_from + 1);
+}
+
+}  // namespace
+
+void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
+                   int width, int height)
+{
+    record_frame(refresh_boundary(boundary), pixels, pitch, format, width, height);
+}
+
+void capture_frame_from(uint64_t samples, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
+                        int width, int height)
+{
+    record_frame(samples, pixels, pitch, format, width, height);
 }
 
 void capture_audio(const int16_t* samples, size_t frames)
@@ -534,6 +551,11 @@ void capture_begin_at_first_frame()
 {
     if (capture.target != Target::none)
         capture.waiting_for_first_frame = true;
+}
+
+void capture_begin_no_earlier_than(uint64_t samples)
+{
+    capture.begin_no_earlier_than = samples;
 }
 
 namespace {

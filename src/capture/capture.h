@@ -57,6 +57,11 @@ int capture_stop_signal();
 void capture_frame(uint64_t boundary, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
                    int width, int height);
 
+// A frame shown from the show's time `samples` on, between two refresh
+// boundaries (a start at a time that lands between two flips).
+void capture_frame_from(uint64_t samples, const uint8_t* pixels, int pitch, const PixelFormatInfo& format,
+                        int width, int height);
+
 // Called by the music as it renders: 48 kHz interleaved stereo.
 void capture_audio(const int16_t* samples, size_t frames);
 
@@ -64,6 +69,10 @@ void capture_audio(const int16_t* samples, size_t frames);
 // at that frame's refresh boundary, frames and sound alike (--start, whose
 // fast-forward shows nothing). Called once after capture_start.
 void capture_begin_at_first_frame();
+// With capture_begin_at_first_frame, for a start at a time: no capture
+// instant before `samples` either (the frame shown first is the one on
+// screen there). Called before the first frame is shown.
+void capture_begin_no_earlier_than(uint64_t samples);
 
 // Writes the frames still due up to the current virtual time, makes the
 // audio exactly as long as the frames, and finishes the video; prints what

@@ -178,10 +178,10 @@ bool fast_forward_skips()
     // The frame on screen before the seek is not what the show has now.
     forget_expanded_frame();
     back_buffer_current = false;
+    notify_landing();
     if (step == LandingStep::land_before) {
         show_kept_frame();
         take_presented_frame();
-        notify_landing();
         read_events();
     } else {
         take_presented_frame();
@@ -190,7 +190,6 @@ bool fast_forward_skips()
         // the kept copy.
         if (true_color_frame && presented_frame_kept())
             expand_presented_frame(true_color_frame);
-        notify_landing();
     }
     return false;
 }

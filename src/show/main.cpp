@@ -12,7 +12,8 @@ bool start_capture(const std::string& target, int fps, CaptureQuality quality, s
     return capture_start(target, error);
 }
 
-const ShowRecording capture_recording = {start_capture, capture_begin_at_first_frame, capture_set_end_ms,
+const ShowRecording capture_recording = {start_capture, capture_begin_at_first_frame,
+                                           capture_begin_no_earlier_than, capture_set_end_ms,
                                          capture_finish, capture_stop_signal};
 
 }  // namespace

@@ -168,8 +168,10 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
             // The recording ends where --seconds ends the show.
             set_show_time_limit_listener(recording->set_end_ms);
             // A capture of --start begins with the scene's first frame.
-            if (options.show.start.given)
+            if (options.show.start.given) {
                 recording->begin_at_first_frame();
+                set_late_start_listener(recording->begin_no_earlier_than);
+            }
         }
         if (options.digest_pngs)
             frame_digest_write_pngs(options.digest_png_first, options.digest_png_last);

@@ -16,6 +16,8 @@ struct ShowRecording {
     bool (*start)(const std::string& target, int fps, CaptureQuality quality, std::string* error);
     // The recording leaves out what comes before the first frame shown.
     void (*begin_at_first_frame)();
+    // ... and before this show time (a start at a time).
+    void (*begin_no_earlier_than)(uint64_t samples);
     // The show ends at this show time (--seconds): so does the recording.
     void (*set_end_ms)(uint32_t ms);
     // Finishes what was recorded; false with a reason.

@@ -71,6 +71,7 @@ uint64_t scene_start_samples[show_scene_count] = {};
 Checkpoint resume_point;
 // Set while the first fast-forward of the run (--start) has not landed.
 bool starting_late = false;
+void (*late_start_listener)(uint64_t samples) = nullptr;
 
 // Checkpoints as the show plays: at each scene's first pass, then every
 // interval (the store decides), in scenes that have a state to keep.
@@ -106,12 +107,14 @@ void land()
         music_output_hand_over_to_real();
         clock_hand_over_to_real();
     }
-    keep_presented_frames(current_settings.record_checkpoints);
     uint32_t ms = platform_clock_peek();
     viewer_status_clear();
     if (!starting_late)
         return;
     starting_late = false;
+    const LandingTarget& asked = landing_target();
+    if (late_start_listener)
+        late_start_listener(asked.kind == LandingTarget::time ? asked.samples : 0);
     const char* scene = current_scene_name();
     say("starting at %s, %u.%03u s into the show", scene, ms / 1000, ms % 1000);
     // --seconds counts from the start asked for: a scene's start, or a time.
@@ -293,6 +296,11 @@ std::string start_goal_text(const ShowSettings& settings)
 }
 
 }  // namespace
+
+void set_late_start_listener(void (*listener)(uint64_t samples))
+{
+    late_start_listener = listener;
+}
 
 const std::vector<SceneStart>& show_scene_starts()
 {

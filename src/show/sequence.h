@@ -47,6 +47,11 @@ void prepare_show_again();
 // failed, 0 on success.
 int32_t build_tables();
 
+// Called once when a late start (--start) lands, before its first frame is
+// shown, with the show time asked for (0 for a scene's start: its first
+// frame is shown). A capture starts there. nullptr removes it.
+void set_late_start_listener(void (*listener)(uint64_t samples));
+
 // Runs the whole show; returns the process exit status: 0 when the show
 // ended or was ended by the viewer, non-zero when something it needs
 // could not be loaded (the reason goes out through the program's messages).
