@@ -224,6 +224,13 @@ int timeline_x(const TimelineLayout& l, uint32_t span, uint32_t ms)
     return l.bar_x + static_cast<int>((at * steps + span / 2) / span);
 }
 
+// The playhead's column: the bar's column of `ms`, held off its very ends
+// so that the playhead stays whole.
+int playhead_column(const TimelineLayout& l, uint32_t span, uint32_t ms)
+{
+    return std::clamp(timeline_x(l, span, ms), l.bar_x + 1, l.bar_x + l.bar_w - 2);
+}
+
 uint32_t timeline_ms(const TimelineLayout& l, uint32_t span, int x)
 {
     uint64_t steps = static_cast<uint64_t>(l.bar_w - 1);
@@ -324,7 +331,7 @@ TimelineLook timeline_look(const OsdTimeline& t, int width, int height)
     TimelineLayout l = timeline_layout(width, height);
     TimelineLook look;
     look.span = timeline_span(t);
-    look.playhead_x = layout_usable(l) ? timeline_x(l, look.span, t.now_ms) : 0;
+    look.playhead_x = layout_usable(l) ? playhead_column(l, look.span, t.now_ms) : 0;
     look.tenths = t.now_ms / 100;
     look.current = current_mark(t);
     return look;
@@ -348,12 +355,12 @@ void draw_timeline(const Canvas& c)
     const OsdTimeline& t = osd.timeline;
     uint32_t span = timeline_span(t);
     box(c, l.box_x, l.box_y, l.box_w, l.box_h);
-    int playhead = timeline_x(l, span, t.now_ms);
+    int head = playhead_column(l, span, t.now_ms);
     // Past what is known of a show of unknown length, a thin line.
     int known = timeline_x(l, span, timeline_known(t));
     fill(c, l.bar_x, l.bar_y, known - l.bar_x + 1, l.bar_h, bar_empty_color);
     fill(c, known + 1, l.bar_y + l.bar_h / 2 - 1, l.bar_x + l.bar_w - known - 1, 2, bar_empty_color);
-    fill(c, l.bar_x, l.bar_y, playhead - l.bar_x, l.bar_h, bar_color);
+    fill(c, l.bar_x, l.bar_y, head - l.bar_x, l.bar_h, bar_color);
     std::vector<OsdTimelineLabel> labels = timeline_labels(l, t);
     // A tick across the bar and just above it at each start; up to the
     // name's row beside a name that begins at it.
@@ -370,7 +377,6 @@ void draw_timeline(const Canvas& c)
         text(c, label.x, l.names_y, label.text, label.current ? text_color : dim_text_color);
     // The playhead: two white columns edged in black, standing out of the
     // bar above and below.
-    int head = std::clamp(playhead, l.bar_x + 1, l.bar_x + l.bar_w - 2);
     fill(c, head - 2, l.bar_y - 3, 4, l.bar_h + 6, 0xFF000000);
     fill(c, head - 1, l.bar_y - 2, 2, l.bar_h + 4, text_color);
     text(c, l.bar_x, l.time_y, timeline_time_text(t), text_color);
