@@ -66,6 +66,13 @@ struct SdlDisplay {
     bool cursor_shown = true;
     uint64_t cursor_until_ms = 0;
     bool drag_cut = false;
+    // Motion in this pump (and whether any of it moved at all), and where
+    // on the screen the pointer was when the last pump with motion looked.
+    bool motion_seen = false;
+    bool motion_moved = false;
+    bool pointer_known = false;
+    int pointer_x = 0;
+    int pointer_y = 0;
 };
 
 SdlDisplay sdl;
@@ -346,8 +353,15 @@ bool mouse_event(const SDL_Event& e, PlatformEvent* event)
     case SDL_MOUSEMOTION:
         if (e.motion.windowID != SDL_GetWindowID(sdl.window))
             return false;
+        if (!timeline_pointer_dragging(sdl.pointer)) {
+            // Looked at once the pump has nothing else. SDL repeats where
+            // the pointer was, without moving, as a window appears under
+            // it or comes back from full-screen.
+            sdl.motion_seen = true;
+            sdl.motion_moved |= e.motion.xrel != 0 || e.motion.yrel != 0;
+            return false;
+        }
         sdl.cursor_until_ms = now + osd_message_ms;
-        apply_cursor(now);
         return timeline_pointer_input(&sdl.pointer, pointer_input(PointerAction::move, e.motion.x, e.motion.y), now,
                                       event);
     case SDL_MOUSEBUTTONDOWN:
@@ -481,6 +495,34 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     return true;
 }
 
+// Whether the pointer itself moved in this pump: the window appearing,
+// moving or changing size under a pointer that stays put sends motion too,
+// without moving, or moving by as much as the window did. Where the pointer
+// is on the screen, from the window's place and the pointer's in it once
+// the pump has taken every event, tells the latter.
+bool pointer_moved()
+{
+    if (!sdl.motion_seen)
+        return false;
+    int x = 0, y = 0, window_x = 0, window_y = 0;
+    SDL_GetMouseState(&x, &y);
+    SDL_GetWindowPosition(sdl.window, &window_x, &window_y);
+    x += window_x;
+    y += window_y;
+    bool moved = sdl.motion_moved && (!sdl.pointer_known || x != sdl.pointer_x || y != sdl.pointer_y);
+    sdl.motion_seen = false;
+    sdl.motion_moved = false;
+    sdl.pointer_known = true;
+    sdl.pointer_x = x;
+    sdl.pointer_y = y;
+    if (moved) {
+        uint64_t now = wall_clock_ms();
+        sdl.cursor_until_ms = now + osd_message_ms;
+        apply_cursor(now);
+    }
+    return moved;
+}
+
 // The final timeline_seek of a drag the lost focus ended, once.
 bool cut_drag(PlatformEvent* event)
 {
@@ -556,6 +598,11 @@ bool sdl_poll_event(PlatformEvent* event)
     }
     // Nothing else waits: a drag's latest position or the mouse's motion.
     *event = PlatformEvent();
+    if (pointer_moved()) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        timeline_pointer_input(&sdl.pointer, pointer_input(PointerAction::move, x, y), wall_clock_ms(), event);
+    }
     return cut_drag(event) || timeline_pointer_pending(&sdl.pointer, event);
 }
 
