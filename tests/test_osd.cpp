@@ -1,6 +1,7 @@
 // The on-screen display: what it draws and for how long, the viewer's
 // messages, the key help and the fast-forward's progress, and that none of
-// it reaches a frame: the whole show played with it up keeps its digest.
+// it reaches a frame: the whole show played with it up (the timeline too)
+// keeps its digest.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -354,6 +355,10 @@ uint64_t frames_seen = 0;
 int overlays_seen = 0;
 int screens_unlike_frames = 0;
 std::string osd_folder;
+// The timeline is up from the first of these frames to the last, its time
+// following the show's, with the mouse moving over it now and then.
+constexpr uint64_t timeline_from = 10000, timeline_to = 11000;
+int timelines_seen = 0;
 
 // Whether the back buffer just flipped (what a capture reads) holds the
 // presented frame and nothing else.
@@ -368,9 +373,44 @@ bool screen_is_the_frame()
     return true;
 }
 
+// Whether the overlay's bottom rows hold anything (the timeline).
+bool timeline_in_overlay()
+{
+    const uint32_t* overlay = headless_osd_overlay();
+    for (int i = display_width * (display_height - 20); i < display_width * display_height; ++i)
+        if (overlay[i] >> 24)
+            return true;
+    return false;
+}
+
+void show_timeline(uint64_t frame)
+{
+    uint32_t now = static_cast<uint32_t>(frame * 1000 / 60);
+    if (frame == timeline_from) {
+        OsdTimeline timeline;
+        timeline.now_ms = now;
+        timeline.marks = {{"title", 0}, {"gallery", 14516}, {"tunnel", 53016}, {"rotating-texture", 100016},
+                          {"glyph-tunnel", 123033}, {"object", 138383}};
+        timeline.pinned = true;
+        osd_show_timeline(timeline);
+    }
+    if (frame > timeline_from && frame <= timeline_to) {
+        timelines_seen += timeline_in_overlay() ? 1 : 0;
+        screens_unlike_frames += screen_is_the_frame() ? 0 : 1;
+    }
+    if (frame > timeline_from && frame < timeline_to) {
+        osd_set_timeline_time(now);
+        if (frame % 50 == 0)
+            headless_push_pointer(PointerAction::move, static_cast<int>(frame % 300), display_height - 20);
+    }
+    if (frame == timeline_to)
+        osd_hide_timeline();
+}
+
 void press_keys()
 {
     uint64_t frame = frames_seen++;
+    show_timeline(frame);
     for (const Press& p : presses) {
         if (p.frame == frame)
             headless_push_event(key(p.key));
@@ -410,6 +450,7 @@ TEST(OsdShow, TheWholeShowWithTheDisplayUpHasTheGoldenDigest)
     frames_seen = 0;
     overlays_seen = 0;
     screens_unlike_frames = 0;
+    timelines_seen = 0;
     set_frame_shown_listener(press_keys);
     ShowSettings settings;
     settings.size = 320;
@@ -427,6 +468,7 @@ TEST(OsdShow, TheWholeShowWithTheDisplayUpHasTheGoldenDigest)
     EXPECT_EQ(audio, golden.ends["audio"]) << "a key changed the music as rendered";
     // The display was up after every key (a message, the volume bar or the help).
     EXPECT_EQ(overlays_seen, static_cast<int>(std::size(presses)));
+    EXPECT_EQ(timelines_seen, static_cast<int>(timeline_to - timeline_from)) << "the timeline was up throughout";
     EXPECT_EQ(screens_unlike_frames, 0) << "the display reached the back buffer a capture reads";
     EXPECT_GT(headless_osd_draws(), 12u);
     EXPECT_TRUE(std::filesystem::exists(osd_folder + "/brovanel-0001.png"));

@@ -93,6 +93,10 @@ void window_procedure(const PlatformEvent& event)
         // The window stays; the show ends at the next test of the flag.
         viewer_act(ViewerAction::quit);
         break;
+    case PlatformEventKind::pointer_moved:
+    case PlatformEventKind::timeline_seek:
+        // For the viewer's seeking, which does not take them yet.
+        break;
     }
 }
 

@@ -33,14 +33,38 @@ struct DisplayOptions {
     bool integer_scale = false;    // whole scale factors only
 };
 
-// What the pump reports, in the terms of the window procedure.
-enum class PlatformEventKind { activate, deactivate, key_down, close_request, set_cursor };
+// What the pump reports, in the terms of the window procedure, and the
+// pointer over the timeline of the on-screen display (osd.h):
+// - pointer_moved: the mouse moved over the window (at most one a pump,
+//   however far it went). The viewer shows the timeline.
+// - timeline_seek: a press of the left button on the timeline's bar, the
+//   drag that follows it and its release, as the show time under the
+//   pointer (seek_ms). The press reports at once; while the button is held,
+//   at most one a pump, the latest position, held to the bar's ends
+//   however far the pointer goes; the release one more, with seek_final.
+//   A press anywhere else reports nothing. The backend hit-tests against
+//   the timeline it draws, so nothing above it deals with pixels.
+enum class PlatformEventKind {
+    activate,
+    deactivate,
+    key_down,
+    close_request,
+    set_cursor,
+    pointer_moved,
+    timeline_seek,
+};
 // Key codes of key_down events: the virtual-key numbers of the original's
-// window messages, whatever the backend's own codes are.
+// window messages, whatever the backend's own codes are. The keypad's
+// keys give the codes of the keys they stand for (Home for its 7 without
+// Num Lock, the period for its decimal point with it).
 constexpr int key_return = 0x0D;
 constexpr int key_pause = 0x13;
 constexpr int key_escape = 0x1B;
 constexpr int key_space = 0x20;
+constexpr int key_page_up = 0x21;
+constexpr int key_page_down = 0x22;
+constexpr int key_end = 0x23;
+constexpr int key_home = 0x24;
 constexpr int key_left = 0x25;
 constexpr int key_up = 0x26;
 constexpr int key_right = 0x27;
@@ -56,13 +80,19 @@ constexpr int key_keypad_subtract = 0x6D;
 constexpr int key_f1 = 0x70;
 constexpr int key_f11 = 0x7A;
 constexpr int key_f12 = 0x7B;
-constexpr int key_plus = 0xBB;   // the main row's =/+ key
-constexpr int key_minus = 0xBD;  // the main row's -/_ key
-constexpr int key_other = 0x100; // any key without a code here
+constexpr int key_plus = 0xBB;    // the main row's =/+ key
+constexpr int key_comma = 0xBC;   // the ,/< key
+constexpr int key_minus = 0xBD;   // the main row's -/_ key
+constexpr int key_period = 0xBE;  // the ./> key
+constexpr int key_other = 0x100;  // any key without a code here
 struct PlatformEvent {
     PlatformEventKind kind = PlatformEventKind::set_cursor;
-    int key = 0;       // key_down: one of the key codes above
-    bool alt = false;  // key_down: an Alt key was held
+    int key = 0;         // key_down: one of the key codes above
+    bool alt = false;    // key_down: an Alt key was held
+    bool shift = false;  // key_down: a Shift key was held
+    bool ctrl = false;   // key_down: a Ctrl key was held
+    uint32_t seek_ms = 0;     // timeline_seek: the show time under the pointer
+    bool seek_final = false;  // timeline_seek: the button was released (the drag's last)
 };
 
 // What the viewer's status line says, for a display that shows it itself

@@ -12,8 +12,17 @@
 #include "platform/osd.h"
 #include "platform/refresh_pacer.h"
 #include "platform/terminal.h"
+#include "platform/timeline_pointer.h"
 
 namespace {
+
+// What the pump hands out: a queued event, or the pointer's doing, which
+// the timeline turns into events as a window's mouse is.
+struct HeadlessInput {
+    bool pointer = false;
+    PlatformEvent event;
+    PointerInput pointer_input;
+};
 
 struct HeadlessDisplay {
     int width = 0;
@@ -22,7 +31,8 @@ struct HeadlessDisplay {
     PixelFormatInfo format;
     std::vector<uint8_t> back;
     std::vector<uint8_t> front;
-    std::deque<PlatformEvent> events;
+    std::deque<HeadlessInput> events;
+    TimelinePointer pointer;
     bool locked = false;
     bool fail_next_lock = false;
     uint64_t flips = 0;
@@ -53,8 +63,9 @@ bool headless_open(int width, int height, const char*, const DisplayOptions& opt
     display.back.assign(static_cast<size_t>(display.pitch) * height, 0);
     display.front = display.back;
     display.events.clear();
+    display.pointer = TimelinePointer();
     // The window of a real run is shown and activated at once.
-    display.events.push_back({PlatformEventKind::activate, 0});
+    display.events.push_back({false, {PlatformEventKind::activate, 0}, {}});
     display.locked = false;
     display.fail_next_lock = false;
     display.flips = 0;
@@ -78,11 +89,17 @@ bool headless_poll_event(PlatformEvent* event)
         *event = {PlatformEventKind::close_request, 0};
         return true;
     }
-    if (display.events.empty())
-        return false;
-    *event = display.events.front();
-    display.events.pop_front();
-    return true;
+    while (!display.events.empty()) {
+        HeadlessInput input = display.events.front();
+        display.events.pop_front();
+        if (!input.pointer) {
+            *event = input.event;
+            return true;
+        }
+        if (timeline_pointer_input(&display.pointer, input.pointer_input, wall_clock_ms(), event))
+            return true;
+    }
+    return timeline_pointer_pending(&display.pointer, event);
 }
 
 void headless_restore() {}
@@ -196,7 +213,12 @@ const DisplayBackend* headless_display_backend()
 
 void headless_push_event(const PlatformEvent& event)
 {
-    display.events.push_back(event);
+    display.events.push_back({false, event, {}});
+}
+
+void headless_push_pointer(PointerAction action, int x, int y)
+{
+    display.events.push_back({true, {}, {action, x, y, display.width, display.height}});
 }
 
 const uint8_t* headless_front_buffer(int* pitch)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/display.h"
+#include "platform/timeline_pointer.h"
 
 // A recording of the frames shown (the capture): each flipped frame with
 // the refresh boundary from which it is shown, and whether the recording
@@ -23,6 +24,10 @@ void headless_set_recorder(const HeadlessRecorder* recorder);
 
 // Queues an event for the next pump (tests).
 void headless_push_event(const PlatformEvent& event);
+// Queues what the left button or the mouse did at overlay pixel (x, y)
+// (the headless overlay is the display's size): the pump reports it as a
+// window's does, timeline_seek and pointer_moved events (tests).
+void headless_push_pointer(PointerAction action, int x, int y);
 // The last flipped frame (the headless back buffer after the flip), its
 // pitch and the number of flips so far (tests).
 const uint8_t* headless_front_buffer(int* pitch);

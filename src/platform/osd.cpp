@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
 #include "platform/osd_font.h"
 
@@ -19,6 +20,14 @@ struct Osd {
     std::string progress_title;
     int permille = 0;
     std::string progress_detail;
+    bool timeline_up = false;
+    bool timeline_timed = false;  // as message_timed
+    uint64_t timeline_until_ms = 0;
+    OsdTimeline timeline;
+    // The overlay's size at the last draw, for which osd_set_timeline_time
+    // tells whether the playhead moved by a pixel.
+    int drawn_width = 320;
+    int drawn_height = 200;
     uint64_t generation = 1;
 };
 
@@ -32,6 +41,8 @@ constexpr uint32_t bar_color = 0xFFE8B040;     // the logo's gold
 constexpr uint32_t bar_empty_color = 0xFF383C44;
 constexpr int pad = 6;                          // around the text inside a box
 constexpr int line_height = osd_font_height + 2;
+constexpr uint32_t tick_color = 0xFF9AA8B6;
+constexpr uint32_t notch_color = 0xFF101418;   // a scene's start across the bar
 
 // The image being drawn.
 struct Canvas {
@@ -144,6 +155,233 @@ void draw_help(const Canvas& c)
     }
 }
 
+// --- the timeline ------------------------------------------------------------------
+
+// Where the timeline's parts are on an overlay of width x height: a box at
+// the bottom across the width; in it the names, the bar and the time.
+struct TimelineLayout {
+    int box_x, box_y, box_w, box_h;
+    int names_y;
+    int bar_x, bar_y, bar_w, bar_h;
+    int time_y;
+};
+
+constexpr int timeline_bar_height = 6;
+constexpr int timeline_inner = 4;     // above the names and below the time
+constexpr int timeline_gap = 3;       // between the names, the bar and the time
+constexpr int label_gap = 3;          // after a tick, and before the next tick
+constexpr int name_gap = 2 * label_gap + 1;  // between names, as across a tick
+constexpr int hit_margin = 4;         // around the bar, where a press still hits it
+constexpr int shortest_label = 4;     // characters, the shortened ones' dot included
+
+TimelineLayout timeline_layout(int width, int height)
+{
+    TimelineLayout l;
+    l.box_h = 2 * timeline_inner + 2 * osd_font_height + 2 * timeline_gap + timeline_bar_height;
+    l.box_x = pad;
+    l.box_w = width - 2 * pad;
+    l.box_y = height - pad - l.box_h;
+    l.names_y = l.box_y + timeline_inner;
+    l.bar_x = l.box_x + pad;
+    l.bar_w = l.box_w - 2 * pad;
+    l.bar_y = l.names_y + osd_font_height + timeline_gap;
+    l.bar_h = timeline_bar_height;
+    l.time_y = l.bar_y + l.bar_h + timeline_gap;
+    return l;
+}
+
+bool layout_usable(const TimelineLayout& l)
+{
+    return l.bar_w >= 2 && l.box_y >= 0;
+}
+
+// The latest time known: the whole show, or the later of now and the last
+// scene start.
+uint32_t timeline_known(const OsdTimeline& t)
+{
+    if (t.length_ms > 0)
+        return t.length_ms;
+    uint32_t known = t.now_ms;
+    for (const OsdTimelineMark& mark : t.marks)
+        known = std::max(known, mark.ms);
+    return known;
+}
+
+// The time the bar's last pixel stands for.
+uint32_t timeline_span(const OsdTimeline& t)
+{
+    if (t.length_ms > 0)
+        return t.length_ms;
+    constexpr uint32_t minute = 60000;
+    return (timeline_known(t) / minute + 1) * minute;
+}
+
+// The bar's column of show time `ms`: its first pixel is 0, its last the span.
+int timeline_x(const TimelineLayout& l, uint32_t span, uint32_t ms)
+{
+    uint64_t steps = static_cast<uint64_t>(l.bar_w - 1);
+    uint64_t at = std::min<uint64_t>(ms, span);
+    return l.bar_x + static_cast<int>((at * steps + span / 2) / span);
+}
+
+// The playhead's column: the bar's column of `ms`, held off its very ends
+// so that the playhead stays whole.
+int playhead_column(const TimelineLayout& l, uint32_t span, uint32_t ms)
+{
+    return std::clamp(timeline_x(l, span, ms), l.bar_x + 1, l.bar_x + l.bar_w - 2);
+}
+
+uint32_t timeline_ms(const TimelineLayout& l, uint32_t span, int x)
+{
+    uint64_t steps = static_cast<uint64_t>(l.bar_w - 1);
+    uint64_t column = static_cast<uint64_t>(std::clamp(x - l.bar_x, 0, l.bar_w - 1));
+    return static_cast<uint32_t>((column * span + steps / 2) / steps);
+}
+
+// The mark of the scene playing at now_ms; -1 before the first.
+int current_mark(const OsdTimeline& t)
+{
+    int current = -1;
+    for (size_t i = 0; i < t.marks.size(); ++i)
+        if (t.marks[i].ms <= t.now_ms)
+            current = static_cast<int>(i);
+    return current;
+}
+
+std::string clock_text(uint32_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%02u.%u", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
+    return text;
+}
+
+std::string timeline_time_text(const OsdTimeline& t)
+{
+    return clock_text(t.now_ms) + " / " + (t.length_ms > 0 ? clock_text(t.length_ms) : std::string("?"));
+}
+
+// `name` in at most `room` pixels: whole, or cut with a dot; "" when not
+// even a few characters fit.
+std::string fitted_name(const std::string& name, int room)
+{
+    int chars = std::max(room, 0) / osd_font_width;
+    if (chars >= static_cast<int>(name.size()))
+        return name;
+    if (chars < shortest_label)
+        return "";
+    return name.substr(0, static_cast<size_t>(chars - 1)) + ".";
+}
+
+// The names: each from just after its tick up to the next tick, but the
+// current scene's, which is whole (held inside the bar's ends) and which
+// the others give way to.
+std::vector<OsdTimelineLabel> timeline_labels(const TimelineLayout& l, const OsdTimeline& t)
+{
+    std::vector<OsdTimelineLabel> labels;
+    uint32_t span = timeline_span(t);
+    int right = l.bar_x + l.bar_w;
+    int current = current_mark(t);
+    int current_start = right, current_end = right;
+    if (current >= 0) {
+        const std::string& name = t.marks[static_cast<size_t>(current)].name;
+        std::string whole = fitted_name(name, right - l.bar_x);
+        int start = timeline_x(l, span, t.marks[static_cast<size_t>(current)].ms) + label_gap;
+        current_start = std::max(std::min(start, right - text_width(whole)), l.bar_x);
+        current_end = current_start + text_width(whole);
+        if (!whole.empty())
+            labels.push_back({current_start, whole, true});
+    }
+    for (size_t i = 0; i < t.marks.size(); ++i) {
+        if (static_cast<int>(i) == current)
+            continue;
+        int start = timeline_x(l, span, t.marks[i].ms) + label_gap;
+        int limit = i + 1 < t.marks.size() ? timeline_x(l, span, t.marks[i + 1].ms) - label_gap : right;
+        limit = std::min(limit, right);
+        if (current >= 0 && static_cast<int>(i) < current)
+            limit = std::min(limit, current_start - name_gap);
+        if (current >= 0 && static_cast<int>(i) > current)
+            start = std::max(start, current_end + name_gap);
+        std::string text = fitted_name(t.marks[i].name, limit - start);
+        if (!text.empty())
+            labels.push_back({start, text, false});
+    }
+    std::sort(labels.begin(), labels.end(),
+              [](const OsdTimelineLabel& a, const OsdTimelineLabel& b) { return a.x < b.x; });
+    return labels;
+}
+
+bool timeline_up(uint64_t now_ms)
+{
+    return osd.enabled && osd.timeline_up && !osd.help &&
+           (osd.timeline.pinned || !osd.timeline_timed || now_ms < osd.timeline_until_ms);
+}
+
+// What of the timeline's picture changes as its time does, on an overlay
+// of width x height.
+struct TimelineLook {
+    int playhead_x = 0;
+    uint32_t tenths = 0;
+    int current = 0;
+    uint32_t span = 0;
+    bool operator==(const TimelineLook&) const = default;
+};
+
+TimelineLook timeline_look(const OsdTimeline& t, int width, int height)
+{
+    TimelineLayout l = timeline_layout(width, height);
+    TimelineLook look;
+    look.span = timeline_span(t);
+    look.playhead_x = layout_usable(l) ? playhead_column(l, look.span, t.now_ms) : 0;
+    look.tenths = t.now_ms / 100;
+    look.current = current_mark(t);
+    return look;
+}
+
+bool same_marks(const std::vector<OsdTimelineMark>& a, const std::vector<OsdTimelineMark>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].ms != b[i].ms)
+            return false;
+    return true;
+}
+
+void draw_timeline(const Canvas& c)
+{
+    TimelineLayout l = timeline_layout(c.width, c.height);
+    if (!layout_usable(l))
+        return;
+    const OsdTimeline& t = osd.timeline;
+    uint32_t span = timeline_span(t);
+    box(c, l.box_x, l.box_y, l.box_w, l.box_h);
+    int head = playhead_column(l, span, t.now_ms);
+    // Past what is known of a show of unknown length, a thin line.
+    int known = timeline_x(l, span, timeline_known(t));
+    fill(c, l.bar_x, l.bar_y, known - l.bar_x + 1, l.bar_h, bar_empty_color);
+    fill(c, known + 1, l.bar_y + l.bar_h / 2 - 1, l.bar_x + l.bar_w - known - 1, 2, bar_empty_color);
+    fill(c, l.bar_x, l.bar_y, head - l.bar_x, l.bar_h, bar_color);
+    std::vector<OsdTimelineLabel> labels = timeline_labels(l, t);
+    // A tick across the bar and just above it at each start; up to the
+    // name's row beside a name that begins at it.
+    for (const OsdTimelineMark& mark : t.marks) {
+        int x = timeline_x(l, span, mark.ms);
+        bool named = std::any_of(labels.begin(), labels.end(),
+                                 [x](const OsdTimelineLabel& label) { return label.x == x + label_gap; });
+        int top = named ? l.names_y + 2 : l.bar_y - timeline_gap;
+        fill(c, x, top, 1, l.bar_y - top, tick_color);
+        if (x > l.bar_x)
+            fill(c, x, l.bar_y, 1, l.bar_h, notch_color);
+    }
+    for (const OsdTimelineLabel& label : labels)
+        text(c, label.x, l.names_y, label.text, label.current ? text_color : dim_text_color);
+    // The playhead: two white columns edged in black, standing out of the
+    // bar above and below.
+    fill(c, head - 2, l.bar_y - 3, 4, l.bar_h + 6, 0xFF000000);
+    fill(c, head - 1, l.bar_y - 2, 2, l.bar_h + 4, text_color);
+    text(c, l.bar_x, l.time_y, timeline_time_text(t), text_color);
+}
+
 bool message_up(uint64_t now_ms)
 {
     return osd.enabled && !osd.message.empty() && (!osd.message_timed || now_ms < osd.message_until_ms);
@@ -224,6 +462,42 @@ void osd_hide_progress()
     }
 }
 
+void osd_show_timeline(const OsdTimeline& timeline)
+{
+    bool changed = !osd.timeline_up || osd.timeline.length_ms != timeline.length_ms || !same_marks(osd.timeline.marks, timeline.marks) ||
+                   !(timeline_look(osd.timeline, osd.drawn_width, osd.drawn_height) ==
+                     timeline_look(timeline, osd.drawn_width, osd.drawn_height));
+    osd.timeline = timeline;
+    osd.timeline_up = true;
+    osd.timeline_timed = false;
+    if (changed)
+        ++osd.generation;
+}
+
+void osd_set_timeline_time(uint32_t now_ms)
+{
+    if (osd.timeline.now_ms == now_ms)
+        return;
+    TimelineLook before = timeline_look(osd.timeline, osd.drawn_width, osd.drawn_height);
+    osd.timeline.now_ms = now_ms;
+    if (osd.timeline_up && !(timeline_look(osd.timeline, osd.drawn_width, osd.drawn_height) == before))
+        ++osd.generation;
+}
+
+void osd_hide_timeline()
+{
+    if (osd.timeline_up) {
+        osd.timeline_up = false;
+        ++osd.generation;
+    }
+}
+
+bool osd_timeline_shown(uint64_t now_ms)
+{
+    osd_visible(now_ms);
+    return timeline_up(now_ms);
+}
+
 bool osd_visible(uint64_t now_ms)
 {
     if (!osd.message.empty() && !osd.message_timed) {
@@ -234,7 +508,16 @@ bool osd_visible(uint64_t now_ms)
         osd.message.clear();
         ++osd.generation;
     }
-    return message_up(now_ms) || osd.help || osd.progress;
+    if (osd.timeline_up && !osd.timeline.pinned) {
+        if (!osd.timeline_timed) {
+            osd.timeline_timed = true;
+            osd.timeline_until_ms = now_ms + osd_message_ms;
+        } else if (now_ms >= osd.timeline_until_ms) {
+            osd.timeline_up = false;
+            ++osd.generation;
+        }
+    }
+    return message_up(now_ms) || osd.help || osd.progress || timeline_up(now_ms);
 }
 
 uint64_t osd_generation(uint64_t now_ms)
@@ -249,10 +532,60 @@ int osd_scale_for(int width, int height)
     return std::max(1, std::min(width / 640, height / 400));
 }
 
+OsdOverlaySize osd_overlay_size(int output_width, int output_height)
+{
+    OsdOverlaySize size;
+    size.scale = osd_scale_for(output_width, output_height);
+    size.width = (output_width + size.scale - 1) / size.scale;
+    size.height = (output_height + size.scale - 1) / size.scale;
+    return size;
+}
+
+void osd_overlay_point(int x, int y, int window_width, int window_height, int output_width, int output_height,
+                       int* overlay_x, int* overlay_y)
+{
+    int64_t output_x = window_width > 0 ? static_cast<int64_t>(x) * output_width / window_width : x;
+    int64_t output_y = window_height > 0 ? static_cast<int64_t>(y) * output_height / window_height : y;
+    int scale = osd_scale_for(output_width, output_height);
+    // Floor division: a point left of or above the window stays outside.
+    *overlay_x = static_cast<int>(output_x >= 0 ? output_x / scale : (output_x - scale + 1) / scale);
+    *overlay_y = static_cast<int>(output_y >= 0 ? output_y / scale : (output_y - scale + 1) / scale);
+}
+
+bool osd_timeline_time_at(uint64_t now_ms, int x, int y, int width, int height, uint32_t* ms)
+{
+    if (!osd_timeline_shown(now_ms))
+        return false;
+    TimelineLayout l = timeline_layout(width, height);
+    if (!layout_usable(l) || x < l.bar_x - hit_margin || x >= l.bar_x + l.bar_w + hit_margin ||
+        y < l.bar_y - hit_margin || y >= l.bar_y + l.bar_h + hit_margin)
+        return false;
+    *ms = timeline_ms(l, timeline_span(osd.timeline), x);
+    return true;
+}
+
+uint32_t osd_timeline_time_along(int x, int width, int height)
+{
+    TimelineLayout l = timeline_layout(width, height);
+    return layout_usable(l) ? timeline_ms(l, timeline_span(osd.timeline), x) : 0;
+}
+
+std::vector<OsdTimelineLabel> osd_timeline_labels(int width, int height)
+{
+    TimelineLayout l = timeline_layout(width, height);
+    if (!layout_usable(l))
+        return {};
+    return timeline_labels(l, osd.timeline);
+}
+
 void osd_draw(uint64_t now_ms, uint32_t* pixels, int width, int height, int pitch)
 {
     Canvas c = {pixels, width, height, pitch};
     fill(c, 0, 0, width, height, 0);
+    osd.drawn_width = width;
+    osd.drawn_height = height;
+    if (timeline_up(now_ms))
+        draw_timeline(c);
     if (message_up(now_ms))
         draw_message(c);
     if (osd.progress)
@@ -275,6 +608,9 @@ OsdContent osd_content(uint64_t now_ms)
     content.progress_title = osd.progress_title;
     content.permille = osd.permille;
     content.progress_detail = osd.progress_detail;
+    content.timeline_up = timeline_up(now_ms);
+    if (content.timeline_up)
+        content.timeline = osd.timeline;
     return content;
 }
 

@@ -1,5 +1,6 @@
 // The on-screen display: a short message (with the volume as a bar under
-// it), the fast-forward's progress and the key help, drawn by the display
+// it), the show's timeline, the fast-forward's progress and the key help,
+// drawn by the display
 // backend over the picture it presents. It is never drawn into the frame,
 // the back buffer, a capture or a digest: the backend lays it over the
 // window's picture after the frame is final.
@@ -41,6 +42,38 @@ bool osd_help_shown();
 void osd_show_progress(const std::string& title, int permille, const std::string& detail);
 void osd_hide_progress();
 
+// The timeline at the bottom: a bar across the show with the part played
+// filled, a playhead, a tick at each scene's start with its name (names
+// that would run into the next tick are shortened or left out; the current
+// scene's name is always shown) and the time "m:ss.t / m:ss.t" under it.
+// Like a message it stays off with --no-osd; it is not drawn (nor hit)
+// while the key help is up.
+struct OsdTimelineMark {
+    std::string name;  // the scene
+    uint32_t ms = 0;   // its start in show time
+};
+struct OsdTimeline {
+    uint32_t now_ms = 0;     // the show time of the frame on screen
+    // The whole show; 0 when not known yet: the time then reads "m:ss.t / ?"
+    // and the bar runs to the next whole minute past the later of now_ms
+    // and the last mark.
+    uint32_t length_ms = 0;
+    std::vector<OsdTimelineMark> marks;  // the scene starts known so far, in show order
+    bool pinned = false;     // stays up until hidden or shown again unpinned (a paused show)
+};
+// Up for osd_message_ms of real time from the first draw that can show it
+// (or until hidden, when pinned). Calling it again with the same timeline
+// only restarts that time (the viewer calls it at each pointer_moved and
+// timeline_seek event); the generation changes only when what is drawn does.
+void osd_show_timeline(const OsdTimeline& timeline);
+// Moves the playhead of the timeline (cheap; meant for every frame). The
+// generation changes only when that moves the playhead by an overlay pixel
+// (at the size last drawn), changes the time's tenth or the current scene.
+void osd_set_timeline_time(uint32_t now_ms);
+void osd_hide_timeline();
+// Whether the timeline is up at `now_ms` (wall_clock_ms()).
+bool osd_timeline_shown(uint64_t now_ms);
+
 // --- for the display backends ---------------------------------------------------
 // True when something is to be drawn at `now_ms` (wall_clock_ms()).
 bool osd_visible(uint64_t now_ms);
@@ -50,6 +83,37 @@ uint64_t osd_generation(uint64_t now_ms);
 // The pixels of the overlay's image per font pixel, for an output of
 // width x height: text stays readable on a large screen.
 int osd_scale_for(int width, int height);
+// The overlay's image for an output of output_width x output_height pixels:
+// its size, each of its pixels covering scale x scale output pixels from
+// the output's top left (the last row and column may run past the output).
+struct OsdOverlaySize {
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+};
+OsdOverlaySize osd_overlay_size(int output_width, int output_height);
+// The overlay pixel under the window point (x, y) of a window whose size is
+// window_width x window_height in the units of its pointer events, when
+// its output (what osd_overlay_size is given) is output_width x
+// output_height pixels: they differ on a high-density screen.
+void osd_overlay_point(int x, int y, int window_width, int window_height, int output_width, int output_height,
+                       int* overlay_x, int* overlay_y);
+// The show time under the overlay pixel (x, y) of an overlay of width x
+// height: true when the timeline is up at `now_ms` and (x, y) is on its bar
+// (or within a few pixels of it); the bar's ends give 0 and its last time.
+bool osd_timeline_time_at(uint64_t now_ms, int x, int y, int width, int height, uint32_t* ms);
+// The show time under column x wherever the pointer is, held to the bar's
+// ends (a drag that began on the bar and went off it). With the length
+// unknown it may be later than anything known yet.
+uint32_t osd_timeline_time_along(int x, int width, int height);
+// The scene names as the timeline draws them on an overlay of width x
+// height: each from column x, in full or shortened (tests).
+struct OsdTimelineLabel {
+    int x = 0;
+    std::string text;
+    bool current = false;  // the scene of now_ms, drawn brighter
+};
+std::vector<OsdTimelineLabel> osd_timeline_labels(int width, int height);
 // Draws everything visible into `pixels`, width x height 32-bit pixels
 // 0xAARRGGBB (alpha not premultiplied), `pitch` pixels a row, after
 // clearing them to transparent. Lines that do not fit are cut.
@@ -57,8 +121,8 @@ void osd_draw(uint64_t now_ms, uint32_t* pixels, int width, int height, int pitc
 
 // What is up at `now_ms`, for a backend that shows it with elements of its
 // own instead of pixels (a browser's page): the message ("" for none) and
-// its bar (-1 for none), the key help (null for none) and its title, and
-// the fast-forward's progress.
+// its bar (-1 for none), the key help (null for none) and its title, the
+// fast-forward's progress, and the timeline when it is up.
 struct OsdContent {
     std::string message;
     int bar = -1;
@@ -68,6 +132,8 @@ struct OsdContent {
     std::string progress_title;
     int permille = 0;
     std::string progress_detail;
+    bool timeline_up = false;
+    OsdTimeline timeline;
 };
 OsdContent osd_content(uint64_t now_ms);
 

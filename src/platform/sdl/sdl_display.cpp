@@ -3,7 +3,11 @@
 // factors with nearest neighbour into a second texture, then once with
 // linear filtering into the rectangle picture_fit gives, between black bars.
 // The window is resizable; Alt+Enter and F11 switch it to full-screen and
-// back, and the cursor is hidden only in full-screen. The present waits for
+// back. The cursor is hidden only in full-screen, and there too while the
+// on-screen display's timeline is up, while the mouse drags on it and for
+// osd_message_ms after the mouse moved. The left button's presses, drags
+// and releases on the timeline become timeline_seek events, found in the
+// overlay's pixels (timeline_pointer.h). The present waits for
 // the monitor's blank where that suits the show's refresh (see
 // refresh_pacer.h). The on-screen display (osd.h) is laid over the window's
 // picture in a texture of its own, after the frame is final.
@@ -18,7 +22,9 @@
 #include "platform/picture_fit.h"
 #include "platform/refresh_pacer.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_keys.h"
 #include "platform/terminal.h"
+#include "platform/timeline_pointer.h"
 #include "platform/window_icon.h"
 
 namespace {
@@ -52,6 +58,21 @@ struct SdlDisplay {
     bool presented_osd = false;
     uint64_t presented_osd_generation = 0;
     bool window_changed = true;
+    // The mouse over the timeline; whether the window was full-screen when
+    // last looked at, the cursor shown and until when it stays for the
+    // mouse's motion; a drag the lost focus ended, still to be reported.
+    TimelinePointer pointer;
+    bool fullscreen_seen = false;
+    bool cursor_shown = true;
+    uint64_t cursor_until_ms = 0;
+    bool drag_cut = false;
+    // Motion in this pump (and whether any of it moved at all), and where
+    // on the screen the pointer was when the last pump with motion looked.
+    bool motion_seen = false;
+    bool motion_moved = false;
+    bool pointer_known = false;
+    int pointer_x = 0;
+    int pointer_y = 0;
 };
 
 SdlDisplay sdl;
@@ -139,11 +160,32 @@ bool is_fullscreen()
     return !maximized && x == bounds.x && y == bounds.y && w == bounds.w && h == bounds.h;
 }
 
-// The cursor is hidden only in full-screen, however full-screen was reached
-// (our toggle or the window manager's).
+// In full-screen (however it was reached: our toggle or the window
+// manager's) the cursor is shown only for the timeline: while it is up or
+// dragged, and for a while after the mouse moved, as the viewer then
+// shows it.
+bool cursor_wanted(uint64_t now)
+{
+    return !sdl.fullscreen_seen || now < sdl.cursor_until_ms || timeline_pointer_dragging(sdl.pointer) ||
+           osd_timeline_shown(now);
+}
+
+// Shows or hides the cursor when what is wanted changed (at each present).
+void apply_cursor(uint64_t now)
+{
+    bool wanted = cursor_wanted(now);
+    if (wanted != sdl.cursor_shown) {
+        SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
+        sdl.cursor_shown = wanted;
+    }
+}
+
+// Looks at whether the window is full-screen and sets the cursor anew.
 void update_cursor()
 {
-    SDL_ShowCursor(is_fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+    sdl.fullscreen_seen = is_fullscreen();
+    sdl.cursor_shown = cursor_wanted(wall_clock_ms());
+    SDL_ShowCursor(sdl.cursor_shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 // The intermediate texture of width x height, made when the size changes.
@@ -170,8 +212,8 @@ void draw_osd(uint64_t now, int output_width, int output_height)
 {
     if (!osd_visible(now))
         return;
-    int scale = osd_scale_for(output_width, output_height);
-    int width = (output_width + scale - 1) / scale, height = (output_height + scale - 1) / scale;
+    OsdOverlaySize size = osd_overlay_size(output_width, output_height);
+    int scale = size.scale, width = size.width, height = size.height;
     if (!sdl.osd || sdl.osd_width != width || sdl.osd_height != height) {
         if (sdl.osd)
             SDL_DestroyTexture(sdl.osd);
@@ -232,6 +274,7 @@ void draw_picture()
     sdl.presented_osd = osd_visible(now);
     sdl.presented_osd_generation = osd_generation(now);
     sdl.window_changed = false;
+    apply_cursor(now);
 }
 
 // The first frame drawn costs the renderer its set-up (well over 100 ms on
@@ -284,34 +327,59 @@ int window_scale(int width, int height, int asked)
     return scale;
 }
 
-// SDL's key codes as the key codes of PlatformEvent.
-int key_code(SDL_Keycode key)
+// A mouse event's window point in the overlay's pixels, as draw_osd lays
+// the overlay over the renderer's output (whose pixels a high-density
+// screen makes more than the window's points).
+PointerInput pointer_input(PointerAction action, int x, int y)
 {
-    switch (key) {
-    case SDLK_ESCAPE: return key_escape;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return key_return;
-    case SDLK_PAUSE: return key_pause;
-    case SDLK_SPACE: return key_space;
-    case SDLK_LEFT: return key_left;
-    case SDLK_UP: return key_up;
-    case SDLK_RIGHT: return key_right;
-    case SDLK_DOWN: return key_down;
-    case SDLK_PRINTSCREEN: return key_print;
-    case SDLK_a: return key_a;
-    case SDLK_h: return key_h;
-    case SDLK_i: return key_i;
-    case SDLK_m: return key_m;
-    case SDLK_p: return key_p;
-    case SDLK_KP_PLUS: return key_keypad_add;
-    case SDLK_KP_MINUS: return key_keypad_subtract;
-    case SDLK_F1: return key_f1;
-    case SDLK_F11: return key_f11;
-    case SDLK_F12: return key_f12;
-    case SDLK_PLUS:
-    case SDLK_EQUALS: return key_plus;
-    case SDLK_MINUS: return key_minus;
-    default: return key_other;
+    int window_width = 0, window_height = 0, output_width = 0, output_height = 0;
+    SDL_GetWindowSize(sdl.window, &window_width, &window_height);
+    SDL_GetRendererOutputSize(sdl.renderer, &output_width, &output_height);
+    OsdOverlaySize size = osd_overlay_size(output_width, output_height);
+    PointerInput input;
+    input.action = action;
+    input.width = size.width;
+    input.height = size.height;
+    osd_overlay_point(x, y, window_width, window_height, output_width, output_height, &input.x, &input.y);
+    return input;
+}
+
+// A mouse event of the show's window (not of a message box's): true, with
+// `event`, for what is reported at once.
+bool mouse_event(const SDL_Event& e, PlatformEvent* event)
+{
+    uint64_t now = wall_clock_ms();
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        if (e.motion.windowID != SDL_GetWindowID(sdl.window))
+            return false;
+        if (!timeline_pointer_dragging(sdl.pointer)) {
+            // Looked at once the pump has nothing else. SDL repeats where
+            // the pointer was, without moving, as a window appears under
+            // it or comes back from full-screen.
+            sdl.motion_seen = true;
+            sdl.motion_moved |= e.motion.xrel != 0 || e.motion.yrel != 0;
+            return false;
+        }
+        sdl.cursor_until_ms = now + osd_message_ms;
+        return timeline_pointer_input(&sdl.pointer, pointer_input(PointerAction::move, e.motion.x, e.motion.y), now,
+                                      event);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.windowID != SDL_GetWindowID(sdl.window) || e.button.button != SDL_BUTTON_LEFT)
+            return false;
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        bool was_dragging = timeline_pointer_dragging(sdl.pointer);
+        bool got = timeline_pointer_input(
+            &sdl.pointer, pointer_input(down ? PointerAction::press : PointerAction::release, e.button.x, e.button.y),
+            now, event);
+        // A drag goes on outside the window until the button is released.
+        if (timeline_pointer_dragging(sdl.pointer) != was_dragging)
+            SDL_CaptureMouse(timeline_pointer_dragging(sdl.pointer) ? SDL_TRUE : SDL_FALSE);
+        return got;
+    }
+    default:
+        return false;
     }
 }
 
@@ -427,28 +495,72 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     return true;
 }
 
+// Whether the pointer itself moved in this pump: the window appearing,
+// moving or changing size under a pointer that stays put sends motion too,
+// without moving, or moving by as much as the window did. Where the pointer
+// is on the screen, from the window's place and the pointer's in it once
+// the pump has taken every event, tells the latter.
+bool pointer_moved()
+{
+    if (!sdl.motion_seen)
+        return false;
+    int x = 0, y = 0, window_x = 0, window_y = 0;
+    SDL_GetMouseState(&x, &y);
+    SDL_GetWindowPosition(sdl.window, &window_x, &window_y);
+    x += window_x;
+    y += window_y;
+    bool moved = sdl.motion_moved && (!sdl.pointer_known || x != sdl.pointer_x || y != sdl.pointer_y);
+    sdl.motion_seen = false;
+    sdl.motion_moved = false;
+    sdl.pointer_known = true;
+    sdl.pointer_x = x;
+    sdl.pointer_y = y;
+    if (moved) {
+        uint64_t now = wall_clock_ms();
+        sdl.cursor_until_ms = now + osd_message_ms;
+        apply_cursor(now);
+    }
+    return moved;
+}
+
+// The final timeline_seek of a drag the lost focus ended, once.
+bool cut_drag(PlatformEvent* event)
+{
+    if (!sdl.drag_cut)
+        return false;
+    sdl.drag_cut = false;
+    SDL_CaptureMouse(SDL_FALSE);
+    return timeline_pointer_end(&sdl.pointer, event);
+}
+
 bool sdl_poll_event(PlatformEvent* event)
 {
+    if (cut_drag(event))
+        return true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        *event = PlatformEvent();
         switch (e.type) {
         case SDL_QUIT:
             event->kind = PlatformEventKind::close_request;
             return true;
         case SDL_KEYDOWN:
-            event->kind = PlatformEventKind::key_down;
-            event->key = key_code(e.key.keysym.sym);
-            event->alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-            // A held key repeats only for the volume; a held F12 or P
-            // must not take a shot or pause at every repeat.
-            if (e.key.repeat && event->key != key_up && event->key != key_down && event->key != key_plus &&
-                event->key != key_minus && event->key != key_keypad_add && event->key != key_keypad_subtract)
-                break;
-            return true;
+            if (sdl_key_event(e.key, event))
+                return true;
+            break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (mouse_event(e, event))
+                return true;
+            break;
         case SDL_WINDOWEVENT:
             // Whatever happened to the window, an unchanged frame is drawn
             // again at its next flip.
             sdl.window_changed = true;
+            // A drag whose release the window will not see ends where it was.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && timeline_pointer_dragging(sdl.pointer))
+                sdl.drag_cut = true;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                 e.window.event == SDL_WINDOWEVENT_SHOWN) {
                 event->kind = PlatformEventKind::activate;
@@ -484,7 +596,14 @@ bool sdl_poll_event(PlatformEvent* event)
             break;  // other events are swallowed
         }
     }
-    return false;
+    // Nothing else waits: a drag's latest position or the mouse's motion.
+    *event = PlatformEvent();
+    if (pointer_moved()) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        timeline_pointer_input(&sdl.pointer, pointer_input(PointerAction::move, x, y), wall_clock_ms(), event);
+    }
+    return cut_drag(event) || timeline_pointer_pending(&sdl.pointer, event);
 }
 
 void sdl_restore()

@@ -195,8 +195,7 @@ bool web_poll_event(PlatformEvent* event)
     if (next < 0)
         return false;
     int kind = next / 0x10000;
-    event->key = 0;
-    event->alt = false;
+    *event = PlatformEvent();
     switch (kind) {
     case page_key:
         event->kind = PlatformEventKind::key_down;
