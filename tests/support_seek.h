@@ -197,6 +197,10 @@ inline SeekRequest frame_back()
 {
     return {SeekKind::frame_back, 0, 0};
 }
+inline SeekRequest frame_forward()
+{
+    return {SeekKind::frame_forward, 0, 0};
+}
 
 // What a seek run saw: the frame on screen when it asked, and the frames
 // from the landing on.
@@ -241,6 +245,8 @@ inline size_t expected_landing(const WholeRun& whole, const SeekRun& run, const 
     }
     case SeekKind::frame_back:
         return frame_at(frames, run.asked_at > 0 ? run.asked_at - 1 : 0);
+    case SeekKind::frame_forward:
+        return frame_at(frames, run.asked_at) + 1;
     case SeekKind::by_scenes:
         break;
     }

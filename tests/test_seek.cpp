@@ -38,6 +38,7 @@ TEST_F(Seek, LandsOnTheWholeRunsFrameAndGoesOnAsItDoes)
         {"back across scenes", 70, to_time(20)},
         {"five seconds back", 85, by_time(-5)},
         {"one frame back", 75, frame_back()},
+        {"one frame on", 75, frame_forward()},
         {"to the next scene's first frame", 70, by_scenes(1)},
         {"back to the start of its scene", 70, by_scenes(-1)},
         {"to the start", 30, to_time(0)},

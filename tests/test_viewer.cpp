@@ -39,6 +39,18 @@ PlatformEvent key(int code, bool alt = false)
     return event;
 }
 
+PlatformEvent with_shift(PlatformEvent event)
+{
+    event.shift = true;
+    return event;
+}
+
+PlatformEvent with_ctrl(PlatformEvent event)
+{
+    event.ctrl = true;
+    return event;
+}
+
 TEST(ViewerKeys, EachKeyMapsToItsAction)
 {
     struct Case {
@@ -63,8 +75,18 @@ TEST(ViewerKeys, EachKeyMapsToItsAction)
         {key(key_keypad_subtract), ViewerAction::volume_down},
         {key(key_down), ViewerAction::volume_down},
         {key(key_m), ViewerAction::mute},
-        {key(key_left), ViewerAction::none},
-        {key(key_right), ViewerAction::none},
+        {key(key_left), ViewerAction::seek_back},
+        {key(key_right), ViewerAction::seek_forward},
+        {with_shift(key(key_left)), ViewerAction::seek_back_long},
+        {with_shift(key(key_right)), ViewerAction::seek_forward_long},
+        {with_ctrl(key(key_left)), ViewerAction::scene_previous},
+        {with_ctrl(key(key_right)), ViewerAction::scene_next},
+        {key(key_page_up), ViewerAction::scene_previous},
+        {key(key_page_down), ViewerAction::scene_next},
+        {key(key_home), ViewerAction::seek_start},
+        {key(key_end), ViewerAction::none},
+        {key(key_period), ViewerAction::frame_forward},
+        {key(key_comma), ViewerAction::frame_back},
         {key(key_other), ViewerAction::none},
         {key(key_f1), ViewerAction::help},
         {key(key_h), ViewerAction::help},

@@ -94,8 +94,10 @@ void window_procedure(const PlatformEvent& event)
         viewer_act(ViewerAction::quit);
         break;
     case PlatformEventKind::pointer_moved:
+        viewer_pointer_moved();
+        break;
     case PlatformEventKind::timeline_seek:
-        // For the viewer's seeking, which does not take them yet.
+        viewer_timeline_seek(event.seek_ms);
         break;
     }
 }

@@ -74,6 +74,8 @@ LandingStep landing_step(uint64_t boundary_samples, uint64_t next_boundary_sampl
         // The last boundary at or before the target: this frame stays on
         // screen over it.
         return next_boundary_samples > target.samples ? LandingStep::land_here : LandingStep::skip;
+    case LandingTarget::after_time:
+        return boundary_samples > target.samples ? LandingStep::land_here : LandingStep::skip;
     }
     return LandingStep::skip;
 }

@@ -14,6 +14,7 @@ enum class SeekKind {
     by_scenes,  // `count` scenes on (negative: back); -1 from past a scene's first
                 // seconds goes to that scene's own start
     frame_back, // the frame shown before the one on screen
+    frame_forward,  // the frame shown after the one on screen
 };
 struct SeekRequest {
     SeekKind kind = SeekKind::to_time;
@@ -45,6 +46,7 @@ struct LandingTarget {
         none,         // no landing: the fast-forward runs to the end (--list-scenes)
         scene_start,  // the first frame of `scene` (0 to 7)
         time,         // the frame on screen at `samples` of show time
+        after_time,   // the first frame shown after `samples`
     } kind = none;
     int scene = -1;
     uint64_t samples = 0;

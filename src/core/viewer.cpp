@@ -61,6 +61,7 @@ struct Viewer {
 
 Viewer viewer;
 void (*frame_shown_listener)() = nullptr;
+void (*timeline_source)(OsdTimeline* timeline) = nullptr;
 
 constexpr const char* paused_message = "Paused";
 constexpr const char* not_shown_message = " not shown: the machine fell behind";
@@ -99,6 +100,28 @@ void hide_help()
     osd_hide_help();
 }
 
+// The timeline over the picture: up for a while, or while paused.
+void show_timeline()
+{
+    if (!timeline_source)
+        return;
+    OsdTimeline timeline;
+    timeline_source(&timeline);
+    timeline.now_ms = static_cast<uint32_t>(frame_on_screen_samples() / 48);
+    timeline.pinned = viewer.paused;
+    osd_show_timeline(timeline);
+}
+
+void seek(SeekKind kind, int64_t ms = 0, int count = 0)
+{
+    SeekRequest request;
+    request.kind = kind;
+    request.ms = ms;
+    request.count = count;
+    request_seek(request);
+    show_timeline();
+}
+
 void toggle_pause()
 {
     viewer.paused = !viewer.paused;
@@ -108,6 +131,15 @@ void toggle_pause()
         osd_hide_message(paused_message);
         hide_help();
     }
+    show_timeline();
+}
+
+// The frame steps pause the show first.
+void step_frame(SeekKind kind)
+{
+    if (!viewer.paused)
+        toggle_pause();
+    seek(kind);
 }
 
 // The key help pauses the show while it is up; hiding it plays on.
@@ -239,6 +271,15 @@ void viewer_act(ViewerAction action)
     case ViewerAction::help: toggle_help(); break;
     case ViewerAction::toggle_aspect: toggle_aspect(); break;
     case ViewerAction::toggle_integer_scale: toggle_integer_scale(); break;
+    case ViewerAction::seek_back: seek(SeekKind::by_time, -viewer_seek_short_ms); break;
+    case ViewerAction::seek_forward: seek(SeekKind::by_time, viewer_seek_short_ms); break;
+    case ViewerAction::seek_back_long: seek(SeekKind::by_time, -viewer_seek_long_ms); break;
+    case ViewerAction::seek_forward_long: seek(SeekKind::by_time, viewer_seek_long_ms); break;
+    case ViewerAction::scene_previous: seek(SeekKind::by_scenes, 0, -1); break;
+    case ViewerAction::scene_next: seek(SeekKind::by_scenes, 0, 1); break;
+    case ViewerAction::seek_start: seek(SeekKind::to_time, 0); break;
+    case ViewerAction::frame_forward: step_frame(SeekKind::frame_forward); break;
+    case ViewerAction::frame_back: step_frame(SeekKind::frame_back); break;
     }
     if (action != ViewerAction::none)
         viewer_status_update(true);
@@ -290,9 +331,25 @@ void viewer_note_frame(const uint8_t* frame, int width, int height)
     viewer.presented_height = height;
 }
 
+void viewer_pointer_moved()
+{
+    show_timeline();
+}
+
+void viewer_timeline_seek(uint32_t ms)
+{
+    seek(SeekKind::to_time, ms);
+}
+
+void set_timeline_source(void (*source)(OsdTimeline* timeline))
+{
+    timeline_source = source;
+}
+
 void viewer_frame_shown()
 {
     ++viewer.frames_since_status;
+    osd_set_timeline_time(static_cast<uint32_t>(frame_on_screen_samples() / 48));
     // Kept for F12; a headless run that only plays shows nothing to shoot.
     if (viewer.presented && platform_display_frame_seen()) {
         size_t size = static_cast<size_t>(viewer.presented_width) * viewer.presented_height;

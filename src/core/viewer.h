@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/viewer_keys.h"
+#include "platform/osd.h"
 
 struct ViewerSettings {
     std::string screenshot_folder;  // "" is the current folder
@@ -50,6 +51,18 @@ void set_frame_shown_listener(void (*listener)());
 // Writes the frame on screen as a PNG at its own size through its colour
 // table (F12). The path of the file, or false with a reason.
 bool viewer_take_screenshot(std::string* path, std::string* error);
+
+// --- moving through the show -------------------------------------------------
+// Left and Right, and with Shift.
+constexpr int64_t viewer_seek_short_ms = 5000;
+constexpr int64_t viewer_seek_long_ms = 30000;
+// The mouse moved over the window: the timeline comes up for a while.
+void viewer_pointer_moved();
+// A press or drag on the timeline at `ms` of show time.
+void viewer_timeline_seek(uint32_t ms);
+// Who knows the show's scenes and length for the timeline (the show);
+// the viewer fills in the time of the frame on screen and the pin.
+void set_timeline_source(void (*source)(OsdTimeline* timeline));
 
 // --- volume --------------------------------------------------------------------
 constexpr int viewer_volume_step = 10;

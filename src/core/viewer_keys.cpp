@@ -25,6 +25,17 @@ ViewerAction viewer_action_for(const PlatformEvent& event)
     case key_h: return ViewerAction::help;
     case key_a: return ViewerAction::toggle_aspect;
     case key_i: return ViewerAction::toggle_integer_scale;
+    case key_left:
+        return event.ctrl ? ViewerAction::scene_previous : event.shift ? ViewerAction::seek_back_long
+                                                                       : ViewerAction::seek_back;
+    case key_right:
+        return event.ctrl ? ViewerAction::scene_next : event.shift ? ViewerAction::seek_forward_long
+                                                                   : ViewerAction::seek_forward;
+    case key_page_up: return ViewerAction::scene_previous;
+    case key_page_down: return ViewerAction::scene_next;
+    case key_home: return ViewerAction::seek_start;
+    case key_period: return ViewerAction::frame_forward;
+    case key_comma: return ViewerAction::frame_back;
     default: return ViewerAction::none;
     }
 }
@@ -39,6 +50,11 @@ const char* viewer_keys_help()
            "  M                    mute or unmute the music\n"
            "  A                    show the picture in 4:3 or with square pixels\n"
            "  I                    scale by whole factors only, or fill the screen\n"
+           "  Left, Right          5 seconds back or on (with Shift: 30 seconds)\n"
+           "  Page Up, Page Down   the start of this scene or the one before; the next scene\n"
+           "                       (so do Ctrl+Left and Ctrl+Right)\n"
+           "  Home                 back to the start of the show\n"
+           "  Period, Comma        pause, and one frame on or back\n"
            "  F1, H                show or hide this list of keys over the picture (the show pauses)\n";
 }
 
@@ -53,6 +69,10 @@ const std::vector<OsdHelpLine>& viewer_keys_overlay_help()
         {"M", "mute or unmute"},
         {"A", "4:3 or square pixels"},
         {"I", "whole scale factors only"},
+        {"Left, Right", "5 s back or on (Shift: 30 s)"},
+        {"Page Up, Page Down", "previous or next scene"},
+        {"Home", "the start of the show"},
+        {". ,", "one frame on or back (pauses)"},
         {"F1, H", "hide this help and play on"},
     };
     return lines;

@@ -20,11 +20,19 @@ enum class ViewerAction {
     help,               // F1, H: shows or hides the key help (the show pauses meanwhile)
     toggle_aspect,      // A: 4:3 or square pixels
     toggle_integer_scale,  // I: whole scale factors only, or not
+    seek_back,          // Left: 5 s back
+    seek_forward,       // Right: 5 s on
+    seek_back_long,     // Shift+Left: 30 s back
+    seek_forward_long,  // Shift+Right: 30 s on
+    scene_previous,     // Page Up, Ctrl+Left: this scene's start, or the one before
+    scene_next,         // Page Down, Ctrl+Right: the next scene's start
+    seek_start,         // Home: the start of the show
+    frame_forward,      // .: pauses, and one frame on
+    frame_back,         // ,: pauses, and one frame back
 };
 
 // The action of one event; none for every event that is not a key press
-// and for keys without an action (Left and Right among them: the show is
-// fixed and cannot be wound).
+// and for keys without an action.
 ViewerAction viewer_action_for(const PlatformEvent& event);
 
 // One line per key for --help and the README, e.g. "  P, Pause, Space   pause or resume".

@@ -69,6 +69,8 @@ std::vector<SceneStart> scene_starts;
 uint64_t scene_start_samples[show_scene_count] = {};
 // The checkpoint a seek resumes from, kept until the scene has applied it.
 Checkpoint resume_point;
+// The show's time of its last frame, once a run got there (0: not yet).
+uint64_t show_end_samples = 0;
 // Set while the first fast-forward of the run (--start) has not landed.
 bool starting_late = false;
 void (*late_start_listener)(uint64_t samples) = nullptr;
@@ -159,6 +161,8 @@ bool run_scene(int index)
     bool result = scene.run();
     if (seek_requested() || resume_failed())
         return false;
+    if (index == show_scene_count - 1 && result && !show_time_limit_reached() && !viewer_quit_requested())
+        show_end_samples = frame_on_screen_samples();
     // The closing scene ends at the limit as well as when its text has passed.
     if ((!result || index == show_scene_count - 1) && show_time_limit_reached())
         note_scene_end("time limit");
@@ -202,6 +206,10 @@ LandingTarget resolve(const SeekRequest& request)
         target.kind = LandingTarget::time;
         target.samples = on_screen > 0 ? on_screen - 1 : 0;
         break;
+    case SeekKind::frame_forward:
+        target.kind = LandingTarget::after_time;
+        target.samples = on_screen;
+        break;
     case SeekKind::by_scenes: {
         int goal = scene + request.count;
         // Back from well into a scene goes to its own start first.
@@ -209,11 +217,20 @@ LandingTarget resolve(const SeekRequest& request)
         if (request.count < 0 && scene_start_samples[scene] != 0 &&
             on_screen >= scene_start_samples[scene] + own_start_samples)
             goal = scene + request.count + 1;
+        if (goal >= show_scene_count) {
+            // No scene after the last: the show stays where it is.
+            target.kind = LandingTarget::time;
+            target.samples = on_screen;
+            break;
+        }
         target.kind = LandingTarget::scene_start;
-        target.scene = goal < 0 ? 0 : goal >= show_scene_count ? show_scene_count - 1 : goal;
+        target.scene = goal < 0 ? 0 : goal;
         break;
     }
     }
+    // Past the end of a show whose end is known: its last frame.
+    if (show_end_samples != 0 && target.kind == LandingTarget::time && target.samples > show_end_samples)
+        target.samples = show_end_samples;
     return target;
 }
 
@@ -267,6 +284,18 @@ bool play_scenes()
             return completed;
         stop_requested = 0;
     }
+}
+
+// The scenes whose starts are known so far, and the show's length: the
+// music's, or the end of the show once it was reached.
+void fill_timeline(OsdTimeline* timeline)
+{
+    for (int i = 0; i < show_scene_count; ++i) {
+        if (scene_start_samples[i] != 0 || i == 0)
+            timeline->marks.push_back({show_scene_names[i], static_cast<uint32_t>(scene_start_samples[i] / 48)});
+    }
+    timeline->length_ms = show_end_samples != 0 ? static_cast<uint32_t>(show_end_samples / 48)
+                                                : music_module_length_ms(music_module);
 }
 
 // The landing of a run that starts late (--start).
@@ -352,6 +381,7 @@ int run_show(const ShowSettings& settings)
     reset_scene_count();
     clear_checkpoints();
     set_landing_listener(land);
+    set_timeline_source(fill_timeline);
     set_running_scene(-1, nullptr);
     starting_late = false;
     if (settings.fast_forward_all || settings.start.given) {
