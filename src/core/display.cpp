@@ -154,7 +154,16 @@ void show_kept_frame()
     if (!convert_into_back_buffer(true_color_frame))
         return;
     platform_display_show_now();
+    // F12 saves this frame, with its colours, until the next is shown.
+    int noted_width = 0, noted_height = 0;
+    const uint32_t* noted_colors = nullptr;
+    const uint8_t* noted = viewer_noted_frame(&noted_width, &noted_height, &noted_colors);
+    int32_t width = 0, height = 0;
+    const uint32_t* colors = nullptr;
+    const uint8_t* pixels = presented_frame_pixels(&width, &height, &colors);
+    viewer_note_frame(pixels, width, height, colors);
     frame_on_screen(true_color_frame);
+    viewer_note_frame(noted, noted_width, noted_height, noted_colors);
 }
 
 // While fast-forwarding: whether this frame is still to be skipped (the

@@ -15,6 +15,7 @@
 
 namespace {
 bool log_enabled = false;
+bool log_quiet = false;
 char end_note[256];
 RefreshCounts counts_at_start;
 char scene_name[64] = "-";
@@ -42,13 +43,18 @@ bool scene_log_enabled()
     return log_enabled;
 }
 
+void set_scene_log_quiet(bool quiet)
+{
+    log_quiet = quiet;
+}
+
 void scene_log_start(const char* scene)
 {
     end_note[0] = '\0';
     counts_at_start = refresh_counts();
     std::snprintf(scene_name, sizeof scene_name, "%s", scene);
     ++scene_number;
-    if (!log_enabled)
+    if (!log_enabled || log_quiet)
         return;
     char text[300];
     std::snprintf(text, sizeof text, "start %s", scene);
@@ -57,7 +63,7 @@ void scene_log_start(const char* scene)
 
 void scene_log_end(const char* scene, bool result)
 {
-    if (!log_enabled)
+    if (!log_enabled || log_quiet)
         return;
     const char* why = end_note;
     if (!result) {

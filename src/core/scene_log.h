@@ -12,6 +12,11 @@ struct StateReader;
 void set_scene_log_enabled(bool enabled);
 bool scene_log_enabled();
 
+// While quiet, scene starts and ends are noted (the scene running, its
+// number) but not logged: a seek's fast-forward passes through scenes the
+// viewer did not ask to see.
+void set_scene_log_quiet(bool quiet);
+
 // Called by the shell around each scene.
 void scene_log_start(const char* scene);
 void scene_log_end(const char* scene, bool result);

@@ -8,6 +8,7 @@ namespace {
 
 bool requested = false;
 SeekRequest pending;
+uint64_t requested_at_ns = 0;
 uint64_t on_screen_samples = 0;
 LandingTarget target;
 void (*landing_listener)() = nullptr;
@@ -20,6 +21,7 @@ void request_seek(const SeekRequest& request)
     if (requested)
         return;
     requested = true;
+    requested_at_ns = monotonic_clock_ns();
     stop_requested = 1;
     music_output_begin_seek();
     // What the scene still does before it returns is nobody's to wait for.
@@ -39,6 +41,11 @@ bool take_seek_request(SeekRequest* request)
     *request = pending;
     requested = false;
     return true;
+}
+
+uint64_t seek_requested_at_ns()
+{
+    return requested_at_ns;
 }
 
 uint64_t frame_on_screen_samples()

@@ -31,6 +31,9 @@ void request_seek(const SeekRequest& request);
 bool seek_requested();
 // The show takes the request it carries out.
 bool take_seek_request(SeekRequest* request);
+// When the last seek was first asked for (monotonic_clock_ns), for how
+// long a seek takes.
+uint64_t seek_requested_at_ns();
 
 // --- the frame on screen -------------------------------------------------------
 // The show's time (samples) at which the frame now on screen was shown; 0

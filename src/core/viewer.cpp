@@ -33,6 +33,7 @@ struct Viewer {
     bool help = false;  // the key help is up (and the show paused for it)
     // The frame being presented, and a copy of the one on screen.
     const uint8_t* presented = nullptr;
+    const uint32_t* presented_colors = nullptr;  // none: color_table as it is when shown
     int presented_width = 0;
     int presented_height = 0;
     std::vector<uint8_t> shown;
@@ -324,16 +325,23 @@ void viewer_hold_while_paused()
     viewer_status_update(true);
 }
 
-void viewer_note_frame(const uint8_t* frame, int width, int height)
+void viewer_note_frame(const uint8_t* frame, int width, int height, const uint32_t* colors)
 {
     viewer.presented = frame;
     viewer.presented_width = width;
     viewer.presented_height = height;
+    viewer.presented_colors = colors;
 }
 
 void viewer_pointer_moved()
 {
     show_timeline();
+}
+
+void viewer_seek_landed()
+{
+    if (osd_timeline_shown(wall_clock_ms()))
+        show_timeline();
 }
 
 void viewer_timeline_seek(uint32_t ms)
@@ -346,6 +354,14 @@ void set_timeline_source(void (*source)(OsdTimeline* timeline))
     timeline_source = source;
 }
 
+const uint8_t* viewer_noted_frame(int* width, int* height, const uint32_t** colors)
+{
+    *width = viewer.presented_width;
+    *height = viewer.presented_height;
+    *colors = viewer.presented_colors;
+    return viewer.presented;
+}
+
 void viewer_frame_shown()
 {
     ++viewer.frames_since_status;
@@ -354,7 +370,8 @@ void viewer_frame_shown()
     if (viewer.presented && platform_display_frame_seen()) {
         size_t size = static_cast<size_t>(viewer.presented_width) * viewer.presented_height;
         viewer.shown.assign(viewer.presented, viewer.presented + size);
-        std::memcpy(viewer.shown_colors, color_table, sizeof viewer.shown_colors);
+        std::memcpy(viewer.shown_colors, viewer.presented_colors ? viewer.presented_colors : color_table,
+                    sizeof viewer.shown_colors);
         viewer.shown_width = viewer.presented_width;
         viewer.shown_height = viewer.presented_height;
     }

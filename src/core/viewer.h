@@ -33,7 +33,11 @@ void viewer_hold_while_paused();
 
 // --- the frame on screen ------------------------------------------------------
 // Called by the presenters with the indexed frame they present.
-void viewer_note_frame(const uint8_t* frame, int width, int height);
+// `colors` is the colour table it is shown with (none: color_table when
+// it reaches the screen).
+void viewer_note_frame(const uint8_t* frame, int width, int height, const uint32_t* colors = nullptr);
+// The frame last noted (to note another for a moment and then it again).
+const uint8_t* viewer_noted_frame(int* width, int* height, const uint32_t** colors);
 // Called after each flip: keeps the frame now on screen (pixels and colour
 // table) for screenshots, counts it for the status line.
 void viewer_frame_shown();
@@ -58,6 +62,8 @@ constexpr int64_t viewer_seek_short_ms = 5000;
 constexpr int64_t viewer_seek_long_ms = 30000;
 // The mouse moved over the window: the timeline comes up for a while.
 void viewer_pointer_moved();
+// A seek has landed: a timeline that is up shows what the show knows now.
+void viewer_seek_landed();
 // A press or drag on the timeline at `ms` of show time.
 void viewer_timeline_seek(uint32_t ms);
 // Who knows the show's scenes and length for the timeline (the show);

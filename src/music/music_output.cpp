@@ -524,6 +524,11 @@ void seek_clock_moved(uint64_t now_samples)
 
 }  // namespace
 
+void music_output_prepare_seeking()
+{
+    ensure_timeline();
+}
+
 void music_output_save(StateWriter& writer)
 {
     bool playing = playback.output != Output::none;

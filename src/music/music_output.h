@@ -77,6 +77,9 @@ void music_output_hand_over_to_real();
 // its target without showing it; the music follows in three steps. From a
 // seek on, the cues come from the song's timeline (cue_timeline.h).
 
+// Opens the song's timeline now, so that a first seek finds it ready (and,
+// where threads run, extended ahead of the song in the background).
+void music_output_prepare_seeking();
 // In a checkpoint: whether the song plays and the show's time of its frame 0.
 void music_output_save(StateWriter& writer);
 // The seek starts: the sound stops where it is (a device is paused, or

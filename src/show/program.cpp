@@ -66,6 +66,8 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     }
     // A run on screen keeps its settings; the command line comes first.
     bool on_screen = !options.show.headless && !options.list_scenes;
+    // On screen the viewer can move through the show: it keeps checkpoints.
+    options.show.record_checkpoints = on_screen;
     if (on_screen && !options.no_config) {
         for (const std::string& warning : load_settings(config_file_path()))
             std::fprintf(stderr, "brovanel: %s\n", warning.c_str());

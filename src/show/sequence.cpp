@@ -71,6 +71,8 @@ uint64_t scene_start_samples[show_scene_count] = {};
 Checkpoint resume_point;
 // The show's time of its last frame, once a run got there (0: not yet).
 uint64_t show_end_samples = 0;
+// When the seek being carried out was taken (monotonic ns; 0: none).
+uint64_t seek_started_ns = 0;
 // Set while the first fast-forward of the run (--start) has not landed.
 bool starting_late = false;
 void (*late_start_listener)(uint64_t samples) = nullptr;
@@ -104,6 +106,7 @@ void start_time_limit_at(uint32_t ms)
 // are.
 void land()
 {
+    set_scene_log_quiet(false);
     music_output_land();
     if (!current_settings.headless) {
         music_output_hand_over_to_real();
@@ -111,6 +114,12 @@ void land()
     }
     uint32_t ms = platform_clock_peek();
     viewer_status_clear();
+    viewer_seek_landed();
+    if (seek_started_ns != 0) {
+        verbose_log("seek: landed in %s at %u.%03u s, %.1f ms after it was asked for", current_scene_name(),
+                    ms / 1000, ms % 1000, static_cast<double>(monotonic_clock_ns() - seek_started_ns) / 1e6);
+        seek_started_ns = 0;
+    }
     if (!starting_late)
         return;
     starting_late = false;
@@ -254,6 +263,8 @@ int prepare_seek(const SeekRequest& request)
     }
     arm_resume(&resume_point);
     set_landing_target(target);
+    seek_started_ns = seek_requested_at_ns();
+    set_scene_log_quiet(true);
     keep_presented_frames(true);
     set_fast_forward_goal(target.kind == LandingTarget::scene_start ? show_scene_names[target.scene] : "the time",
                           target.kind == LandingTarget::scene_start ? target.scene + 1 : 0);
@@ -423,6 +434,8 @@ int run_show(const ShowSettings& settings)
     clear_load_failure();
     bool title_loaded = load_title_pictures();
     start_music();
+    if (settings.record_checkpoints)
+        music_output_prepare_seeking();
     set_show_length_ms(music_module_length_ms(music_module));
 
     bool completed = false;
