@@ -206,9 +206,11 @@ LandingTarget resolve(const SeekRequest& request)
         target.samples = samples_of_ms(request.ms);
         break;
     case SeekKind::by_time: {
-        int64_t now_ms = static_cast<int64_t>(on_screen / 48);
+        // From the frame on screen to the sample: its time is seldom a
+        // whole ms.
+        int64_t samples = static_cast<int64_t>(on_screen) + request.ms * 48;
         target.kind = LandingTarget::time;
-        target.samples = samples_of_ms(now_ms + request.ms);
+        target.samples = samples < 0 ? 0 : static_cast<uint64_t>(samples);
         break;
     }
     case SeekKind::frame_back:
