@@ -71,7 +71,7 @@ BENCHMARK(BM_rotozoom_and_shade)->Unit(benchmark::kMicrosecond);
 void BM_glyph_tunnel_frame(benchmark::State& state)
 {
     for (int j = 0; j < 200; ++j)
-        glyph_row_offsets[j] = static_cast<uint16_t>(150 * j);
+        glyph_tunnel_state.glyph_row_offsets[j] = static_cast<uint16_t>(150 * j);
     std::vector<uint8_t> texture = noisy_bytes(65536);
     std::vector<uint8_t> glyph = noisy_bytes(22500);
     for (uint8_t& g : glyph)

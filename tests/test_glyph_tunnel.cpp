@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         for (int j = 0; j < 200; ++j)
-            glyph_row_offsets[j] = static_cast<uint16_t>(150 * j);
+            glyph_tunnel_state.glyph_row_offsets[j] = static_cast<uint16_t>(150 * j);
     }
 };
 

@@ -57,8 +57,8 @@ TEST(GlyphTunnelRun, EndsOnCueNineWithoutShowingItsLastFrame)
     // The scene's palette is the texture's.
     for (int c : {0, 1, 100, 255})
         EXPECT_EQ(color_table[c], texture_rgb(c) & 0x00FCFCFC) << c;
-    EXPECT_EQ(rotozoom_buffer, nullptr);
-    EXPECT_EQ(glyph_pictures[47], nullptr);
+    EXPECT_EQ(glyph_tunnel_state.rotozoom_buffer, nullptr);
+    EXPECT_EQ(glyph_tunnel_state.glyph_pictures[47], nullptr);
 }
 
 TEST(GlyphTunnelRun, EscapeEndsItWithFalse)
@@ -102,7 +102,7 @@ TEST(GlyphTunnelRun, MissingGlyphFailsNamingIt)
     EXPECT_FALSE(run_glyph_tunnel());
     EXPECT_NE(std::string(load_failure()).find("10GLYPH.GIF"), std::string::npos) << load_failure();
     EXPECT_EQ(headless_flip_count(), 0u);
-    EXPECT_EQ(glyph_pictures[0], nullptr);
+    EXPECT_EQ(glyph_tunnel_state.glyph_pictures[0], nullptr);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(RotatingTexture, LightTableEntries)
     const Case cases[] = {{0, 0, 0}, {8, 8, 1}, {1, 63, 0}, {1, 64, 1}, {64, 64, 64},
                           {127, 128, 254}, {128, 128, 255}, {255, 255, 255}, {128, 0, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(light_table[c.row * 256 + c.column], c.value) << c.row << "," << c.column;
+        EXPECT_EQ(rotating_texture_state.light_table[c.row * 256 + c.column], c.value) << c.row << "," << c.column;
 }
 
 TEST_F(RotatingTexture, ColourRampSampleEntries)
@@ -143,8 +143,8 @@ TEST_F(RotatingTexture, ShadeMatchesTheLightTableForLightsFarAndNear)
                     int64_t vertical = int64_t{light_y} - y;
                     int nx = static_cast<int>(128 - std::min<int64_t>(across < 0 ? -across : across, 128));
                     int ny = static_cast<int>(128 - std::min<int64_t>(vertical < 0 ? -vertical : vertical, 128));
-                    ASSERT_EQ(frame[i], light_table[ny * 256 + nx]) << light_x << " " << light_y << ": " << x << ","
-                                                                    << y;
+                    ASSERT_EQ(frame[i], rotating_texture_state.light_table[ny * 256 + nx])
+                        << light_x << " " << light_y << ": " << x << "," << y;
                 }
         }
 }

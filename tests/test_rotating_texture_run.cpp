@@ -35,7 +35,7 @@ void watch(uint32_t ms)
     const RotatingTextureState& s = rotating_texture_state;
     int texture = 0;
     for (int k = 0; k < 2; ++k)
-        if (rotating_texture_pictures[k] && s.texture == rotating_texture_pictures[k]->pixels)
+        if (s.rotating_texture_pictures[k] && s.texture == s.rotating_texture_pictures[k]->pixels)
             texture = k + 1;
     Snapshot snapshot{s.phase, s.texel_offset, texture, music_sync.load(), color_table[255]};
     // Between two calls nothing was seen: those ms keep the earlier state.
@@ -97,9 +97,9 @@ TEST(RotatingTextureRun, CuesChangeOffsetTextureRampAndPhase)
         }
     EXPECT_EQ(border_changed, 0);
     EXPECT_GT(inside_changed, 1000);
-    EXPECT_EQ(height_frame, nullptr);
-    EXPECT_EQ(light_table, nullptr);
-    EXPECT_EQ(rotating_texture_pictures[2], nullptr);
+    EXPECT_EQ(rotating_texture_state.height_frame, nullptr);
+    EXPECT_EQ(rotating_texture_state.light_table, nullptr);
+    EXPECT_EQ(rotating_texture_state.rotating_texture_pictures[2], nullptr);
 }
 
 TEST(RotatingTextureRun, FirstFramesShowTheEarlierContentThroughTheFirstRamp)
@@ -140,7 +140,7 @@ TEST(RotatingTextureRun, MissingPictureFailsBeforeShowingAnything)
     EXPECT_FALSE(run_rotating_texture());
     EXPECT_NE(std::string(load_failure()).find("ROTEX2.GIF"), std::string::npos) << load_failure();
     EXPECT_EQ(headless_flip_count(), 0u);
-    EXPECT_EQ(rotating_texture_pictures[0], nullptr);
+    EXPECT_EQ(rotating_texture_state.rotating_texture_pictures[0], nullptr);
 }
 
 }  // namespace

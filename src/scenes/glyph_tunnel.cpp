@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/checkpoint.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/scene_log.h"
@@ -13,10 +14,6 @@
 #include "core/tick_count.h"
 #include "scenes/scene_pictures.h"
 
-Picture* glyph_pictures[glyph_count] = {};
-uint16_t glyph_row_offsets[200] = {};
-Picture* glyph_scene_texture = nullptr;
-uint8_t* rotozoom_buffer = nullptr;
 GlyphTunnelState glyph_tunnel_state;
 
 namespace {
@@ -51,15 +48,15 @@ void draw_frame(GlyphTunnelState* state)
     state->frame_count = fc + 1;
     double theta = a8 * turn_256;
     rotozoom_texture(static_cast<int32_t>(radius * std::sin(theta)), static_cast<int32_t>(radius * std::cos(theta)),
-                     0x10001, glyph_scene_texture->pixels, rotozoom_buffer);
+                     0x10001, state->glyph_scene_texture->pixels, state->rotozoom_buffer);
     demo_clock += 1;
-    stretch_to_frame(rotozoom_buffer, work_frame);
+    stretch_to_frame(state->rotozoom_buffer, work_frame);
 
     uint32_t dc = demo_clock;
     int32_t k = static_cast<int32_t>((dc >> 1) & 31);
-    draw_zoomed_glyph(glyph_pictures[(dc >> 4) % glyph_count]->pixels, (32 - k) * 8, glyph_colour(dc >> 4),
+    draw_zoomed_glyph(state->glyph_pictures[(dc >> 4) % glyph_count]->pixels, (32 - k) * 8, glyph_colour(dc >> 4),
                       work_frame);
-    draw_zoomed_glyph(glyph_pictures[((dc >> 4) + 5) % glyph_count]->pixels, k * 8 + 1, glyph_colour(dc >> 5),
+    draw_zoomed_glyph(state->glyph_pictures[((dc >> 4) + 5) % glyph_count]->pixels, k * 8 + 1, glyph_colour(dc >> 5),
                       work_frame);
 }
 
@@ -75,26 +72,26 @@ bool load_glyph_tunnel()
     release_glyph_tunnel();
     std::memset(color_table, 0, sizeof color_table);
     for (int j = 0; j < 200; ++j)
-        glyph_row_offsets[j] = static_cast<uint16_t>(glyph_side * j);
+        glyph_tunnel_state.glyph_row_offsets[j] = static_cast<uint16_t>(glyph_side * j);
     for (int j = 0; j < glyph_count; ++j) {
-        glyph_pictures[j] = load_scene_picture(glyph_asset(j));
-        if (!glyph_pictures[j]) {
+        glyph_tunnel_state.glyph_pictures[j] = load_scene_picture(glyph_asset(j));
+        if (!glyph_tunnel_state.glyph_pictures[j]) {
             release_glyph_tunnel();
             return false;
         }
     }
-    glyph_scene_texture = load_scene_picture(glyph_texture_asset);
-    if (!glyph_scene_texture) {
+    glyph_tunnel_state.glyph_scene_texture = load_scene_picture(glyph_texture_asset);
+    if (!glyph_tunnel_state.glyph_scene_texture) {
         release_glyph_tunnel();
         return false;
     }
-    rotozoom_buffer = static_cast<uint8_t*>(std::malloc(65536));
-    if (!rotozoom_buffer) {
+    glyph_tunnel_state.rotozoom_buffer = static_cast<uint8_t*>(std::malloc(65536));
+    if (!glyph_tunnel_state.rotozoom_buffer) {
         note_out_of_memory("the glyph tunnel's rotozoom buffer");
         release_glyph_tunnel();
         return false;
     }
-    set_palette(glyph_scene_texture->palette);
+    set_palette(glyph_tunnel_state.glyph_scene_texture->palette);
     return true;
 }
 
@@ -164,7 +161,7 @@ void draw_zoomed_glyph(const uint8_t* glyph_pixels, int32_t size, uint8_t colour
     for (int32_t y = y0; y < y_end; ++y) {
         // v >> 16 stays within 0..150 for every size from 1 on.
         assert((v >> 16) >= 0 && (v >> 16) < 200);
-        uint32_t row_start = glyph_row_offsets[v >> 16];
+        uint32_t row_start = glyph_tunnel_state.glyph_row_offsets[v >> 16];
         uint8_t* out = frame + y * 320;
         int32_t u = u0;
         for (int32_t x = x0; x < x_end; ++x) {
@@ -186,29 +183,62 @@ uint8_t glyph_colour(uint32_t shifted_clock)
 
 void release_glyph_tunnel()
 {
-    for (Picture*& glyph : glyph_pictures)
+    for (Picture*& glyph : glyph_tunnel_state.glyph_pictures)
         release_scene_picture(&glyph);
-    release_scene_picture(&glyph_scene_texture);
-    std::free(rotozoom_buffer);
-    rotozoom_buffer = nullptr;
+    release_scene_picture(&glyph_tunnel_state.glyph_scene_texture);
+    std::free(glyph_tunnel_state.rotozoom_buffer);
+    glyph_tunnel_state.rotozoom_buffer = nullptr;
 }
+
+namespace {
+
+// The scene's part of a checkpoint: the frame counter, which sets the
+// rotozoom's angle and zoom, the last cue seen and the tick of the last
+// frame. The glyphs follow demo_clock, which the shared state holds; the
+// pictures are loaded again, and rotozoom_buffer is drawn whole before
+// each read.
+void save_glyph_tunnel(StateWriter& writer)
+{
+    const GlyphTunnelState& s = glyph_tunnel_state;
+    state_put_value(writer, s.frame_count);
+    state_put_value(writer, s.last_seen_sync);
+    state_put_value(writer, s.last);
+}
+
+bool restore_glyph_tunnel(StateReader& reader)
+{
+    GlyphTunnelState& s = glyph_tunnel_state;
+    state_get_value(reader, s.frame_count);
+    state_get_value(reader, s.last_seen_sync);
+    state_get_value(reader, s.last);
+    return !reader.failed && s.frame_count >= 0;
+}
+
+}  // namespace
+
+const SceneState glyph_tunnel_scene_state = {save_glyph_tunnel, restore_glyph_tunnel};
 
 bool run_glyph_tunnel()
 {
     if (!load_glyph_tunnel())
         return false;
     GlyphTunnelState& state = glyph_tunnel_state;
-    music_sync = 0;
-    state = {};
-    uint32_t last = tick_count();
+    if (!resume_scene()) {
+        music_sync = 0;
+        state.last_seen_sync = 0;
+        state.frame_count = 0;
+        state.last = tick_count();
+    }
     while (!stop_requested) {
-        if (tick_count() - last <= 14)
+        scene_pass_point();
+        if (tick_count() - state.last <= 14)
             continue;
         draw_frame(&state);
         uint8_t seen = music_sync.load();
         if (seen != state.last_seen_sync) {
             if (seen == 9) {
-                // The frame just drawn is not presented.
+                // The frame just drawn is not presented: the next scene
+                // starts from it.
                 release_glyph_tunnel();
                 note_scene_end("cue 9");
                 return !stop_requested;
@@ -216,7 +246,7 @@ bool run_glyph_tunnel()
             state.last_seen_sync = seen;
         }
         present_frame(work_frame, true_color_frame);
-        last = tick_count();
+        state.last = tick_count();
     }
     release_glyph_tunnel();
     return false;

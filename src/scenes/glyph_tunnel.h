@@ -7,24 +7,31 @@
 
 #include <cstdint>
 
+#include "core/checkpoint.h"
 #include "data/gif.h"
 #include "data/show_assets.h"
 
-// glyph_asset(0 .. glyph_count - 1): 150x150, pixel value 0 the shape.
-extern Picture* glyph_pictures[glyph_count];
-// Row starts of a 150-byte-wide picture: entry j = 150 x j.
-extern uint16_t glyph_row_offsets[200];
-// "TUNROTX1.GIF": the rotozoomed texture, whose palette is the scene's.
-extern Picture* glyph_scene_texture;
-// 256x256, the rotozoom before it is stretched.
-extern uint8_t* rotozoom_buffer;
-
-// The state of run_glyph_tunnel, visible to tests through the clock listener.
+// Everything the scene has: what load_glyph_tunnel loads and builds
+// (released by release_glyph_tunnel), and where run_glyph_tunnel stands
+// from pass to pass (tests read it through the clock listener).
 struct GlyphTunnelState {
-    int32_t frame_count = 0;
+    // glyph_asset(0 .. glyph_count - 1): 150x150, pixel value 0 the shape.
+    Picture* glyph_pictures[glyph_count] = {};
+    // Row starts of a 150-byte-wide picture: entry j = 150 x j.
+    uint16_t glyph_row_offsets[200] = {};
+    // "TUNROTX1.GIF": the rotozoomed texture, whose palette is the scene's.
+    Picture* glyph_scene_texture = nullptr;
+    // 256x256, the rotozoom before it is stretched: written whole each
+    // frame before it is read.
+    uint8_t* rotozoom_buffer = nullptr;
+    int32_t frame_count = 0;      // frames drawn, from 0
     uint8_t last_seen_sync = 0;
+    uint32_t last = 0;            // the tick of the start or of the last presented frame
 };
 extern GlyphTunnelState glyph_tunnel_state;
+
+// Its part of a checkpoint (the frame counter, the last cue seen, the tick).
+extern const SceneState glyph_tunnel_scene_state;
 
 // "<j>GLYPH.GIF" with the decimal digits of j, no leading zeros.
 void glyph_picture_name(int32_t j, char name[16]);

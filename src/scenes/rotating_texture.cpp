@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/checkpoint.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/scene_log.h"
@@ -11,9 +12,6 @@
 #include "core/tick_count.h"
 #include "scenes/scene_pictures.h"
 
-Picture* rotating_texture_pictures[3] = {};
-uint8_t* height_frame = nullptr;
-uint8_t* light_table = nullptr;
 RotatingTextureState rotating_texture_state;
 
 namespace {
@@ -37,14 +35,14 @@ int32_t falloff(int64_t distance)
 void draw_frame(RotatingTextureState* state)
 {
     RotatingTextureFrame f = next_rotating_texture_frame(&state->counters, state->phase);
-    draw_rotozoom(f.step_x, f.step_y, state->texel_offset, state->texture, height_frame);
+    draw_rotozoom(f.step_x, f.step_y, state->texel_offset, state->texture, state->height_frame);
     if (state->phase == 1) {
-        shade_height_frame(f.light_dx + 160, f.light_dy + 100, height_frame, work_frame);
+        shade_height_frame(f.light_dx + 160, f.light_dy + 100, state->height_frame, work_frame);
     } else {
         // The light leaves the centre diagonally, a pixel a frame.
         state->light_drift += 1;
         shade_height_frame(state->light_drift + f.light_dx, state->light_drift + f.light_dy - 60,
-                           height_frame, work_frame);
+                           state->height_frame, work_frame);
     }
     ++state->frames_drawn;
 }
@@ -53,14 +51,14 @@ void draw_frame(RotatingTextureState* state)
 
 bool build_light_table()
 {
-    std::free(light_table);
-    light_table = static_cast<uint8_t*>(std::malloc(256 * 256));
-    if (!light_table)
+    std::free(rotating_texture_state.light_table);
+    rotating_texture_state.light_table = static_cast<uint8_t*>(std::malloc(256 * 256));
+    if (!rotating_texture_state.light_table)
         return false;
     for (int r = 0; r < 256; ++r)
         for (int c = 0; c < 256; ++c) {
             int product = (r * c) >> 6;
-            light_table[r * 256 + c] = static_cast<uint8_t>(product > 255 ? 255 : product);
+            rotating_texture_state.light_table[r * 256 + c] = static_cast<uint8_t>(product > 255 ? 255 : product);
         }
     return true;
 }
@@ -69,14 +67,14 @@ bool load_rotating_texture()
 {
     release_rotating_texture();
     for (int i = 0; i < 3; ++i) {
-        rotating_texture_pictures[i] = load_scene_picture(rotating_texture_assets[i]);
-        if (!rotating_texture_pictures[i]) {
+        rotating_texture_state.rotating_texture_pictures[i] = load_scene_picture(rotating_texture_assets[i]);
+        if (!rotating_texture_state.rotating_texture_pictures[i]) {
             release_rotating_texture();
             return false;
         }
     }
-    height_frame = static_cast<uint8_t*>(std::malloc(320 * 200));
-    if (!height_frame || !build_light_table()) {
+    rotating_texture_state.height_frame = static_cast<uint8_t*>(std::malloc(320 * 200));
+    if (!rotating_texture_state.height_frame || !build_light_table()) {
         note_out_of_memory("the rotating texture's buffers");
         release_rotating_texture();
         return false;
@@ -200,58 +198,112 @@ RotatingTextureFrame next_rotating_texture_frame(RotatingTextureCounters* counte
 
 void release_rotating_texture()
 {
-    for (Picture*& picture : rotating_texture_pictures)
+    for (Picture*& picture : rotating_texture_state.rotating_texture_pictures)
         release_scene_picture(&picture);
-    std::free(height_frame);
-    height_frame = nullptr;
-    std::free(light_table);
-    light_table = nullptr;
+    std::free(rotating_texture_state.height_frame);
+    rotating_texture_state.height_frame = nullptr;
+    std::free(rotating_texture_state.light_table);
+    rotating_texture_state.light_table = nullptr;
 }
+
+namespace {
+
+// Which picture the texture is, as a checkpoint holds it (the pointer
+// changes with every load): 0 or 1, -1 for none.
+int32_t texture_index(const RotatingTextureState& s)
+{
+    for (int32_t i = 0; i < 2; ++i)
+        if (s.rotating_texture_pictures[i] && s.texture == s.rotating_texture_pictures[i]->pixels)
+            return i;
+    return -1;
+}
+
+// The scene's part of a checkpoint: the counters, what the cues have set
+// and where the phases stand. The pictures and the light table are loaded
+// and built again, and height_frame is drawn whole before each read.
+void save_rotating_texture(StateWriter& writer)
+{
+    const RotatingTextureState& s = rotating_texture_state;
+    state_put_value(writer, s.counters);
+    state_put_value(writer, s.phase);
+    state_put_value(writer, s.texel_offset);
+    state_put_value(writer, texture_index(s));
+    state_put_value(writer, s.light_drift);
+    state_put_value(writer, s.frames_drawn);
+    state_put_value(writer, s.last);
+}
+
+bool restore_rotating_texture(StateReader& reader)
+{
+    RotatingTextureState& s = rotating_texture_state;
+    int32_t texture = -1;
+    state_get_value(reader, s.counters);
+    state_get_value(reader, s.phase);
+    state_get_value(reader, s.texel_offset);
+    state_get_value(reader, texture);
+    state_get_value(reader, s.light_drift);
+    state_get_value(reader, s.frames_drawn);
+    state_get_value(reader, s.last);
+    if (reader.failed || (s.phase != 1 && s.phase != 2) || s.texel_offset < 0 || s.texel_offset > 2 ||
+        texture < 0 || texture > 1 || !s.rotating_texture_pictures[texture])
+        return false;
+    s.texture = s.rotating_texture_pictures[texture]->pixels;
+    return true;
+}
+
+}  // namespace
+
+const SceneState rotating_texture_scene_state = {save_rotating_texture, restore_rotating_texture};
 
 bool run_rotating_texture()
 {
     if (!load_rotating_texture())
         return false;
     RotatingTextureState& state = rotating_texture_state;
-    state = {};
-    state.phase = 1;
-    state.texture = rotating_texture_pictures[0]->pixels;
-    music_sync = 0;
-    uint32_t last = tick_count();
+    if (!resume_scene()) {
+        state.counters = {};
+        state.texel_offset = 0;
+        state.light_drift = 160;
+        state.frames_drawn = 0;
+        state.phase = 1;
+        state.texture = state.rotating_texture_pictures[0]->pixels;
+        music_sync = 0;
+        state.last = tick_count();
+    }
 
     // First phase: a new frame at most every 15 ms, but every pass is presented.
-    while (!stop_requested) {
-        if (tick_count() - last > 14) {
+    while (state.phase == 1 && !stop_requested) {
+        scene_pass_point();
+        if (tick_count() - state.last > 14) {
             draw_frame(&state);
-            last = tick_count();
+            state.last = tick_count();
         }
         present_frame(work_frame, true_color_frame);
         uint8_t seen = music_sync.load();
         if (seen == 1) {
             state.texel_offset = 1;  // the cue stays; setting it again changes nothing
         } else if (seen == 2) {
-            state.texture = rotating_texture_pictures[1]->pixels;
+            state.texture = state.rotating_texture_pictures[1]->pixels;
             set_color_ramp(2);
             state.texel_offset = 1;
             music_sync = 0;
-            last = tick_count();
+            state.last = tick_count();
         } else if (seen == 3) {
             set_color_ramp(3);
             state.texel_offset = 2;
+            // The second phase draws from the first texture throughout.
+            state.texture = state.rotating_texture_pictures[0]->pixels;
             state.phase = 2;
-            break;
         }
     }
 
-    // Second phase: only drawn frames are presented, always from the first texture.
-    if (state.phase == 2) {
-        state.texture = rotating_texture_pictures[0]->pixels;
-        while (music_sync.load() != 4 && !stop_requested) {
-            if (tick_count() - last > 14) {
-                draw_frame(&state);
-                present_frame(work_frame, true_color_frame);
-                last = tick_count();
-            }
+    // Second phase: only drawn frames are presented.
+    while (state.phase == 2 && music_sync.load() != 4 && !stop_requested) {
+        scene_pass_point();
+        if (tick_count() - state.last > 14) {
+            draw_frame(&state);
+            present_frame(work_frame, true_color_frame);
+            state.last = tick_count();
         }
     }
 

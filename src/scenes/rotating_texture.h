@@ -8,16 +8,8 @@
 
 #include <cstdint>
 
+#include "core/checkpoint.h"
 #include "data/gif.h"
-
-// "ROTEX1.GIF", "ROTEX2.GIF", "ROTEX3.GIF": 256x256 textures, their own
-// palettes unused; the third is loaded and released but never drawn.
-extern Picture* rotating_texture_pictures[3];
-// 320x200, written whole by draw_rotozoom each frame.
-extern uint8_t* height_frame;
-// 256x256: entry (row r, column c) = min((r x c) >> 6, 255). The shading
-// works its entries out (tests hold it to the table).
-extern uint8_t* light_table;
 
 // The scene's wave counters, in 512ths of a turn.
 struct RotatingTextureCounters {
@@ -37,17 +29,31 @@ struct RotatingTextureFrame {
     int32_t step_y = 0;
 };
 
-// The state of run_rotating_texture, visible to tests through the clock
-// listener.
+// Everything the scene has: what load_rotating_texture loads and builds
+// (released by release_rotating_texture), and where run_rotating_texture
+// stands from pass to pass (tests read it through the clock listener).
 struct RotatingTextureState {
+    // "ROTEX1.GIF", "ROTEX2.GIF", "ROTEX3.GIF": 256x256 textures, their own
+    // palettes unused; the third is loaded and released but never drawn.
+    Picture* rotating_texture_pictures[3] = {};
+    // 320x200, written whole by draw_rotozoom each frame before it is read.
+    uint8_t* height_frame = nullptr;
+    // 256x256: entry (row r, column c) = min((r x c) >> 6, 255). The shading
+    // works its entries out (tests hold it to the table).
+    uint8_t* light_table = nullptr;
     RotatingTextureCounters counters;
     int32_t phase = 0;          // 1 or 2 while the scene runs, 0 outside it
     int32_t texel_offset = 0;   // 0, 1 or 2
+    // The pixels of the first or the second picture.
     const uint8_t* texture = nullptr;
     int32_t light_drift = 160;  // u of the second phase
     uint32_t frames_drawn = 0;
+    uint32_t last = 0;          // the tick of the last drawn frame, or of cue 2
 };
 extern RotatingTextureState rotating_texture_state;
+
+// Its part of a checkpoint (the counters, the cues' effects and the phase).
+extern const SceneState rotating_texture_scene_state;
 
 // Loads the three pictures, allocates height_frame, builds the light table
 // and sets the first ramp; false (with the reason recorded) on failure.

@@ -167,24 +167,26 @@ bool read_rotating_texture(const std::vector<Cue>& cues, std::vector<PackReading
         *error = std::string("the rotating texture does not load: ") + load_failure();
         return false;
     }
+    Picture* const* pictures = rotating_texture_state.rotating_texture_pictures;
+    uint8_t* height_frame = rotating_texture_state.height_frame;
     std::vector<uint8_t> frame(64000, 0);
     RotatingTextureCounters counters;
     int32_t phase = 1, offset = 0, drift = 160;
-    const uint8_t* texture = rotating_texture_pictures[0]->pixels;
+    const uint8_t* texture = pictures[0]->pixels;
     double lowest[3] = {1e9, 1e9, 1e9};  // before cue 2, before cue 3, after it
     double relief[3] = {0, 0, 0};         // the same parts' mean relief
     int frames[3] = {0, 0, 0};
     for (double t = start + 0.015; t < cue[3]; t += 0.015) {
         if (phase == 1 && t >= cue[0])
             offset = 1;
-        if (phase == 1 && t >= cue[1] && texture == rotating_texture_pictures[0]->pixels) {
-            texture = rotating_texture_pictures[1]->pixels;
+        if (phase == 1 && t >= cue[1] && texture == pictures[0]->pixels) {
+            texture = pictures[1]->pixels;
             set_color_ramp(2);
         }
         if (phase == 1 && t >= cue[2]) {
             phase = 2;
             offset = 2;
-            texture = rotating_texture_pictures[0]->pixels;
+            texture = pictures[0]->pixels;
             set_color_ramp(3);
         }
         RotatingTextureFrame f = next_rotating_texture_frame(&counters, phase);
@@ -195,7 +197,7 @@ bool read_rotating_texture(const std::vector<Cue>& cues, std::vector<PackReading
             ++drift;
             shade_height_frame(drift + f.light_dx, drift + f.light_dy - 60, height_frame, frame.data());
         }
-        int part = phase == 2 ? 2 : texture == rotating_texture_pictures[1]->pixels ? 1 : 0;
+        int part = phase == 2 ? 2 : texture == pictures[1]->pixels ? 1 : 0;
         lowest[part] = std::min(lowest[part], brightness_spread(frame.data()));
         relief[part] += brightness_relief(frame.data());
         ++frames[part];
