@@ -37,6 +37,7 @@ TEST_F(Seek, LandsOnTheWholeRunsFrameAndGoesOnAsItDoes)
         {"forward across scenes", 70, to_time(130)},
         {"back across scenes", 70, to_time(20)},
         {"five seconds back", 85, by_time(-5)},
+        {"five seconds back from a frame between two ms", 85.01, by_time(-5)},
         {"one frame back", 75, frame_back()},
         {"one frame on", 75, frame_forward()},
         {"to the next scene's first frame", 70, by_scenes(1)},
