@@ -97,6 +97,8 @@ bool checkpoint_due(int scene, uint64_t samples)
             break;
         }
     }
+    if (last && last->samples == samples)
+        return false;  // made already (by a helper ahead of the show)
     if (!last || last->scene != scene)
         return last == nullptr || last->scene < scene;
     return samples >= last->samples + interval;

@@ -22,6 +22,7 @@
 #include "platform/headless_display.h"
 #include "platform/messages.h"
 #include "platform/osd.h"
+#include "show/checkpoint_helper.h"
 #include "show/data_check.h"
 #include "show/options.h"
 #include "show/sequence.h"
@@ -46,6 +47,9 @@ void choose_window_backends(const Options& options, void (*use_window_backends)(
 
 int run_program(int argc, char** argv, const ProgramParts& parts)
 {
+    // The copy of the program that makes checkpoints ahead of a show.
+    if (is_checkpoint_helper_run(argc, argv))
+        return run_checkpoint_helper(argc, argv);
     // What the show says while it plays goes to stderr (on the page the
     // runtime hands stderr to the browser's console).
     set_message_sink(print_message);

@@ -1,5 +1,6 @@
 #include "show/sequence.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "core/checkpoint.h"
 #include "core/seek_control.h"
 #include "platform/virtual_clock.h"
+#include "show/checkpoint_helper.h"
 #include "show/checkpoint_store.h"
 #include "show/music_glue.h"
 #include "show/scene_table.h"
@@ -65,12 +67,17 @@ void choose_size(const ShowSettings& settings)
 
 ShowSettings current_settings;
 std::vector<SceneStart> scene_starts;
-// When each scene first started in this run, in samples (0: not yet).
-uint64_t scene_start_samples[show_scene_count] = {};
+// When each scene first started in this run, in samples (0: not yet);
+// a helper making checkpoints ahead tells them too, from its own thread.
+std::atomic<uint64_t> scene_start_samples[show_scene_count];
+void (*checkpoint_sink)(const Checkpoint& checkpoint) = nullptr;
+void (*scene_start_sink)(int scene, uint64_t samples) = nullptr;
+// The scenes this run has started (the starts above may come from a helper).
+bool scene_started[show_scene_count] = {};
 // The checkpoint a seek resumes from, kept until the scene has applied it.
 Checkpoint resume_point;
 // The show's time of its last frame, once a run got there (0: not yet).
-uint64_t show_end_samples = 0;
+std::atomic<uint64_t> end_samples{0};
 // When the seek being carried out was taken (monotonic ns; 0: none).
 uint64_t seek_started_ns = 0;
 // Set while the first fast-forward of the run (--start) has not landed.
@@ -89,6 +96,8 @@ void take_checkpoint_if_due()
         return;
     Checkpoint checkpoint;
     capture_checkpoint(&checkpoint);
+    if (checkpoint_sink)
+        checkpoint_sink(checkpoint);
     keep_checkpoint(std::move(checkpoint));
 }
 
@@ -142,9 +151,12 @@ void land()
 void arrive_at(int scene)
 {
     uint64_t now = virtual_clock_samples();
-    if (scene_start_samples[scene] == 0) {
+    if (!scene_started[scene]) {
+        scene_started[scene] = true;
         scene_start_samples[scene] = now;
         scene_starts.push_back({show_scene_names[scene], platform_clock_peek()});
+        if (scene_start_sink)
+            scene_start_sink(scene, now);
     }
     LandingTarget target = landing_target();
     if (target.kind == LandingTarget::scene_start && target.scene == scene && target.after_samples > 0) {
@@ -171,7 +183,7 @@ bool run_scene(int index)
     if (seek_requested() || resume_failed())
         return false;
     if (index == show_scene_count - 1 && result && !show_time_limit_reached() && !viewer_quit_requested())
-        show_end_samples = frame_on_screen_samples();
+        end_samples = presented_frame_shown_samples();
     // The closing scene ends at the limit as well as when its text has passed.
     if ((!result || index == show_scene_count - 1) && show_time_limit_reached())
         note_scene_end("time limit");
@@ -240,8 +252,8 @@ LandingTarget resolve(const SeekRequest& request)
     }
     }
     // Past the end of a show whose end is known: its last frame.
-    if (show_end_samples != 0 && target.kind == LandingTarget::time && target.samples > show_end_samples)
-        target.samples = show_end_samples;
+    if (end_samples != 0 && target.kind == LandingTarget::time && target.samples > end_samples)
+        target.samples = end_samples;
     return target;
 }
 
@@ -307,7 +319,7 @@ void fill_timeline(OsdTimeline* timeline)
         if (scene_start_samples[i] != 0 || i == 0)
             timeline->marks.push_back({show_scene_names[i], static_cast<uint32_t>(scene_start_samples[i] / 48)});
     }
-    timeline->length_ms = show_end_samples != 0 ? static_cast<uint32_t>(show_end_samples / 48)
+    timeline->length_ms = end_samples != 0 ? static_cast<uint32_t>(end_samples / 48)
                                                 : music_module_length_ms(music_module);
 }
 
@@ -338,6 +350,32 @@ std::string start_goal_text(const ShowSettings& settings)
 }
 
 }  // namespace
+
+void set_checkpoint_sink(void (*sink)(const Checkpoint& checkpoint))
+{
+    checkpoint_sink = sink;
+}
+
+void set_scene_start_sink(void (*sink)(int scene, uint64_t samples))
+{
+    scene_start_sink = sink;
+}
+
+void note_scene_start(int scene, uint64_t samples)
+{
+    if (scene >= 0 && scene < show_scene_count)
+        scene_start_samples[scene] = samples;
+}
+
+void note_show_end(uint64_t samples)
+{
+    end_samples = samples;
+}
+
+uint64_t show_end_samples()
+{
+    return end_samples;
+}
 
 void set_late_start_listener(void (*listener)(uint64_t samples))
 {
@@ -389,8 +427,10 @@ int run_show(const ShowSettings& settings)
 {
     current_settings = settings;
     scene_starts.clear();
-    for (uint64_t& start : scene_start_samples)
-        start = 0;
+    for (int i = 0; i < show_scene_count; ++i) {
+        scene_start_samples[i] = 0;
+        scene_started[i] = false;
+    }
     reset_scene_count();
     clear_checkpoints();
     set_landing_listener(land);
@@ -438,6 +478,8 @@ int run_show(const ShowSettings& settings)
     start_music();
     if (settings.record_checkpoints)
         music_output_prepare_seeking();
+    if (settings.record_checkpoints && !settings.headless)
+        start_checkpoint_helper();
     set_show_length_ms(music_module_length_ms(music_module));
 
     bool completed = false;
@@ -458,6 +500,7 @@ int run_show(const ShowSettings& settings)
     if (music_output_held_back_ns() > 0)
         verbose_log("the audio device fell behind real time by %.3f s in all; the picture waited for it",
                     static_cast<double>(music_output_held_back_ns()) / 1e9);
+    stop_checkpoint_helper();
     stop_music();
     music_output_end_seeking();
     set_fast_forward(false);

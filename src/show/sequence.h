@@ -47,6 +47,18 @@ void prepare_show_again();
 // failed, 0 on success.
 int32_t build_tables();
 
+struct Checkpoint;
+// Where a helper making checkpoints ahead of a show sends what it makes:
+// each checkpoint as it is taken, each scene's start. nullptr removes it.
+void set_checkpoint_sink(void (*sink)(const Checkpoint& checkpoint));
+void set_scene_start_sink(void (*sink)(int scene, uint64_t samples));
+// What such a helper tells the show (from its own thread): a scene's start
+// and the show's end, ahead of the show.
+void note_scene_start(int scene, uint64_t samples);
+void note_show_end(uint64_t samples);
+// The show's time of its last frame once known (0 before).
+uint64_t show_end_samples();
+
 // Called once when a late start (--start) lands, before its first frame is
 // shown, with the show time asked for (0 for a scene's start: its first
 // frame is shown). A capture starts there. nullptr removes it.
