@@ -31,6 +31,7 @@ void frame_on_screen(const uint32_t* frame)
     if (!show_time_limit_due())
         frame_digest_record(frame, display_width, display_height);
     viewer_frame_shown();
+    notify_frame_on_screen();
     platform_yield();
 }
 }  // namespace

@@ -12,6 +12,8 @@ uint64_t requested_at_ns = 0;
 uint64_t on_screen_samples = 0;
 LandingTarget target;
 void (*landing_listener)() = nullptr;
+void (*landed_frame_listener)() = nullptr;
+bool landed = false;  // a landing whose first frame is not yet on screen
 
 }  // namespace
 
@@ -94,8 +96,23 @@ void set_landing_listener(void (*listener)())
 
 void notify_landing()
 {
+    landed = true;
     if (landing_listener)
         landing_listener();
+}
+
+void set_landed_frame_listener(void (*listener)())
+{
+    landed_frame_listener = listener;
+}
+
+void notify_frame_on_screen()
+{
+    if (!landed)
+        return;
+    landed = false;
+    if (landed_frame_listener)
+        landed_frame_listener();
 }
 
 void reset_seek_control()
@@ -105,4 +122,6 @@ void reset_seek_control()
     on_screen_samples = 0;
     target = LandingTarget();
     landing_listener = nullptr;
+    landed_frame_listener = nullptr;
+    landed = false;
 }

@@ -75,5 +75,10 @@ LandingStep landing_step(uint64_t boundary_samples, uint64_t next_boundary_sampl
 void set_landing_listener(void (*listener)());
 void notify_landing();
 
+// Called by the display when the first frame after a landing is on
+// screen; the listener (the show) hears of it once per landing.
+void set_landed_frame_listener(void (*listener)());
+void notify_frame_on_screen();
+
 // Back to a fresh process (tests).
 void reset_seek_control();

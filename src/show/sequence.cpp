@@ -78,8 +78,11 @@ bool scene_started[show_scene_count] = {};
 Checkpoint resume_point;
 // The show's time of its last frame, once a run got there (0: not yet).
 std::atomic<uint64_t> end_samples{0};
-// When the seek being carried out was taken (monotonic ns; 0: none).
+// When the seek being carried out was taken (monotonic ns; 0: none), and
+// whether the landing of a late start (timed from the run's start) is
+// behind.
 uint64_t seek_started_ns = 0;
+bool late_start_shown = true;
 // Set while the first fast-forward of the run (--start) has not landed.
 bool starting_late = false;
 void (*late_start_listener)(uint64_t samples) = nullptr;
@@ -101,6 +104,30 @@ void take_checkpoint_if_due()
     keep_checkpoint(std::move(checkpoint));
 }
 
+// What seeking has work beside the show: the song's timeline, and on
+// screen the copy of the program making checkpoints ahead.
+void start_seeking_helpers()
+{
+    if (!current_settings.record_checkpoints)
+        return;
+    music_output_prepare_seeking();
+    if (!current_settings.headless)
+        start_checkpoint_helper();
+}
+
+// The first frame of a seek's landing is on screen: how long it took.
+void landed_frame_shown()
+{
+    if (seek_started_ns == 0)
+        return;
+    uint32_t ms = static_cast<uint32_t>(frame_on_screen_samples() / 48);
+    verbose_log("%s: at %u:%02u.%03u in %s, on screen %.1f ms after it was asked for",
+                late_start_shown ? "seek" : "start", ms / 60000, ms / 1000 % 60, ms % 1000, current_scene_name(),
+                static_cast<double>(monotonic_clock_ns() - seek_started_ns) / 1e6);
+    seek_started_ns = 0;
+    late_start_shown = true;
+}
+
 // The time limit of --seconds counts from where a late start lands.
 void start_time_limit_at(uint32_t ms)
 {
@@ -118,20 +145,17 @@ void land()
     set_scene_log_quiet(false);
     music_output_land();
     if (!current_settings.headless) {
+        music_output_set_unheard(false);
         music_output_hand_over_to_real();
         clock_hand_over_to_real();
     }
     uint32_t ms = platform_clock_peek();
     viewer_status_clear();
     viewer_seek_landed();
-    if (seek_started_ns != 0) {
-        verbose_log("seek: landed in %s at %u.%03u s, %.1f ms after it was asked for", current_scene_name(),
-                    ms / 1000, ms % 1000, static_cast<double>(monotonic_clock_ns() - seek_started_ns) / 1e6);
-        seek_started_ns = 0;
-    }
     if (!starting_late)
         return;
     starting_late = false;
+    start_seeking_helpers();
     const LandingTarget& asked = landing_target();
     if (late_start_listener)
         late_start_listener(asked.kind == LandingTarget::time ? asked.samples : 0);
@@ -434,6 +458,7 @@ int run_show(const ShowSettings& settings)
     reset_scene_count();
     clear_checkpoints();
     set_landing_listener(land);
+    set_landed_frame_listener(landed_frame_shown);
     set_timeline_source(fill_timeline);
     set_running_scene(-1, nullptr);
     starting_late = false;
@@ -444,6 +469,10 @@ int run_show(const ShowSettings& settings)
                               target.kind == LandingTarget::scene_start ? target.scene + 1 : 0);
         set_fast_forward(true);
         starting_late = !settings.fast_forward_all;
+        if (starting_late) {
+            seek_started_ns = monotonic_clock_ns();
+            late_start_shown = false;
+        }
     }
     // Nothing of an earlier run is on screen for this one.
     keep_presented_frames(false);
@@ -475,11 +504,15 @@ int run_show(const ShowSettings& settings)
 
     clear_load_failure();
     bool title_loaded = load_title_pictures();
+    // On screen, the song of a late start's fast-forward is nobody's to
+    // hear: it renders silently (its cues are the same) until it lands.
+    if (starting_late && !settings.headless)
+        music_output_set_unheard(true);
     start_music();
-    if (settings.record_checkpoints)
-        music_output_prepare_seeking();
-    if (settings.record_checkpoints && !settings.headless)
-        start_checkpoint_helper();
+    // A late start makes its own way there first: the helpers that work
+    // beside the show start when it has landed.
+    if (!starting_late)
+        start_seeking_helpers();
     set_show_length_ms(music_module_length_ms(music_module));
 
     bool completed = false;
@@ -500,6 +533,9 @@ int run_show(const ShowSettings& settings)
     if (music_output_held_back_ns() > 0)
         verbose_log("the audio device fell behind real time by %.3f s in all; the picture waited for it",
                     static_cast<double>(music_output_held_back_ns()) / 1e9);
+    if (current_settings.record_checkpoints)
+        verbose_log("checkpoints: %zu kept, %.1f MB", checkpoint_count(),
+                    static_cast<double>(checkpoint_bytes()) / (1 << 20));
     stop_checkpoint_helper();
     stop_music();
     music_output_end_seeking();
