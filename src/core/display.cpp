@@ -26,10 +26,11 @@ bool back_buffer_current = false;
 // The rest of a frame that reached the screen.
 void frame_on_screen(const uint32_t* frame)
 {
-    frame_times_record(true);
+    frame_times_record(true, frame_on_screen_samples());
     // A frame that only comes on screen at the limit is not part of the show.
     if (!show_time_limit_due())
-        frame_digest_record(frame, display_width, display_height);
+        frame_digest_record(frame, display_width, display_height,
+                            static_cast<uint32_t>(frame_on_screen_samples() / 48));
     viewer_frame_shown();
     notify_frame_on_screen();
     platform_yield();
@@ -254,7 +255,7 @@ void show_true_color_frame(const uint32_t* frame)
     // time has moved on by a refresh as if it had been shown.
     if (!platform_display_frame_due()) {
         note_presented_frame_shown(virtual_clock_samples());
-        frame_times_record(false);
+        frame_times_record(false, virtual_clock_samples());
         viewer_frame_not_shown();
         return;
     }

@@ -31,8 +31,9 @@ bool frame_digest_active();
 // FILE.frame-NNNNNN.png beside the digest file.
 void frame_digest_write_pngs(uint64_t first, uint64_t last);
 
-// Called for each frame that is shown.
-void frame_digest_record(const uint32_t* frame, int32_t width, int32_t height);
+// Called for each frame that is shown, with the show's time (ms) it was
+// shown at.
+void frame_digest_record(const uint32_t* frame, int32_t width, int32_t height, uint32_t ms);
 
 struct ShowDigest {
     int32_t width = 0;

@@ -31,11 +31,11 @@ bool frame_times_active()
     return file != nullptr;
 }
 
-void frame_times_record(bool shown)
+void frame_times_record(bool shown, uint64_t samples)
 {
     if (!file)
         return;
-    uint64_t boundary_us = virtual_clock_samples() * 1000000 / virtual_samples_per_second;
+    uint64_t boundary_us = samples * 1000000 / virtual_samples_per_second;
     if (shown)
         std::fprintf(file, "%s %" PRIu64 " %" PRIu64 "\n", current_scene_name(), boundary_us, real_clock_ns() / 1000);
     else

@@ -11,7 +11,9 @@
 bool frame_times_start(const std::string& path, std::string* error);
 bool frame_times_active();
 // Called by show_true_color_frame for each frame after its flip, or when
-// it was left out.
-void frame_times_record(bool shown);
+// it was left out: the show's time (samples) of the frame, its refresh
+// boundary (or, for a seek that lands between two flips, the boundary of
+// the frame it shows).
+void frame_times_record(bool shown, uint64_t samples);
 // Closes the file; false with a reason when not all of it was written.
 bool frame_times_finish(std::string* error);
