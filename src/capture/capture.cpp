@@ -593,7 +593,11 @@ uint64_t capture_end_time()
     while (instant_time(k) <= now)
         ++k;
     uint64_t end = instant_time(k);
-    return capture.end != 0 && end > capture.end ? capture.end : end;
+    // Cut by --seconds: the last frame stays up to the first instant at or
+    // after the limit, and the song plays on to there as in a longer capture.
+    if (capture.end != 0 && end > capture.end)
+        end = instant_time(first_instant_from(capture.end));
+    return end;
 }
 
 void capture_set_end_ms(uint32_t ms)

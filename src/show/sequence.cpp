@@ -166,6 +166,8 @@ void land()
     if (target.kind == LandingTarget::scene_start && target.scene >= 0 &&
         scene_start_samples[target.scene] != 0)
         start_time_limit_at(static_cast<uint32_t>(scene_start_samples[target.scene] / 48));
+    else if (target.kind == LandingTarget::time)
+        start_time_limit_at(static_cast<uint32_t>(target.samples / 48));
     else
         start_time_limit_at(ms);
 }
