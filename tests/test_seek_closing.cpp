@@ -152,6 +152,40 @@ TEST_F(SeekClosing, LandsOnTheFramePresentedBeforeACheckpoint)
     check_seek(640, {"one frame back from the frame after a checkpoint", seconds_of(frames[before + 1]), frame_back()});
 }
 
+// The timer tick moves the waves every 3rd tick, the scroll every 5th and
+// the ripples every 2nd, one tick a frame: at the usual 2 s (120 frames)
+// every checkpoint falls where all three counts are 0. Checkpoints 119
+// frames apart fall elsewhere in them: the 1st and the 13th of the scene,
+// which these seeks resume from, where none of the three counts is 0.
+TEST_F(SeekClosing, LandsFromCheckpointsBetweenTheTicksSteps)
+{
+    const WholeRun& whole = whole_run(640);
+    const std::vector<ShownFrame>& frames = whole.recording.frames;
+    const size_t first = closing_frames(whole).first;
+    const double start = seconds_of(frames[first]);
+    const CheckpointPolicy usual = checkpoint_policy();
+    CheckpointPolicy odd = usual;
+    odd.interval_samples = 119 * 800;
+    set_checkpoint_policy(odd);
+    const SeekCase cases[] = {
+        {"back within the text's entry", start + 13, to_time(start + 2.5)},
+        {"back into the text moving up", start + 33, to_time(start + 26.5)},
+    };
+    for (const SeekCase& c : cases)
+        check_seek(640, c);
+    set_checkpoint_policy(usual);
+    // The checkpoints they resumed from (still in the store) are where none
+    // of the counts is 0: the first is taken at the pass before the first
+    // frame, and one tick comes with every frame.
+    for (const SeekCase& c : cases) {
+        Checkpoint checkpoint;
+        ASSERT_TRUE(find_checkpoint_at_or_before(static_cast<uint64_t>(c.request.ms) * 48, &checkpoint));
+        ASSERT_EQ(checkpoint.scene, 7);
+        uint64_t ticks = (checkpoint.samples - frames[first - 1].samples) / 800;
+        EXPECT_TRUE(ticks % 2 != 0 && ticks % 3 != 0 && ticks % 5 != 0) << c.what << ": " << ticks << " ticks in";
+    }
+}
+
 // Past the show's end there is no frame to land on: the fast-forward plays
 // the rest of the show unseen, and the show ends as a whole run ends (the
 // text has passed, at the whole run's time, the music where the whole

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/data_folder.h"
+#include "scenes/object_scene.h"
 #include "show/checkpoint_store.h"
 #include "support_pack.h"
 #include "support_seek.h"
@@ -88,6 +90,19 @@ TEST_F(SeekObject, LandsOnTheFramePresentedBeforeACheckpoint)
     ASSERT_EQ(frames[before].samples, checkpoint.samples);
     ASSERT_EQ(frames[before].scene, "object");
     check_seek(640, {"onto the frame presented before a checkpoint", start + 12, onto(frames[before])});
+}
+
+// Resuming takes nothing from what the scene's globals held before: a
+// process resuming from checkpoints it did not make has never played the
+// scene, and has the start and the frame as at its beginning.
+TEST_F(SeekObject, ResumesWithoutWhatItsStateHeldBefore)
+{
+    const double start = seconds_of(object_frames(whole_run(640)).first);
+    auto as_never_played = [] {
+        object_state.start = 0;
+        std::memset(object_state.object_frame, 0, 320 * 200);
+    };
+    check_seek(640, {"back within the scene", start + 11, to_time(start + 6.5), as_never_played});
 }
 
 TEST_F(SeekObject, LandsAtTheLowerSizeToo)
