@@ -60,8 +60,8 @@ void BM_render_object_frame(benchmark::State& state)
     const uint16_t time = static_cast<uint16_t>(state.range(0));
     for (auto _ : state) {
         std::memset(depth_buffer, 0, 64000 * sizeof(int32_t));
-        render_object_frame(*scene_object, time, object_frame);
-        benchmark::DoNotOptimize(object_frame);
+        render_object_frame(*object_state.scene_object, time, object_state.object_frame);
+        benchmark::DoNotOptimize(object_state.object_frame);
     }
 }
 BENCHMARK(BM_render_object_frame)->Arg(0)->Arg(420)->Arg(840)->Arg(1260)->Arg(1680)->Arg(2100);

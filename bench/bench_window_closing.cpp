@@ -83,8 +83,8 @@ void BM_closing_frame(benchmark::State& state)
         step_closing_scroller(frame.data());
         benchmark::DoNotOptimize(frame.data());
     }
-    closing_work = nullptr;
-    scroll_pixels = nullptr;
+    closing_state.closing_work = nullptr;
+    closing_state.scroll_pixels = nullptr;
 }
 BENCHMARK(BM_closing_frame)->Unit(benchmark::kMicrosecond);
 

@@ -174,6 +174,9 @@ struct SeekCase {
     std::string what;
     double at_seconds;  // asked for at the first frame shown at or after this
     SeekRequest request;
+    // Called as the seek is asked for (none: nothing), to put a scene's
+    // globals as a process that never played it has them, say.
+    std::function<void()> at_seek = nullptr;
 };
 
 inline SeekRequest to_time(double seconds)
@@ -210,7 +213,8 @@ struct SeekRun {
     int status = -1;
 };
 
-inline SeekRun play_with_seek(int size, double at_seconds, const SeekRequest& request)
+inline SeekRun play_with_seek(int size, double at_seconds, const SeekRequest& request,
+                              const std::function<void()>& at_seek = nullptr)
 {
     SeekRun run;
     Recording r;
@@ -226,6 +230,8 @@ inline SeekRun play_with_seek(int size, double at_seconds, const SeekRequest& re
             asked = true;
             run.asked_at = frame.samples;
             request_seek(request);
+            if (at_seek)
+                at_seek();
         }
     };
     run.status = play(&r, size, true);
@@ -273,7 +279,7 @@ inline void check_seek(int size, const SeekCase& c)
     SCOPED_TRACE(c.what + " at " + std::to_string(size));
     const WholeRun& whole = whole_run(size);
     const std::vector<ShownFrame>& frames = whole.recording.frames;
-    SeekRun run = play_with_seek(size, c.at_seconds, c.request);
+    SeekRun run = play_with_seek(size, c.at_seconds, c.request, c.at_seek);
     EXPECT_EQ(run.status, 0);
     size_t first = expected_landing(whole, run, c.request);
     ASSERT_LT(first, frames.size());

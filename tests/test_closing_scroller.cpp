@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/state.h"
@@ -37,7 +38,7 @@ TEST(ClosingTables, DistanceEntriesAtChosenPoints)
         {199, 255, 120, 0, 0},
     };
     for (const Case& c : cases) {
-        const DistanceEntry& e = distance_table[c.row * 256 + c.column];
+        const DistanceEntry& e = closing_state.distance_table[c.row * 256 + c.column];
         EXPECT_EQ(e.distance, c.distance) << c.row << "," << c.column;
         EXPECT_EQ(e.dir_x, c.dir_x) << c.row << "," << c.column;
         EXPECT_EQ(e.dir_y, c.dir_y) << c.row << "," << c.column;
@@ -48,22 +49,22 @@ TEST(ClosingTables, WavesAndRippleProfile)
 {
     build_wave_tables();
     build_ripple_profile();
-    EXPECT_EQ(wave_x_table[0], 0);
-    EXPECT_EQ(wave_x_table[10], 10);
-    EXPECT_EQ(wave_x_table[30], -10);
-    EXPECT_EQ(wave_x_table[97], 4);
-    EXPECT_EQ(wave_y_table[32], 1);
-    EXPECT_EQ(wave_y_table[97], -1);
-    EXPECT_EQ(wave_y_table[10], 0);
+    EXPECT_EQ(closing_state.wave_x_table[0], 0);
+    EXPECT_EQ(closing_state.wave_x_table[10], 10);
+    EXPECT_EQ(closing_state.wave_x_table[30], -10);
+    EXPECT_EQ(closing_state.wave_x_table[97], 4);
+    EXPECT_EQ(closing_state.wave_y_table[32], 1);
+    EXPECT_EQ(closing_state.wave_y_table[97], -1);
+    EXPECT_EQ(closing_state.wave_y_table[10], 0);
     for (int32_t i = 0; i + 40 < 400; ++i)
-        ASSERT_NEAR(wave_x_table[i], wave_x_table[i + 40], 1) << i;  // period 40
+        ASSERT_NEAR(closing_state.wave_x_table[i], closing_state.wave_x_table[i + 40], 1) << i;  // period 40
     // 6 + trunc(0.375 k sin(j pi / 8)): 12 at the crest, 0 in the trough.
-    EXPECT_EQ(ripple_profile[4 * 64 + 16], 12);
-    EXPECT_EQ(ripple_profile[12 * 64 + 16], 0);
-    EXPECT_EQ(ripple_profile[10 * 64 + 16], 2);
-    EXPECT_EQ(ripple_profile[0 * 64 + 5], 6);
-    EXPECT_EQ(ripple_profile[4 * 64 + 0], 6);
-    EXPECT_EQ(ripple_profile[20 * 64 + 16], 12);  // rows repeat every 16
+    EXPECT_EQ(closing_state.ripple_profile[4 * 64 + 16], 12);
+    EXPECT_EQ(closing_state.ripple_profile[12 * 64 + 16], 0);
+    EXPECT_EQ(closing_state.ripple_profile[10 * 64 + 16], 2);
+    EXPECT_EQ(closing_state.ripple_profile[0 * 64 + 5], 6);
+    EXPECT_EQ(closing_state.ripple_profile[4 * 64 + 0], 6);
+    EXPECT_EQ(closing_state.ripple_profile[20 * 64 + 16], 12);  // rows repeat every 16
 }
 
 TEST(ClosingTables, ShadeTablePicksNearestWithLowestIndexOnTies)
@@ -95,7 +96,7 @@ TEST(ClosingTables, ShadeTablePicksNearestWithLowestIndexOnTies)
             palette[3 * e.index + 2] = e.b;
         }
         build_shade_table(palette.data());
-        EXPECT_EQ(shade_table[c.level * 256 + c.colour], c.expected) << c.what;
+        EXPECT_EQ(closing_state.shade_table[c.level * 256 + c.colour], c.expected) << c.what;
     }
 }
 
@@ -104,18 +105,18 @@ TEST(ClosingAnimation, SpotlightAfterTheFirstTick)
     reset_shared_state();
     reset_closing_animation();
     advance_closing_animation();
-    EXPECT_EQ(spot_x, 129);
-    EXPECT_EQ(spot_y, 101);
+    EXPECT_EQ(closing_state.spot_x, 129);
+    EXPECT_EQ(closing_state.spot_y, 101);
     // n = 100: trunc(80 sin(1000 C) + 128), trunc(60 sin(1200 C) + 100).
-    animation_ticks = 100;
+    closing_state.animation_ticks = 100;
     place_spotlight();
-    EXPECT_EQ(spot_x, 207);
-    EXPECT_EQ(spot_y, 157);
+    EXPECT_EQ(closing_state.spot_x, 207);
+    EXPECT_EQ(closing_state.spot_y, 157);
     // 10n is taken as an unsigned 32-bit product: n = 429496730 wraps 10n
     // to 4, a small positive angle.
-    animation_ticks = 429496730;
+    closing_state.animation_ticks = 429496730;
     place_spotlight();
-    EXPECT_EQ(spot_x, 128);  // 80 sin(4 C) = 0.49
+    EXPECT_EQ(closing_state.spot_x, 128);  // 80 sin(4 C) = 0.49
 }
 
 // What a ripple fed from cycle 1 holds at `index` after reaching cycle c:
@@ -170,22 +171,22 @@ TEST(ClosingAnimation, StaggeredRipplesAtTheStart)
 {
     reset_shared_state();
     reset_closing_animation();
-    for (Ripple& r : ripples)
+    for (Ripple& r : closing_state.ripples)
         std::memset(r.amplitudes, 0, sizeof r.amplitudes);
-    advance_ripple(&ripples[1]);
-    EXPECT_EQ(ripples[1].cycle, 41);
-    EXPECT_EQ(ripples[1].phase, 12);
-    EXPECT_EQ(ripples[1].amplitudes[0], 5);
+    advance_ripple(&closing_state.ripples[1]);
+    EXPECT_EQ(closing_state.ripples[1].cycle, 41);
+    EXPECT_EQ(closing_state.ripples[1].phase, 12);
+    EXPECT_EQ(closing_state.ripples[1].amplitudes[0], 5);
     // Ripple 3 is empty until it restarts on its 42nd step.
     for (int32_t n = 1; n <= 41; ++n) {
-        advance_ripple(&ripples[2]);
+        advance_ripple(&closing_state.ripples[2]);
         for (int32_t i = 0; i < 130; ++i)
-            ASSERT_EQ(ripples[2].amplitudes[i], 0);
+            ASSERT_EQ(closing_state.ripples[2].amplitudes[i], 0);
     }
-    EXPECT_EQ(ripples[2].cycle, 121);
-    advance_ripple(&ripples[2]);
-    EXPECT_EQ(ripples[2].cycle, 0);
-    EXPECT_EQ(ripples[2].amplitudes[0], 16);
+    EXPECT_EQ(closing_state.ripples[2].cycle, 121);
+    advance_ripple(&closing_state.ripples[2]);
+    EXPECT_EQ(closing_state.ripples[2].cycle, 0);
+    EXPECT_EQ(closing_state.ripples[2].amplitudes[0], 16);
 }
 
 struct Piece {
@@ -256,29 +257,30 @@ TEST(ClosingRipples, PieceAddsOneWordSoTheLowByteCarriesIntoTheHighByte)
         {0xFF30, 0x0008},  // the carry wraps the high byte too
     };
     for (const Case& c : cases) {
-        displacement_field[7 * 256 + 3] = c.before;
-        displacement_field[7 * 256 + 4] = 0x1234;
+        closing_state.displacement_field[7 * 256 + 3] = c.before;
+        closing_state.displacement_field[7 * 256 + 4] = 0x1234;
         add_ripple_piece(100 * 256 + 118, 7 * 256 + 3, 1 * 256 + 1, ripple);
-        EXPECT_EQ(displacement_field[7 * 256 + 3], c.after) << std::hex << c.before;
-        EXPECT_EQ(displacement_field[7 * 256 + 4], 0x1234);
+        EXPECT_EQ(closing_state.displacement_field[7 * 256 + 3], c.after) << std::hex << c.before;
+        EXPECT_EQ(closing_state.displacement_field[7 * 256 + 4], 0x1234);
     }
     // Amplitude 0 adds nothing; the y product goes to the high byte.
-    displacement_field[0] = 0x0505;
+    closing_state.displacement_field[0] = 0x0505;
     add_ripple_piece(90 * 256 + 128, 0, 1 * 256 + 1, Ripple{});
-    EXPECT_EQ(displacement_field[0], 0x0505);
+    EXPECT_EQ(closing_state.displacement_field[0], 0x0505);
     // (row 90, column 128): distance 12, direction (0, 8); profile row 12
     // at amplitude 16 is 0, so the y product is 8 x -6 = -48 (0xD0).
     ripple.amplitudes[12] = 16;
     add_ripple_piece(90 * 256 + 128, 0, 1 * 256 + 1, ripple);
-    EXPECT_EQ(displacement_field[0], static_cast<uint16_t>(0x0505 + 0xD000));
+    EXPECT_EQ(closing_state.displacement_field[0], static_cast<uint16_t>(0x0505 + 0xD000));
 }
 
 TEST(ClosingScroll, StopsAfterHPlus199StepsOfFiveTicks)
 {
+    ClosingState& s = closing_state;
     for (int32_t h : {1, 2, 50, 199, 200, 201, 300}) {
         reset_shared_state();
         reset_closing_animation();
-        scroll_height = h;
+        s.scroll_height = h;
         int32_t ticks = 0;
         int32_t highest_text_row = -1;
         while (!stop_requested && ticks < 10000) {
@@ -287,24 +289,24 @@ TEST(ClosingScroll, StopsAfterHPlus199StepsOfFiveTicks)
             if (ticks % 5 == 0) {
                 int32_t k = ticks / 5;
                 // The band never leaves the picture or the text.
-                ASSERT_GE(scroll_target, 0);
-                ASSERT_LE(scroll_target + scroll_rows, 200) << "H " << h << " step " << k;
-                if (scroll_rows > 0)
-                    highest_text_row = std::max(highest_text_row, scroll_source + scroll_rows - 1);
+                ASSERT_GE(s.scroll_target, 0);
+                ASSERT_LE(s.scroll_target + s.scroll_rows, 200) << "H " << h << " step " << k;
+                if (s.scroll_rows > 0)
+                    highest_text_row = std::max(highest_text_row, s.scroll_source + s.scroll_rows - 1);
                 if (k < h && k < 200) {
-                    ASSERT_EQ(scroll_target, 200 - k);
-                    ASSERT_EQ(scroll_rows, k);
-                    ASSERT_EQ(scroll_source, 0);
+                    ASSERT_EQ(s.scroll_target, 200 - k);
+                    ASSERT_EQ(s.scroll_rows, k);
+                    ASSERT_EQ(s.scroll_source, 0);
                 }
                 if (k >= 200 && k < h) {
-                    ASSERT_EQ(scroll_target, 0);
-                    ASSERT_EQ(scroll_rows, 200);
-                    ASSERT_EQ(scroll_source, k - 200);
+                    ASSERT_EQ(s.scroll_target, 0);
+                    ASSERT_EQ(s.scroll_rows, 200);
+                    ASSERT_EQ(s.scroll_source, k - 200);
                 }
             }
         }
         EXPECT_EQ(ticks, h == 1 ? 5 : (h + 199) * 5) << "H " << h;
-        EXPECT_EQ(scroll_rows, 0);
+        EXPECT_EQ(s.scroll_rows, 0);
         if (h >= 2) {
             EXPECT_EQ(highest_text_row, h - 2) << "H " << h;
         }
@@ -315,12 +317,12 @@ TEST(ClosingScroll, WavePhasesMoveEveryThirdTick)
 {
     reset_shared_state();
     reset_closing_animation();
-    scroll_height = 1000;
+    closing_state.scroll_height = 1000;
     for (int32_t t = 1; t <= 400; ++t) {
         advance_closing_animation();
-        ASSERT_EQ(wave_x_phase, t / 3 % 40) << t;
-        ASSERT_EQ(wave_y_phase, t / 3 % 130) << t;
-        ASSERT_EQ(ripples[0].cycle, t / 2 % 122) << t;
+        ASSERT_EQ(closing_state.wave_x_phase, t / 3 % 40) << t;
+        ASSERT_EQ(closing_state.wave_y_phase, t / 3 % 130) << t;
+        ASSERT_EQ(closing_state.ripples[0].cycle, t / 2 % 122) << t;
     }
 }
 
@@ -346,19 +348,19 @@ protected:
     }
     void TearDown() override
     {
-        closing_work = nullptr;
-        scroll_pixels = nullptr;
+        closing_state.closing_work = nullptr;
+        closing_state.scroll_pixels = nullptr;
     }
     void shade_by_colour()
     {
         for (int32_t d = 0; d < 33; ++d)
             for (int32_t j = 0; j < 256; ++j)
-                shade_table[d * 256 + j] = static_cast<uint8_t>(j);
+                closing_state.shade_table[d * 256 + j] = static_cast<uint8_t>(j);
     }
     void shade_by_level()
     {
         for (int32_t d = 0; d < 33; ++d)
-            std::memset(shade_table + d * 256, d, 256);
+            std::memset(closing_state.shade_table + d * 256, d, 256);
     }
     std::vector<uint8_t> picture, palette, text, frame;
 };
@@ -366,7 +368,7 @@ protected:
 TEST_F(ClosingFrame, SampleFollowsTheDisplacementBytes)
 {
     shade_by_colour();
-    std::memset(displacement_field, 0, sizeof displacement_field);
+    std::memset(closing_state.displacement_field, 0, sizeof closing_state.displacement_field);
     struct Case {
         int32_t x, y;
         uint16_t d;
@@ -383,7 +385,7 @@ TEST_F(ClosingFrame, SampleFollowsTheDisplacementBytes)
         {255, 199, 0xE0E0, 201 * 256 + 1},      // runs into rows 200..255
     };
     for (const Case& c : cases) {
-        displacement_field[c.y * 256 + c.x] = c.d;
+        closing_state.displacement_field[c.y * 256 + c.x] = c.d;
         render_closing_frame(frame.data(), 0, 0);
         EXPECT_EQ(frame[c.y * 320 + 32 + c.x], picture[c.source]) << std::hex << c.d;
     }
@@ -392,7 +394,7 @@ TEST_F(ClosingFrame, SampleFollowsTheDisplacementBytes)
 TEST_F(ClosingFrame, LightLevelsFromTheDistanceAndLevel2Outside)
 {
     shade_by_level();
-    std::memset(displacement_field, 0, sizeof displacement_field);
+    std::memset(closing_state.displacement_field, 0, sizeof closing_state.displacement_field);
     render_closing_frame(frame.data(), 0, 0);
     EXPECT_EQ(frame[100 * 320 + 32 + 128], 32);  // distance 1 at the centre
     EXPECT_EQ(frame[100 * 320 + 32 + 118], 30);  // distance 10
@@ -401,7 +403,7 @@ TEST_F(ClosingFrame, LightLevelsFromTheDistanceAndLevel2Outside)
     // The spotlight moved by the offsets, and pushed by the displacement.
     render_closing_frame(frame.data(), 10, 0);
     EXPECT_EQ(frame[100 * 320 + 32 + 118], 32);
-    displacement_field[100 * 256 + 108] = 0x0A;  // Dx 10
+    closing_state.displacement_field[100 * 256 + 108] = 0x0A;  // Dx 10
     render_closing_frame(frame.data(), 10, 0);
     EXPECT_EQ(frame[100 * 320 + 32 + 108], 32);
     // Every light lookup outside the table: level 2 everywhere.
@@ -419,13 +421,13 @@ TEST_F(ClosingFrame, StepOverlaysTheTextAndLeavesBlackBars)
 {
     shade_by_colour();
     // No waves and no ripples: the frame shows the picture as it is.
-    std::memset(wave_x_table, 0, sizeof wave_x_table);
-    std::memset(wave_y_table, 0, sizeof wave_y_table);
-    scroll_target = 190;
-    scroll_source = 5;
-    scroll_rows = 10;
-    spot_x = 128;
-    spot_y = 100;
+    std::memset(closing_state.wave_x_table, 0, sizeof closing_state.wave_x_table);
+    std::memset(closing_state.wave_y_table, 0, sizeof closing_state.wave_y_table);
+    closing_state.scroll_target = 190;
+    closing_state.scroll_source = 5;
+    closing_state.scroll_rows = 10;
+    closing_state.spot_x = 128;
+    closing_state.spot_y = 100;
     step_closing_scroller(frame.data());
     for (int32_t y = 0; y < 200; ++y) {
         for (int32_t x = 0; x < 32; ++x)
@@ -448,7 +450,7 @@ TEST_F(ClosingFrame, StepOverlaysTheTextAndLeavesBlackBars)
     }
     // The next frame starts from the backup again: a smaller band leaves
     // the old text rows clean.
-    scroll_rows = 0;
+    closing_state.scroll_rows = 0;
     step_closing_scroller(frame.data());
     EXPECT_EQ(picture[190 * 256], static_cast<uint8_t>(1 + (190 * 256 * 7 + 190) % 250));
 }
@@ -456,14 +458,14 @@ TEST_F(ClosingFrame, StepOverlaysTheTextAndLeavesBlackBars)
 TEST_F(ClosingFrame, WaveFieldEntryCombinesBothTables)
 {
     // Phases 0, row 0: low byte wave_x[10 + x], high byte wave_y[10 + x].
-    wave_x_phase = 0;
-    wave_y_phase = 0;
+    closing_state.wave_x_phase = 0;
+    closing_state.wave_y_phase = 0;
     fill_wave_field();
-    EXPECT_EQ(displacement_field[0], 0x000A);     // (10, 0)
-    EXPECT_EQ(displacement_field[87], 0xFF04);    // (4, -1): wave_x[97], wave_y[97]
-    wave_x_phase = 10;                            // row 0 shifts by wave_x[10] = 10
+    EXPECT_EQ(closing_state.displacement_field[0], 0x000A);     // (10, 0)
+    EXPECT_EQ(closing_state.displacement_field[87], 0xFF04);    // (4, -1): wave_x[97], wave_y[97]
+    closing_state.wave_x_phase = 10;                            // row 0 shifts by wave_x[10] = 10
     fill_wave_field();
-    EXPECT_EQ(displacement_field[0] & 0xFF, static_cast<uint8_t>(wave_x_table[20]));
+    EXPECT_EQ(closing_state.displacement_field[0] & 0xFF, static_cast<uint8_t>(closing_state.wave_x_table[20]));
 }
 
 }  // namespace
@@ -477,15 +479,15 @@ TEST_F(ClosingFrame, VectorFrameEqualsPlainFrame)
         GTEST_SKIP() << "this processor has no AVX-512 VBMI";
     Lcg random{7};
     for (int32_t i = 0; i < 33 * 256; ++i)
-        shade_table[i] = static_cast<uint8_t>(random.next());
+        closing_state.shade_table[i] = static_cast<uint8_t>(random.next());
     const int16_t offsets[][2] = {{0, 0}, {-80, 60}, {80, -60}, {300, -300}, {32767, -32768}, {-32768, 32767}};
     for (int round = 0; round < 3; ++round) {
-        for (uint16_t& d : displacement_field)
+        for (uint16_t& d : closing_state.displacement_field)
             d = static_cast<uint16_t>(random.next() << 1 ^ random.next());
         if (round == 2) {
             // Small displacements, as the show makes them: most light
             // lookups fall inside the table.
-            for (uint16_t& d : displacement_field)
+            for (uint16_t& d : closing_state.displacement_field)
                 d &= 0x0F0F;
         }
         for (const auto& offset : offsets) {
@@ -516,18 +518,19 @@ TEST_F(ClosingFrame, VectorRipplePiecesEqualPlainOnEveryWidth)
         {224, 190, 224, 190, 32, 10}, {200, 150, 17, 3, 56, 50}, {0, 199, 255, 199, 1, 1},
     };
     int changed = 0;
+    uint16_t(&field)[field_height * field_width] = closing_state.displacement_field;
     for (const Piece& piece : pieces) {
         std::vector<uint16_t> start(field_height * field_width);
         for (uint16_t& d : start)
             d = static_cast<uint16_t>(random.next() << 1 ^ random.next());
         int32_t source = piece.sy * 256 + piece.sx, target = piece.ty * 256 + piece.tx;
         int32_t size = piece.h * 256 + piece.w;
-        std::memcpy(displacement_field, start.data(), sizeof displacement_field);
+        std::memcpy(field, start.data(), sizeof field);
         add_ripple_piece_plain(source, target, size, height);
-        std::vector<uint16_t> expected(displacement_field, displacement_field + field_height * field_width);
-        std::memcpy(displacement_field, start.data(), sizeof displacement_field);
+        std::vector<uint16_t> expected(std::begin(field), std::end(field));
+        std::memcpy(field, start.data(), sizeof field);
         add_ripple_piece_vector(source, target, size, height);
-        std::vector<uint16_t> actual(displacement_field, displacement_field + field_height * field_width);
+        std::vector<uint16_t> actual(std::begin(field), std::end(field));
         ASSERT_EQ(actual, expected) << "piece " << piece.w << "x" << piece.h << " at " << piece.tx << ", "
                                     << piece.ty;
         changed += actual != start;

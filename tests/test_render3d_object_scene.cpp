@@ -67,7 +67,7 @@ TEST_F(ObjectScene, CopyModeShowsTheObjectFrameAndEndsWithTheCameraTrack)
     EXPECT_NE(log.find("end object: camera track ended"), std::string::npos) << log;
     EXPECT_GT(demo_clock, end_frame);
     EXPECT_LE(demo_clock, end_frame + 3);  // a frame is at most ~1.2 ticks
-    EXPECT_EQ(std::vector<uint8_t>(object_frame, object_frame + 64000), shown);
+    EXPECT_EQ(std::vector<uint8_t>(object_state.object_frame, object_state.object_frame + 64000), shown);
     // About two seconds at 60 frames per second; the last frame is not shown.
     EXPECT_GE(headless_flip_count(), 110u);
     EXPECT_LE(headless_flip_count(), 125u);
@@ -79,7 +79,7 @@ TEST_F(ObjectScene, CopyModeShowsTheObjectFrameAndEndsWithTheCameraTrack)
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             bool border = y < 5 || y >= 195;
-            if (object_frame[y * 320 + x] != 0) {
+            if (object_state.object_frame[y * 320 + x] != 0) {
                 ++drawn;
                 EXPECT_FALSE(border) << x << "," << y;
             }
@@ -102,7 +102,7 @@ TEST_F(ObjectScene, DissolveDraws64000NumbersPerFrameAndTakesAThird)
     for (int i = 0; i < 64000; ++i) {
         if (draw() % 3 == 0) {
             ++taken;
-            mismatched += shown[i] != object_frame[i];
+            mismatched += shown[i] != object_state.object_frame[i];
         }
     }
     EXPECT_EQ(random_state, state);
@@ -177,7 +177,7 @@ TEST_F(ObjectScene, AOneKeyCameraEndsAtItsOnlyKey)
     object.camera_keys = camera_track({35});
     write_pack(encode(object));
     ASSERT_TRUE(run(true)) << load_failure();
-    EXPECT_EQ(object_scene_end_frame(*scene_object), 35);
+    EXPECT_EQ(object_scene_end_frame(*object_state.scene_object), 35);
     EXPECT_GT(demo_clock, 35u);
     EXPECT_LE(demo_clock, 38u);
 }

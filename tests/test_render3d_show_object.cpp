@@ -63,7 +63,7 @@ TEST_F(ShowObject, IsMadeTheSameOnEveryRun)
 
 TEST_F(ShowObject, UsesTheRenderersFeatures)
 {
-    const Object3D& object = *scene_object;
+    const Object3D& object = *object_state.scene_object;
     const int end = object_scene_end_frame(object);
     EXPECT_GE(end, 20 * 70);  // twenty to forty seconds
     EXPECT_LE(end, 40 * 70);
@@ -98,15 +98,15 @@ TEST_F(ShowObject, UsesTheRenderersFeatures)
 
 TEST_F(ShowObject, EveryFrameCoversTheDrawableRectangle)
 {
-    const int end = object_scene_end_frame(*scene_object);
+    const int end = object_scene_end_frame(*object_state.scene_object);
     for (int t = 0; t <= end + 1; t += 35) {
-        std::memset(object_frame, 0, 64000);
+        std::memset(object_state.object_frame, 0, 64000);
         std::memset(depth_buffer, 0, 64000 * sizeof(int32_t));
-        render_object_frame(*scene_object, static_cast<uint16_t>(t), object_frame);
+        render_object_frame(*object_state.scene_object, static_cast<uint16_t>(t), object_state.object_frame);
         int uncovered = 0;
         for (int y = 5; y < 195; ++y)
             for (int x = 5; x < 315; ++x)
-                uncovered += object_frame[y * 320 + x] == 0;  // no texel uses index 0
+                uncovered += object_state.object_frame[y * 320 + x] == 0;  // no texel uses index 0
         EXPECT_EQ(uncovered, 0) << "tick " << t;
     }
 }
@@ -124,20 +124,20 @@ TEST_F(ShowObject, DissolveDuringPansLeavesLittleSpeckle)
         return 0.299 * ((c >> 16) & 255) + 0.587 * ((c >> 8) & 255) + 0.114 * (c & 255);
     };
     std::vector<uint8_t> shown(64000, 0);
-    std::memset(object_frame, 0, 64000);
+    std::memset(object_state.object_frame, 0, 64000);
     double total = 0;
     int measured = 0;
     for (int frame = 0; frame <= 12 * 60; ++frame) {
         const uint16_t tick = static_cast<uint16_t>(frame * 70 / 60);
         std::memset(depth_buffer, 0, 64000 * sizeof(int32_t));
-        render_object_frame(*scene_object, tick, object_frame);
-        dissolve_frame(shown.data(), object_frame);
+        render_object_frame(*object_state.scene_object, tick, object_state.object_frame);
+        dissolve_frame(shown.data(), object_state.object_frame);
         if (frame < 60 || frame % 6 != 0)
             continue;  // the first second fades in from black
         double sum = 0;
         for (int y = 5; y < 195; ++y)
             for (int x = 5; x < 315; ++x)
-                sum += std::abs(brightness(shown[y * 320 + x]) - brightness(object_frame[y * 320 + x]));
+                sum += std::abs(brightness(shown[y * 320 + x]) - brightness(object_state.object_frame[y * 320 + x]));
         total += sum / (190 * 310);
         ++measured;
     }

@@ -7,6 +7,7 @@
 
 #include "core/data_folder.h"
 #include "scenes/tunnel.h"
+#include "show/checkpoint_store.h"
 #include "support_pack.h"
 #include "support_seek.h"
 
@@ -64,6 +65,24 @@ TEST_F(Seek, LandsInTheMiddleOfAFlash)
     size_t flash = first_marked(whole, "tunnel phase", 2);
     ASSERT_LT(flash + 1, whole.recording.frames.size());
     check_seek(640, {"into a flash", 60, onto(whole.recording.frames[flash + 1])});
+}
+
+// A checkpoint is taken at the top of a pass, after the frame before it
+// was presented: a seek onto that frame resumes there and shows it from
+// the checkpoint, and the frame the pass then draws follows it.
+TEST_F(Seek, LandsOnTheFramePresentedJustBeforeACheckpoint)
+{
+    const WholeRun& whole = whole_run(640);
+    const std::vector<ShownFrame>& frames = whole.recording.frames;
+    // Its checkpoints stay in the store after the run.
+    check_seek(640, {"back within a scene", 64, to_time(56)});
+    Checkpoint checkpoint;
+    ASSERT_TRUE(find_checkpoint_at_or_before(60 * samples_per_second, &checkpoint));
+    size_t before = frame_at(frames, checkpoint.samples);
+    ASSERT_EQ(frames[before].samples, checkpoint.samples);
+    ASSERT_LT(before + 1, frames.size());
+    check_seek(640, {"onto the frame presented before a checkpoint", 64, onto(frames[before])});
+    check_seek(640, {"one frame back from the frame after a checkpoint", seconds_of(frames[before + 1]), frame_back()});
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST_F(LastScenesHeadless, ClosingScrollerEndsTheShowWhenTheTextHasPassed)
     // One tick per presented 60 Hz frame; the first frame comes before the
     // first tick falls due.
     EXPECT_EQ(frames, 40 + 1);
-    EXPECT_EQ(scroll_rows, 0);
+    EXPECT_EQ(closing_state.scroll_rows, 0);
     EXPECT_NE(log.find("end closing: text passed"), std::string::npos) << log;
     // Bars of colour 0 either side of the lit picture.
     uint32_t bar = color_table[0];

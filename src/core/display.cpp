@@ -199,6 +199,11 @@ bool fast_forward_skips()
     if (step == LandingStep::land_before) {
         show_kept_frame();
         take_presented_frame();
+        // This present's frame is flipped next, from true_color_frame,
+        // which now holds the kept one: the fast-forward looked this one
+        // up nowhere.
+        if (true_color_frame && presented_frame_kept())
+            expand_presented_frame(true_color_frame);
         read_events();
     } else {
         take_presented_frame();

@@ -3,11 +3,13 @@
 // The shell calls setup_closing_scroller once, sets closing_animation_enabled
 // and then draws with step_closing_scroller and presents until
 // stop_requested; timer_tick moves the time-driven state with
-// advance_closing_animation. All state is the scene's static storage.
+// advance_closing_animation. All state is the scene's static storage, in
+// closing_state.
 #pragma once
 
 #include <cstdint>
 
+#include "core/checkpoint.h"
 #include "data/pcx.h"
 #include "data/show_assets.h"
 
@@ -47,33 +49,50 @@ struct DistanceEntry {
     int8_t dir_y;
 };
 
-extern PcxPicture* closing_picture;
-extern PcxPicture* scroll_picture;
-// The picture drawn from: closing_picture's pixels, 65536 bytes.
-extern uint8_t* closing_work;
-// The text: rows of 256 bytes, scroll_height of them.
-extern const uint8_t* scroll_pixels;
-extern int32_t scroll_height;
+// Everything the scene has, as static storage set up once: the pictures
+// and tables loaded and built at set-up, the working picture and the
+// displacement field made again for every frame, and the time-driven state
+// the timer tick moves (counters at 0, except the ripples' staggered
+// starts: see reset_closing_animation).
+struct ClosingState {
+    PcxPicture* closing_picture = nullptr;
+    PcxPicture* scroll_picture = nullptr;
+    // The picture drawn from: closing_picture's pixels, 65536 bytes,
+    // restored from closing_backup and overlaid with the text every frame.
+    uint8_t* closing_work = nullptr;
+    // The text: rows of 256 bytes, scroll_height of them.
+    const uint8_t* scroll_pixels = nullptr;
+    int32_t scroll_height = 0;
 
-extern uint8_t closing_backup[closing_picture_bytes];
-extern DistanceEntry distance_table[field_height * field_width];
-extern int8_t wave_x_table[400];
-extern int8_t wave_y_table[400];
-extern uint8_t ripple_profile[32 * 64];  // row j, column k at j x 64 + k
-extern uint8_t shade_table[33 * 256];    // level d, colour j at d x 256 + j
-// Low byte: signed x displacement; high byte: signed y displacement.
-extern uint16_t displacement_field[field_height * field_width];
-extern Ripple ripples[ripple_count];
+    uint8_t closing_backup[closing_picture_bytes];
+    DistanceEntry distance_table[field_height * field_width];
+    int8_t wave_x_table[400];
+    int8_t wave_y_table[400];
+    uint8_t ripple_profile[32 * 64];  // row j, column k at j x 64 + k
+    uint8_t shade_table[33 * 256];    // level d, colour j at d x 256 + j
+    // Low byte: signed x displacement; high byte: signed y displacement.
+    // Written whole by every frame before the ripples are added.
+    uint16_t displacement_field[field_height * field_width];
 
-extern uint16_t wave_x_phase;  // 0..39
-extern uint16_t wave_y_phase;  // 0..129
-extern int32_t scroll_target;  // first working-picture row under the text
-extern int32_t scroll_source;  // first text row shown
-extern int32_t scroll_rows;
-extern int32_t scroll_steps;
-extern int32_t animation_ticks;
-extern int32_t spot_x;
-extern int32_t spot_y;
+    Ripple ripples[ripple_count];
+    uint16_t wave_x_phase = 0;   // 0..39
+    uint16_t wave_y_phase = 0;   // 0..129
+    int32_t scroll_target = 200; // first working-picture row under the text
+    int32_t scroll_source = 0;   // first text row shown
+    int32_t scroll_rows = 0;
+    int32_t scroll_steps = 0;
+    int32_t animation_ticks = 0;
+    int32_t spot_x = 0;
+    int32_t spot_y = 0;
+    // The tick divided by 3 (waves), 5 (scroll) and 2 (ripples).
+    uint8_t wave_ticks = 0;
+    uint8_t scroll_ticks = 0;
+    uint8_t ripple_ticks = 0;
+};
+extern ClosingState closing_state;
+
+// Its part of a checkpoint: the time-driven state.
+extern const SceneState closing_scene_state;
 
 // --- set-up ------------------------------------------------------------------
 

@@ -6,12 +6,6 @@
 
 #include "scenes/closing_scroller.h"
 
-DistanceEntry distance_table[field_height * field_width];
-int8_t wave_x_table[400];
-int8_t wave_y_table[400];
-uint8_t ripple_profile[32 * 64];
-uint8_t shade_table[33 * 256];
-
 namespace {
 constexpr int32_t far_distance = 120;
 }
@@ -25,7 +19,7 @@ void build_distance_table()
             int32_t b = 100 - r;
             int32_t e = 128 - c;
             double f = std::sqrt(static_cast<double>(e * e) + (1.2 * b) * (1.2 * b));
-            DistanceEntry& entry = distance_table[r * field_width + c];
+            DistanceEntry& entry = closing_state.distance_table[r * field_width + c];
             if (f > far_distance) {
                 entry = {static_cast<uint8_t>(far_distance), 0, 0};
                 continue;
@@ -46,9 +40,10 @@ void build_distance_table()
 // x: -10..10 with a period of 40; y: -1, 0 or 1 with a period of 130.
 void build_wave_tables()
 {
+    ClosingState& s = closing_state;
     for (int32_t i = 0; i < 400; ++i) {
-        wave_x_table[i] = static_cast<int8_t>(static_cast<int32_t>(10.0 * std::sin(0.1570796326795 * i)));
-        wave_y_table[i] = static_cast<int8_t>(static_cast<int32_t>(1.25 * std::sin(0.04833219467061539 * i)));
+        s.wave_x_table[i] = static_cast<int8_t>(static_cast<int32_t>(10.0 * std::sin(0.1570796326795 * i)));
+        s.wave_y_table[i] = static_cast<int8_t>(static_cast<int32_t>(1.25 * std::sin(0.04833219467061539 * i)));
     }
 }
 
@@ -59,7 +54,7 @@ void build_ripple_profile()
     for (int32_t k = 0; k <= 16; ++k) {
         for (int32_t j = 0; j < 32; ++j) {
             double v = -6.0 * k * std::sin(0.39269908169875 * j) * 0.0625;
-            ripple_profile[j * 64 + k] = static_cast<uint8_t>(6 - static_cast<int32_t>(v));
+            closing_state.ripple_profile[j * 64 + k] = static_cast<uint8_t>(6 - static_cast<int32_t>(v));
         }
     }
 }
@@ -86,7 +81,7 @@ void build_shade_table(const uint8_t* palette)
                     best = n;
                 }
             }
-            shade_table[d * 256 + j] = static_cast<uint8_t>(best);
+            closing_state.shade_table[d * 256 + j] = static_cast<uint8_t>(best);
         }
     }
 }

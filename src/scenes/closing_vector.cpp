@@ -61,9 +61,10 @@ VBMI_TARGET void add_ripple_piece_vector(int32_t source_start, int32_t target_st
     const __m512i height_high = _mm512_loadu_si512(height + 64);
     const __m512i low_bytes = _mm512_set1_epi16(0x00FF);
     const __m512i high_bytes = _mm512_set1_epi16(static_cast<short>(0xFF00));
+    const DistanceEntry* entries = closing_state.distance_table;
     for (int32_t i = 0; i < h; ++i) {
-        const uint8_t* source = reinterpret_cast<const uint8_t*>(distance_table + source_start + i * field_width);
-        uint16_t* target = displacement_field + target_start + i * field_width;
+        const uint8_t* source = reinterpret_cast<const uint8_t*>(entries + source_start + i * field_width);
+        uint16_t* target = closing_state.displacement_field + target_start + i * field_width;
         for (int32_t j = 0; j < w; j += 32) {
             int n = w - j < 32 ? w - j : 32;
             // 3n bytes of entries, never a byte past the piece's row.
@@ -95,10 +96,10 @@ VBMI_TARGET void render_closing_frame_vector(uint8_t* frame, int16_t x_offset, i
     alignas(64) static uint8_t picture[closing_picture_bytes + pad];
     alignas(64) static uint8_t shades[33 * 256 + pad];
     alignas(64) static uint8_t levels[field_height * field_width + pad];
-    std::memcpy(picture, closing_work, closing_picture_bytes);
-    std::memcpy(shades, shade_table, sizeof shade_table);
+    std::memcpy(picture, closing_state.closing_work, closing_picture_bytes);
+    std::memcpy(shades, closing_state.shade_table, sizeof closing_state.shade_table);
     const EntrySelectors selectors = entry_selectors();
-    const uint8_t* entries = reinterpret_cast<const uint8_t*>(distance_table);
+    const uint8_t* entries = reinterpret_cast<const uint8_t*>(closing_state.distance_table);
     for (int32_t cell = 0; cell < field_height * field_width; cell += 64) {
         // 64 entries are 192 bytes: the distances of each 32 in two permutes.
         for (int half = 0; half < 2; ++half) {
@@ -112,12 +113,12 @@ VBMI_TARGET void render_closing_frame_vector(uint8_t* frame, int16_t x_offset, i
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + cell + 32 * half), _mm512_cvtepi16_epi8(level));
         }
     }
-    const uint8_t outside_level = static_cast<uint8_t>(32 - (distance_table[0].distance >> 2));
+    const uint8_t outside_level = static_cast<uint8_t>(32 - (closing_state.distance_table[0].distance >> 2));
 
     const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const __m512i byte_mask = _mm512_set1_epi32(0xFF);
     for (int32_t y = 0; y < field_height; ++y) {
-        const uint16_t* field_row = displacement_field + y * field_width;
+        const uint16_t* field_row = closing_state.displacement_field + y * field_width;
         uint8_t* out = frame + y * 320 + 32;
         for (int32_t x0 = 0; x0 < field_width; x0 += 16) {
             __m512i d = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(field_row + x0)));

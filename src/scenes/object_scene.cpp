@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/checkpoint.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/scene_log.h"
@@ -14,9 +15,7 @@
 #include "render3d/tracks.h"
 #include "render3d/transform.h"
 
-Object3D* scene_object = nullptr;
-uint8_t scene_palette[768];
-uint8_t* object_frame = nullptr;
+ObjectState object_state;
 
 namespace {
 
@@ -69,21 +68,21 @@ bool setup_object_scene(const char* background_name, const char* object_name)
     Picture* background = load_gif(background_name, asset_limit(object_background_asset));
     if (!background)
         return false;
-    std::memcpy(scene_palette, background->palette, sizeof scene_palette);
+    std::memcpy(object_state.scene_palette, background->palette, sizeof object_state.scene_palette);
     delete_picture(background);
 
-    if (!object_frame)
-        object_frame = static_cast<uint8_t*>(std::calloc(frame_pixels, 1));
-    if (!scene_object)
-        scene_object = new Object3D{};
-    if (!load_object(object_name, scene_object))
+    if (!object_state.object_frame)
+        object_state.object_frame = static_cast<uint8_t*>(std::calloc(frame_pixels, 1));
+    if (!object_state.scene_object)
+        object_state.scene_object = new Object3D{};
+    if (!load_object(object_name, object_state.scene_object))
         return false;
     init_renderer(160, 100, 512, 512, 10000, 10000, 10000, 25000);
     if (!depth_buffer)
         depth_buffer = static_cast<int32_t*>(std::calloc(frame_pixels, sizeof(int32_t)));
     set_filler_globals();
-    prepare_tracks(*scene_object);
-    set_palette(scene_palette);
+    prepare_tracks(*object_state.scene_object);
+    set_palette(object_state.scene_palette);
     return true;
 }
 
@@ -104,25 +103,59 @@ uint16_t object_scene_end_frame(const Object3D& object)
     return object.camera_keys[end_key].frame;
 }
 
+namespace {
+
+// The scene's part of a checkpoint: the tick it started at and the frame it
+// has painted so far (never cleared between frames, so it carries every
+// earlier frame). The palette and the object are loaded again, and the
+// tracks prepared again from them. The renderer's own globals carry
+// nothing from one pass to the next: the depth buffer is cleared before
+// every frame, the camera matrix, the mesh pivots and angles, each mesh's
+// visibility and buffer slices, and the view and screen vertices are
+// written whole by every frame before they are read, draw_buckets leaves
+// the bucket table empty, and the projection constants, angle tables and
+// the fillers' bounds and rows are set by the set-up.
+void save_object(StateWriter& writer)
+{
+    const ObjectState& s = object_state;
+    state_put_value(writer, s.start);
+    state_put_buffer(writer, s.object_frame, frame_pixels);
+}
+
+bool restore_object(StateReader& reader)
+{
+    ObjectState& s = object_state;
+    state_get_value(reader, s.start);
+    return s.object_frame && state_get_buffer(reader, s.object_frame, frame_pixels);
+}
+
+}  // namespace
+
+const SceneState object_scene_state = {save_object, restore_object};
+
 bool run_object_scene(const char* background_name, const char* object_name, bool copy_whole)
 {
     if (!setup_object_scene(background_name, object_name))
         return false;
-    music_sync.store(0);
-    demo_clock = 1;
-    const uint32_t start = tick_count();
-    std::memset(object_frame, 0, frame_pixels);
+    ObjectState& s = object_state;
+    if (!resume_scene()) {
+        music_sync.store(0);
+        demo_clock = 1;
+        s.start = tick_count();
+        std::memset(s.object_frame, 0, frame_pixels);
+    }
     if (stop_requested)
         return false;
-    const uint32_t end_frame = object_scene_end_frame(*scene_object);
+    const uint32_t end_frame = object_scene_end_frame(*s.scene_object);
     for (;;) {
-        demo_clock = ticks_since(start);
+        scene_pass_point();
+        demo_clock = ticks_since(s.start);
         std::memset(depth_buffer, 0, frame_pixels * sizeof(int32_t));
-        render_object_frame(*scene_object, static_cast<uint16_t>(demo_clock), object_frame);
+        render_object_frame(*s.scene_object, static_cast<uint16_t>(demo_clock), s.object_frame);
         if (copy_whole)
-            std::memcpy(work_frame, object_frame, frame_pixels);
+            std::memcpy(work_frame, s.object_frame, frame_pixels);
         else
-            dissolve_frame(work_frame, object_frame);
+            dissolve_frame(work_frame, s.object_frame);
         // The last frame is drawn and handed over but not shown.
         const uint8_t cue = music_sync.load();
         if (demo_clock > end_frame || cue == end_cue) {

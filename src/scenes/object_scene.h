@@ -4,15 +4,25 @@
 
 #include <cstdint>
 
+#include "core/checkpoint.h"
 #include "data/object_file.h"
 #include "data/show_assets.h"
 
-// The scene's object, allocated by the first set-up and kept; its 6-bit
-// palette from the background picture; its own 320x200 frame, which is
-// cleared once when the scene starts and never between frames.
-extern Object3D* scene_object;
-extern uint8_t scene_palette[768];
-extern uint8_t* object_frame;
+// The scene's state: the object, allocated by the first set-up and kept;
+// its 6-bit palette from the background picture; its own 320x200 frame,
+// which is cleared once when the scene starts and never between frames, so
+// that each frame paints over the last; and the tick the scene started at,
+// from which every pass takes the demo clock.
+struct ObjectState {
+    Object3D* scene_object = nullptr;
+    uint8_t scene_palette[768] = {};
+    uint8_t* object_frame = nullptr;
+    uint32_t start = 0;
+};
+extern ObjectState object_state;
+
+// Its part of a checkpoint (the start and the frame painted so far).
+extern const SceneState object_scene_state;
 
 // Loads the background's palette and the object, sets up the renderer and
 // the fillers for the 320x200 frame, prepares the tracks and sets the

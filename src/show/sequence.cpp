@@ -457,6 +457,7 @@ int run_show(const ShowSettings& settings)
         scene_start_samples[i] = 0;
         scene_started[i] = false;
     }
+    end_samples = 0;
     reset_scene_count();
     clear_checkpoints();
     set_landing_listener(land);

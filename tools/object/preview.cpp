@@ -67,26 +67,26 @@ int main(int argc, char** argv)
         times.push_back(static_cast<int>(t));
     }
     if (times.empty())
-        for (int t = 0; t <= object_scene_end_frame(*scene_object); t += 210)
+        for (int t = 0; t <= object_scene_end_frame(*object_state.scene_object); t += 210)
             times.push_back(t);
     int faces = 0, vertices = 0;
-    for (int i = 0; i < scene_object->mesh_count; ++i) {
-        faces += scene_object->meshes[i].face_count;
-        vertices += scene_object->meshes[i].vertex_count;
+    for (int i = 0; i < object_state.scene_object->mesh_count; ++i) {
+        faces += object_state.scene_object->meshes[i].face_count;
+        vertices += object_state.scene_object->meshes[i].vertex_count;
     }
-    std::printf("%d meshes, %d faces, %d vertices; the scene ends at tick %d\n", scene_object->mesh_count, faces,
-                vertices, object_scene_end_frame(*scene_object));
+    std::printf("%d meshes, %d faces, %d vertices; the scene ends at tick %d\n", object_state.scene_object->mesh_count, faces,
+                vertices, object_scene_end_frame(*object_state.scene_object));
     for (int t : times) {
-        std::memset(object_frame, 0, 64000);
+        std::memset(object_state.object_frame, 0, 64000);
         std::memset(depth_buffer, 0, 64000 * sizeof(int32_t));
-        render_object_frame(*scene_object, static_cast<uint16_t>(t), object_frame);
+        render_object_frame(*object_state.scene_object, static_cast<uint16_t>(t), object_state.object_frame);
         int uncovered = 0;
         for (int y = 5; y < 195; ++y)
             for (int x = 5; x < 315; ++x)
-                uncovered += object_frame[y * 320 + x] == 0;
+                uncovered += object_state.object_frame[y * 320 + x] == 0;
         char name[64];
         std::snprintf(name, sizeof name, "/object-%04d.png", t);
-        if (!write_png(out + name, object_frame)) {
+        if (!write_png(out + name, object_state.object_frame)) {
             std::fprintf(stderr, "brovanel-object-preview: cannot write %s%s\n", out.c_str(), name);
             return 1;
         }
