@@ -56,7 +56,7 @@ void switch_to_low_resolution()
 
 const ShowScene show_scenes[show_scene_count] = {
     {show_scene_names[0], run_title, &title_scene_state},
-    {show_scene_names[1], run_gallery, nullptr},
+    {show_scene_names[1], run_gallery, &gallery_scene_state},
     {show_scene_names[2], run_tunnel_after_switch, &tunnel_scene_state},
     {show_scene_names[3], run_rotating_texture, nullptr},
     {show_scene_names[4], run_glyph_tunnel, nullptr},
