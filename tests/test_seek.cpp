@@ -7,6 +7,7 @@
 
 #include "core/data_folder.h"
 #include "scenes/tunnel.h"
+#include "show/checkpoint_store.h"
 #include "support_pack.h"
 #include "support_seek.h"
 
@@ -62,6 +63,24 @@ TEST_F(Seek, LandsInTheMiddleOfAFlash)
     size_t flash = first_marked(whole, "tunnel phase", 2);
     ASSERT_LT(flash + 1, whole.recording.frames.size());
     check_seek(640, {"into a flash", 60, onto(whole.recording.frames[flash + 1])});
+}
+
+TEST_F(Seek, LandsBetweenACheckpointAndTheFrameAfterIt)
+{
+    // A target after a checkpoint but before the first frame the resumed
+    // scene presents: the landing shows the frame kept in the checkpoint,
+    // then that first frame.
+    const WholeRun& whole = whole_run(640);
+    Recording through;
+    play(&through, 640, true, 66000);
+    Checkpoint c;
+    ASSERT_TRUE(find_checkpoint_at_or_before(65 * samples_per_second, &c));
+    ASSERT_EQ(c.scene, 2);
+    size_t kept = frame_at(whole.recording.frames, c.samples);
+    ASSERT_LT(kept + 1, whole.recording.frames.size());
+    int64_t ms = static_cast<int64_t>((c.samples + 47) / 48);
+    ASSERT_LT(static_cast<uint64_t>(ms) * 48, whole.recording.frames[kept + 1].samples);
+    check_seek(640, {"between a checkpoint and the frame after it", 70, {SeekKind::to_time, ms, 0}});
 }
 
 }  // namespace

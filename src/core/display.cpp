@@ -181,6 +181,10 @@ bool fast_forward_skips()
     if (step == LandingStep::land_before) {
         show_kept_frame();
         take_presented_frame();
+        // The flip that follows shows this frame, which the fast-forward
+        // did not look up either: true_color_frame holds the one before.
+        if (true_color_frame)
+            expand_presented_frame(true_color_frame);
         notify_landing();
         read_events();
     } else {
