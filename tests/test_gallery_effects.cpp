@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "core/checkpoint.h"
 #include "core/state.h"
 #include "data/gif.h"
 #include "scenes/gallery.h"
@@ -89,6 +91,68 @@ protected:
     {
         for (int x = 0; x < 640; ++x)
             ASSERT_EQ(frame[row * 640 + x], background_value(column + x, row)) << "row " << row << " x " << x;
+    }
+
+    // Steps with cue 5 at the first and at the tenth, and the clock on by
+    // 3 hundredths a step.
+    void play_steps(int count, int* made)
+    {
+        for (int n = 0; n < count; ++n, ++*made) {
+            if (*made == 0 || *made == 9)
+                music_sync.store(5);
+            demo_clock = static_cast<uint32_t>(*made * 3);
+            step_gallery();
+        }
+    }
+
+    // The buffers as load_gallery leaves them, the melting pair in the
+    // order it allocates them.
+    void load_buffers_again()
+    {
+        for (std::vector<uint8_t>* buffer : {&frame, &target, &current, &front, &back})
+            std::fill(buffer->begin(), buffer->end(), 0);
+        gallery_state.gallery_frame = frame.data();
+        gallery_state.photo_target = target.data();
+        gallery_state.photo_current = current.data();
+        gallery_state.melt_front = front.data();
+        gallery_state.melt_back = back.data();
+        gallery_state.scroll_position = 0;
+        gallery_state.current_slot = -1;
+        gallery_state.previous_slot = -1;
+    }
+
+    // Saved after `steps` steps, restored into buffers loaded again: the
+    // next steps make the frames they would have made.
+    void check_round_trip(int steps)
+    {
+        // Photo 1 bright enough to be still rising after the restore.
+        for (int j = 0; j < photo_bytes; ++j)
+            photo_pixels[1][j] = static_cast<uint8_t>(200 + j % 7);
+        int made = 0;
+        play_steps(steps, &made);
+        ASSERT_EQ(gallery_state.current_slot, 1);
+        StateWriter saved;
+        gallery_scene_state.save(saved);
+        const uint32_t clock_then = demo_clock;
+        const uint8_t sync_then = music_sync.load();
+        std::vector<std::vector<uint8_t>> expected;
+        const int made_then = made;
+        for (int n = 0; n < 3; ++n) {
+            play_steps(1, &made);
+            expected.push_back(frame);
+        }
+
+        load_buffers_again();
+        StateReader reader = state_reader(saved.bytes);
+        ASSERT_TRUE(gallery_scene_state.restore(reader));
+        EXPECT_EQ(reader.at, reader.size);
+        demo_clock = clock_then;  // the shared state's part of a checkpoint
+        music_sync.store(sync_then);
+        made = made_then;
+        for (int n = 0; n < 3; ++n) {
+            play_steps(1, &made);
+            ASSERT_EQ(std::memcmp(frame.data(), expected[n].data(), frame_bytes), 0) << "step " << n;
+        }
     }
 
     std::vector<uint8_t> background_pixels;
@@ -321,6 +385,48 @@ TEST_F(GalleryEffects, ScrollColumnIsHeldAt2215OnceTheClockPasses41Seconds)
         EXPECT_EQ(gallery_state.scroll_position, c.position) << c.clock;
         step_gallery();
         expect_background_row(479, c.position >> 8);
+    }
+}
+
+// Photo 1 rising and photo 0 melting, saved after an odd and after an even
+// number of melt steps: the melting pair comes back in its roles whichever
+// buffer holds which, and the target from the rising slot's picture.
+TEST_F(GalleryEffects, ARestoreAfterAnOddNumberOfMeltStepsStepsOnAsItWould)
+{
+    check_round_trip(14);
+}
+
+TEST_F(GalleryEffects, ARestoreAfterAnEvenNumberOfMeltStepsStepsOnAsItWould)
+{
+    check_round_trip(15);
+}
+
+TEST_F(GalleryEffects, RestoreRefusesSlotsTheCuesCannotHaveLeft)
+{
+    struct Case {
+        const char* what;
+        int32_t current, previous;
+        bool cut_short, fits;
+    };
+    const Case cases[] = {
+        {"before the first cue", -1, -1, false, true},
+        {"photo 3 rising", 3, 2, false, true},
+        {"past the last photo", 13, 12, false, true},
+        {"cut short", 3, 2, true, false},
+        {"below -1", -2, -3, false, false},
+        {"a melt before any rise", -1, 0, false, false},
+        {"a melt two behind", 3, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gallery_state.current_slot = c.current;
+        gallery_state.previous_slot = c.previous;
+        StateWriter saved;
+        gallery_scene_state.save(saved);
+        if (c.cut_short)
+            saved.bytes.pop_back();
+        StateReader reader = state_reader(saved.bytes);
+        EXPECT_EQ(gallery_scene_state.restore(reader), c.fits);
     }
 }
 

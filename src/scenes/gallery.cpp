@@ -256,7 +256,8 @@ bool restore_gallery(StateReader& reader)
     state_get_value(reader, s.previous_slot);
     state_get_value(reader, s.start);
     state_get_value(reader, s.last);
-    if (reader.failed || !slots_fit(s) || !s.gallery_frame || !s.photo_target || !s.photo_current || !s.melt_front || !s.melt_back)
+    if (reader.failed || !slots_fit(s) || !s.gallery_frame || !s.photo_target || !s.photo_current || !s.melt_front ||
+        !s.melt_back)
         return false;
     if (!state_get_buffer(reader, s.gallery_frame, frame_bytes) ||
         !state_get_buffer(reader, s.photo_current, photo_bytes) ||
