@@ -61,6 +61,6 @@ const ShowScene show_scenes[show_scene_count] = {
     {show_scene_names[3], run_rotating_texture, nullptr},
     {show_scene_names[4], run_glyph_tunnel, nullptr},
     {show_scene_names[5], run_object, nullptr},
-    {show_scene_names[6], run_window_scene, nullptr},
+    {show_scene_names[6], run_window_scene, &window_scene_state},
     {show_scene_names[7], run_closing_scroller, nullptr},
 };
