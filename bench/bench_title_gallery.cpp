@@ -76,25 +76,24 @@ struct GalleryBenchState {
     {
         background = {2855 * 480, 480, 2855, background_pixels.data(), nullptr};
         photo = {64000, 200, 320, photo_pixels.data(), nullptr};
-        background_picture = &background;
+        gallery_state.background_picture = &background;
         const int places[2][2] = {{0, 0}, {320, 250}};
         for (int i = 0; i < 2; ++i)
-            gallery_slots[i] = {places[i][0], places[i][1], &photo};
-        gallery_frame = frame.data();
-        photo_target = target.data();
-        photo_current = current.data();
-        melt_front = front.data();
-        melt_back = back.data();
-        current_slot = 1;
-        previous_slot = 0;
-        scroll_position = 0;
+            gallery_state.gallery_slots[i] = {places[i][0], places[i][1], &photo};
+        gallery_state.gallery_frame = frame.data();
+        gallery_state.photo_target = target.data();
+        gallery_state.photo_current = current.data();
+        gallery_state.melt_front = front.data();
+        gallery_state.melt_back = back.data();
+        gallery_state.current_slot = 1;
+        gallery_state.previous_slot = 0;
+        gallery_state.scroll_position = 0;
         music_sync.store(0);
     }
     ~GalleryBenchState()
     {
-        background_picture = nullptr;
-        gallery_slots[0].picture = gallery_slots[1].picture = nullptr;
-        gallery_frame = photo_target = photo_current = melt_front = melt_back = nullptr;
+        // The pictures and buffers were ours.
+        gallery_state = GalleryState();
     }
 };
 
@@ -106,7 +105,7 @@ void BM_gallery_step(benchmark::State& state)
     for (auto _ : state) {
         demo_clock = (demo_clock + 2) % 4000;  // about one step's worth of scrolling
         step_gallery();
-        present_hires_frame(gallery_frame, true_color.data());
+        present_hires_frame(gallery_state.gallery_frame, true_color.data());
     }
     state.SetItemsProcessed(state.iterations());
 }

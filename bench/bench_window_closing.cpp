@@ -31,7 +31,7 @@ void BM_window_scene_step(benchmark::State& state)
         return;
     }
     std::vector<uint8_t> scenery = noise(scenery_texture_size, 1);
-    std::memcpy(scenery_texture, scenery.data(), scenery.size());
+    std::memcpy(window_state.scenery_texture, scenery.data(), scenery.size());
     // A window frame around a transparent pane, as the show's picture has.
     std::vector<uint8_t> window(64000, 255);
     for (int32_t y = 0; y < 200; ++y)
@@ -43,20 +43,20 @@ void BM_window_scene_step(benchmark::State& state)
     picture.width = 320;
     picture.height = 200;
     picture.pixels = window.data();
-    window_picture = &picture;
+    window_state.window_picture = &picture;
     seed_drops();
-    build_warp_table(warp_table, 30);
-    scenery_offset = 80;
-    scenery_step = 2;
-    active_drops = 50;
+    build_warp_table(window_state.warp_table, 30);
+    window_state.scenery_offset = 80;
+    window_state.scenery_step = 2;
+    window_state.active_drops = 50;
     // Warm up into the steady state of 760..798 drops and a filled map.
     for (int32_t i = 0; i < 400; ++i)
         window_scene_step();
     for (auto _ : state) {
         window_scene_step();
-        benchmark::DoNotOptimize(window_frame);
+        benchmark::DoNotOptimize(window_state.window_frame);
     }
-    window_picture = nullptr;
+    window_state.window_picture = nullptr;
     free_window_scene();
 }
 BENCHMARK(BM_window_scene_step)->Unit(benchmark::kMicrosecond);

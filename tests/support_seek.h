@@ -64,7 +64,7 @@ inline void note_frame()
     hash64_stream_free(hash);
     frame.song_frame = music_output_song_frame();
     frame.rendered = music_output_rendered_frames();
-    frame.scene = current_scene_name();
+    frame.scene = frame_on_screen_scene();
     r->frames.push_back(frame);
     if (r->after_frame)
         r->after_frame(r->frames.back());

@@ -105,7 +105,7 @@ TEST(FrameDigest, EachFrameIsListedAndTheShowDigestChainsTheirHashes)
         virtual_clock_advance(s.advance_ms * 48);
         frames.push_back(test_frame(width, height, s.seed));
         times.push_back(platform_clock_peek());
-        frame_digest_record(frames.back().data(), width, height, times.back());
+        frame_digest_record(frames.back().data(), width, height, times.back(), s.scene);
     }
     const int16_t samples[6] = {1, -1, 300, -300, 32767, -32768};
     audio_digest_add(samples, 3);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "core/checkpoint.h"
 #include "core/state.h"
 #include "data/gif.h"
 #include "scenes/gallery.h"
@@ -27,7 +29,7 @@ int added(int frame_value, int photo_value)
 // The gallery's state in memory: a 2855x480 background whose value tells
 // its column and row, eleven 320x200 photos, and the five buffers. The
 // globals point at it while it lives.
-class GalleryState : public ::testing::Test {
+class GalleryEffects : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,42 +39,40 @@ protected:
             for (int column = 0; column < 2855; ++column)
                 background_pixels[row * 2855 + column] = background_value(column, row);
         background = picture_of(background_pixels, 2855, 480);
-        background_picture = &background;
+        gallery_state.background_picture = &background;
         for (int i = 0; i < gallery_slot_count; ++i) {
             photo_pixels[i].assign(photo_bytes, 0);
             for (int j = 0; j < photo_bytes; ++j)
                 photo_pixels[i][j] = static_cast<uint8_t>(20 + i * 10 + j % 7);
             photos[i] = picture_of(photo_pixels[i], 320, 200);
-            gallery_slots[i].picture = &photos[i];
+            gallery_state.gallery_slots[i].picture = &photos[i];
         }
         const int places[gallery_slot_count][2] = {{0, 0},    {320, 250}, {100, 150}, {20, 240},
                                                    {400, 57}, {120, 80},  {320, 200}, {125, 25},
                                                    {200, 126}, {32, 250}, {160, 140}};
         for (int i = 0; i < gallery_slot_count; ++i) {
-            gallery_slots[i].x = places[i][0];
-            gallery_slots[i].y = places[i][1];
+            gallery_state.gallery_slots[i].x = places[i][0];
+            gallery_state.gallery_slots[i].y = places[i][1];
         }
         frame.assign(frame_bytes, 0);
         target.assign(photo_bytes, 0);
         current.assign(photo_bytes, 0);
         front.assign(photo_bytes, 0);
         back.assign(photo_bytes, 0);
-        gallery_frame = frame.data();
-        photo_target = target.data();
-        photo_current = current.data();
-        melt_front = front.data();
-        melt_back = back.data();
-        scroll_position = 0;
-        current_slot = -1;
-        previous_slot = -1;
+        gallery_state.gallery_frame = frame.data();
+        gallery_state.photo_target = target.data();
+        gallery_state.photo_current = current.data();
+        gallery_state.melt_front = front.data();
+        gallery_state.melt_back = back.data();
+        gallery_state.scroll_position = 0;
+        gallery_state.current_slot = -1;
+        gallery_state.previous_slot = -1;
     }
 
     void TearDown() override
     {
-        for (GallerySlot& slot : gallery_slots)
-            slot.picture = nullptr;
-        background_picture = nullptr;
-        gallery_frame = photo_target = photo_current = melt_front = melt_back = nullptr;
+        // The pictures and buffers were the fixture's.
+        gallery_state = GalleryState();
         music_sync.store(0);
     }
 
@@ -93,6 +93,68 @@ protected:
             ASSERT_EQ(frame[row * 640 + x], background_value(column + x, row)) << "row " << row << " x " << x;
     }
 
+    // Steps with cue 5 at the first and at the tenth, and the clock on by
+    // 3 hundredths a step.
+    void play_steps(int count, int* made)
+    {
+        for (int n = 0; n < count; ++n, ++*made) {
+            if (*made == 0 || *made == 9)
+                music_sync.store(5);
+            demo_clock = static_cast<uint32_t>(*made * 3);
+            step_gallery();
+        }
+    }
+
+    // The buffers as load_gallery leaves them, the melting pair in the
+    // order it allocates them.
+    void load_buffers_again()
+    {
+        for (std::vector<uint8_t>* buffer : {&frame, &target, &current, &front, &back})
+            std::fill(buffer->begin(), buffer->end(), 0);
+        gallery_state.gallery_frame = frame.data();
+        gallery_state.photo_target = target.data();
+        gallery_state.photo_current = current.data();
+        gallery_state.melt_front = front.data();
+        gallery_state.melt_back = back.data();
+        gallery_state.scroll_position = 0;
+        gallery_state.current_slot = -1;
+        gallery_state.previous_slot = -1;
+    }
+
+    // Saved after `steps` steps, restored into buffers loaded again: the
+    // next steps make the frames they would have made.
+    void check_round_trip(int steps)
+    {
+        // Photo 1 bright enough to be still rising after the restore.
+        for (int j = 0; j < photo_bytes; ++j)
+            photo_pixels[1][j] = static_cast<uint8_t>(200 + j % 7);
+        int made = 0;
+        play_steps(steps, &made);
+        ASSERT_EQ(gallery_state.current_slot, 1);
+        StateWriter saved;
+        gallery_scene_state.save(saved);
+        const uint32_t clock_then = demo_clock;
+        const uint8_t sync_then = music_sync.load();
+        std::vector<std::vector<uint8_t>> expected;
+        const int made_then = made;
+        for (int n = 0; n < 3; ++n) {
+            play_steps(1, &made);
+            expected.push_back(frame);
+        }
+
+        load_buffers_again();
+        StateReader reader = state_reader(saved.bytes);
+        ASSERT_TRUE(gallery_scene_state.restore(reader));
+        EXPECT_EQ(reader.at, reader.size);
+        demo_clock = clock_then;  // the shared state's part of a checkpoint
+        music_sync.store(sync_then);
+        made = made_then;
+        for (int n = 0; n < 3; ++n) {
+            play_steps(1, &made);
+            ASSERT_EQ(std::memcmp(frame.data(), expected[n].data(), frame_bytes), 0) << "step " << n;
+        }
+    }
+
     std::vector<uint8_t> background_pixels;
     Picture background;
     std::vector<uint8_t> photo_pixels[gallery_slot_count];
@@ -100,7 +162,7 @@ protected:
     std::vector<uint8_t> frame, target, current, front, back;
 };
 
-TEST_F(GalleryState, BackgroundRowsComeFromTheColumnOfThePositionAndStayInsideThePicture)
+TEST_F(GalleryEffects, BackgroundRowsComeFromTheColumnOfThePositionAndStayInsideThePicture)
 {
     draw_gallery_background(161 * 256 + 255);  // the fraction is dropped
     for (int row : {0, 1, 240, 479})
@@ -112,7 +174,7 @@ TEST_F(GalleryState, BackgroundRowsComeFromTheColumnOfThePositionAndStayInsideTh
     expect_background_row(0, 2215);
 }
 
-TEST_F(GalleryState, AddPhotoSaturatesAndRunsPastColumn639IntoTheNextRow)
+TEST_F(GalleryEffects, AddPhotoSaturatesAndRunsPastColumn639IntoTheNextRow)
 {
     std::vector<uint8_t> source(photo_bytes, 0);
     source[0] = 100;
@@ -145,7 +207,7 @@ TEST_F(GalleryState, AddPhotoSaturatesAndRunsPastColumn639IntoTheNextRow)
     EXPECT_EQ(touched, 5);
 }
 
-TEST_F(GalleryState, RaisePhotoStopsOneToSixBelowTheTargetWithinFortyTwoSteps)
+TEST_F(GalleryEffects, RaisePhotoStopsOneToSixBelowTheTargetWithinFortyTwoSteps)
 {
     for (int j = 0; j < photo_bytes; ++j)
         target[j] = static_cast<uint8_t>(j % 256);
@@ -174,7 +236,7 @@ TEST_F(GalleryState, RaisePhotoStopsOneToSixBelowTheTargetWithinFortyTwoSteps)
     EXPECT_EQ(current[63360], 126);  // target 128, the last byte raised
 }
 
-TEST_F(GalleryState, MeltAveragesNeighboursInNineBitsAndKeepsBytesWhereTheAverageIsThreeOrLess)
+TEST_F(GalleryEffects, MeltAveragesNeighboursInNineBitsAndKeepsBytesWhereTheAverageIsThreeOrLess)
 {
     struct Case {
         uint8_t left, right, old_back, expected;
@@ -207,7 +269,7 @@ TEST_F(GalleryState, MeltAveragesNeighboursInNineBitsAndKeepsBytesWhereTheAverag
 
 // Random bytes through many steps, against the rules written as
 // conditional stores, one byte at a time.
-TEST_F(GalleryState, RaiseAndMeltMatchTheByteByByteRules)
+TEST_F(GalleryEffects, RaiseAndMeltMatchTheByteByByteRules)
 {
     uint32_t seed = 99;
     auto draw = [&seed] {
@@ -240,16 +302,16 @@ TEST_F(GalleryState, RaiseAndMeltMatchTheByteByByteRules)
     }
 }
 
-TEST_F(GalleryState, FirstStepDrawsColumnZeroBringsInPhotoZeroAndMarksTheCue)
+TEST_F(GalleryEffects, FirstStepDrawsColumnZeroBringsInPhotoZeroAndMarksTheCue)
 {
     music_sync.store(5);
     demo_clock = 300;
     step_gallery();
-    EXPECT_EQ(current_slot, 0);
-    EXPECT_EQ(previous_slot, -1);
+    EXPECT_EQ(gallery_state.current_slot, 0);
+    EXPECT_EQ(gallery_state.previous_slot, -1);
     EXPECT_EQ(music_sync.load(), 241);
     EXPECT_EQ(target, photo_pixels[0]);
-    EXPECT_EQ(scroll_position, 300 * 138);
+    EXPECT_EQ(gallery_state.scroll_position, 300 * 138);
     // Photo 0 at (0, 0) rose by one step of 6 in rows 1..198; row 0 stays
     // background.
     expect_background_row(0, 0);
@@ -263,25 +325,25 @@ TEST_F(GalleryState, FirstStepDrawsColumnZeroBringsInPhotoZeroAndMarksTheCue)
     // position (column 161), and the photo one step higher.
     demo_clock = 400;
     step_gallery();
-    EXPECT_EQ(current_slot, 0);  // 241 is no cue
-    EXPECT_EQ(scroll_position, 400 * 138);
+    EXPECT_EQ(gallery_state.current_slot, 0);  // 241 is no cue
+    EXPECT_EQ(gallery_state.scroll_position, 400 * 138);
     expect_background_row(0, 161);
     expect_background_row(479, 161);
     EXPECT_EQ(frame[1 * 640 + 5], added(background_value(161 + 5, 1), 12));
 }
 
-TEST_F(GalleryState, CueAfterTheLastPhotoMeltsItThenLeavesTheBackgroundAlone)
+TEST_F(GalleryEffects, CueAfterTheLastPhotoMeltsItThenLeavesTheBackgroundAlone)
 {
-    current_slot = 10;
-    previous_slot = 9;
+    gallery_state.current_slot = 10;
+    gallery_state.previous_slot = 9;
     for (int j = 0; j < photo_bytes; ++j)
         current[j] = static_cast<uint8_t>(j % 5 == 0 ? 60 : 0);
     std::vector<uint8_t> risen = current;
     std::vector<uint8_t> target_before = target;
     music_sync.store(5);
     step_gallery();
-    EXPECT_EQ(current_slot, 11);
-    EXPECT_EQ(previous_slot, 10);
+    EXPECT_EQ(gallery_state.current_slot, 11);
+    EXPECT_EQ(gallery_state.previous_slot, 10);
     EXPECT_EQ(music_sync.load(), 241);
     EXPECT_EQ(target, target_before);  // no photo to bring in
     // Slot 10 at (160, 140) shows the state it had risen to, melting from it.
@@ -289,24 +351,24 @@ TEST_F(GalleryState, CueAfterTheLastPhotoMeltsItThenLeavesTheBackgroundAlone)
     EXPECT_EQ(frame[(140 + 1) * 640 + 160 + 6], background_value(166, 141));
     // The step's melt of that state is what comes next: after the swap,
     // melt_front holds it.
-    EXPECT_EQ(melt_front[326], 27);  // neighbours 60 and 0: 30 - 3
-    EXPECT_EQ(melt_front[325], 60);  // neighbours 0 and 0: kept
+    EXPECT_EQ(gallery_state.melt_front[326], 27);  // neighbours 60 and 0: 30 - 3
+    EXPECT_EQ(gallery_state.melt_front[325], 60);  // neighbours 0 and 0: kept
 
     // A further cue ends the melting: nothing but the background.
     music_sync.store(5);
     step_gallery();
-    EXPECT_EQ(current_slot, 12);
-    EXPECT_EQ(previous_slot, 11);
+    EXPECT_EQ(gallery_state.current_slot, 12);
+    EXPECT_EQ(gallery_state.previous_slot, 11);
     for (int row = 0; row < 480; ++row)
         expect_background_row(row, 0);
     // And the slot counter goes on without drawing anything.
     music_sync.store(5);
     step_gallery();
-    EXPECT_EQ(current_slot, 13);
+    EXPECT_EQ(gallery_state.current_slot, 13);
     expect_background_row(300, 0);
 }
 
-TEST_F(GalleryState, ScrollColumnIsHeldAt2215OnceTheClockPasses41Seconds)
+TEST_F(GalleryEffects, ScrollColumnIsHeldAt2215OnceTheClockPasses41Seconds)
 {
     struct Case {
         uint32_t clock;
@@ -320,9 +382,51 @@ TEST_F(GalleryState, ScrollColumnIsHeldAt2215OnceTheClockPasses41Seconds)
     for (const Case& c : cases) {
         demo_clock = c.clock;
         step_gallery();
-        EXPECT_EQ(scroll_position, c.position) << c.clock;
+        EXPECT_EQ(gallery_state.scroll_position, c.position) << c.clock;
         step_gallery();
         expect_background_row(479, c.position >> 8);
+    }
+}
+
+// Photo 1 rising and photo 0 melting, saved after an odd and after an even
+// number of melt steps: the melting pair comes back in its roles whichever
+// buffer holds which, and the target from the rising slot's picture.
+TEST_F(GalleryEffects, ARestoreAfterAnOddNumberOfMeltStepsStepsOnAsItWould)
+{
+    check_round_trip(14);
+}
+
+TEST_F(GalleryEffects, ARestoreAfterAnEvenNumberOfMeltStepsStepsOnAsItWould)
+{
+    check_round_trip(15);
+}
+
+TEST_F(GalleryEffects, RestoreRefusesSlotsTheCuesCannotHaveLeft)
+{
+    struct Case {
+        const char* what;
+        int32_t current, previous;
+        bool cut_short, fits;
+    };
+    const Case cases[] = {
+        {"before the first cue", -1, -1, false, true},
+        {"photo 3 rising", 3, 2, false, true},
+        {"past the last photo", 13, 12, false, true},
+        {"cut short", 3, 2, true, false},
+        {"below -1", -2, -3, false, false},
+        {"a melt before any rise", -1, 0, false, false},
+        {"a melt two behind", 3, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gallery_state.current_slot = c.current;
+        gallery_state.previous_slot = c.previous;
+        StateWriter saved;
+        gallery_scene_state.save(saved);
+        if (c.cut_short)
+            saved.bytes.pop_back();
+        StateReader reader = state_reader(saved.bytes);
+        EXPECT_EQ(gallery_scene_state.restore(reader), c.fits);
     }
 }
 

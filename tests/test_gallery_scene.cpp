@@ -113,11 +113,12 @@ protected:
 
     static bool released()
     {
-        for (const GallerySlot& slot : gallery_slots)
+        const GalleryState& s = gallery_state;
+        for (const GallerySlot& slot : s.gallery_slots)
             if (slot.picture)
                 return false;
-        return !background_picture && !gallery_frame && !photo_target && !photo_current && !melt_front &&
-               !melt_back;
+        return !s.background_picture && !s.gallery_frame && !s.photo_target && !s.photo_current && !s.melt_front &&
+               !s.melt_back;
     }
 
     static std::vector<uint8_t> background_gif;
@@ -168,8 +169,8 @@ TEST_F(GalleryScene, FadesInStepsThroughCuesAndFadesOutOnCueFourOverSixtyFourFra
         cue_at(1600, 5),
         probe_at(1900,
                  [&] {
-                     slot_at_1900 = current_slot;
-                     previous_at_1900 = previous_slot;
+                     slot_at_1900 = gallery_state.current_slot;
+                     previous_at_1900 = gallery_state.previous_slot;
                  }),
         cue_at(2000, 5),
         cue_at(2600, 4),
@@ -182,8 +183,8 @@ TEST_F(GalleryScene, FadesInStepsThroughCuesAndFadesOutOnCueFourOverSixtyFourFra
     // Photo 0 came at once; the first cue moved to photo 1, the second to 2.
     EXPECT_EQ(slot_at_1900, 1);
     EXPECT_EQ(previous_at_1900, 0);
-    EXPECT_EQ(current_slot, 2);
-    EXPECT_EQ(previous_slot, 1);
+    EXPECT_EQ(gallery_state.current_slot, 2);
+    EXPECT_EQ(gallery_state.previous_slot, 1);
 
     // First frame in the title's colours, then 64 fade-in steps up to white
     // (63 reach it, the 64th changes nothing) ...

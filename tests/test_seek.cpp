@@ -85,4 +85,22 @@ TEST_F(Seek, LandsOnTheFramePresentedJustBeforeACheckpoint)
     check_seek(640, {"one frame back from the frame after a checkpoint", seconds_of(frames[before + 1]), frame_back()});
 }
 
+TEST_F(Seek, LandsBetweenACheckpointAndTheFrameAfterIt)
+{
+    // A target after a checkpoint but before the first frame the resumed
+    // scene presents: the landing shows the frame kept in the checkpoint,
+    // then that first frame.
+    const WholeRun& whole = whole_run(640);
+    Recording through;
+    play(&through, 640, true, 66000);
+    Checkpoint c;
+    ASSERT_TRUE(find_checkpoint_at_or_before(65 * samples_per_second, &c));
+    ASSERT_EQ(c.scene, 2);
+    size_t kept = frame_at(whole.recording.frames, c.samples);
+    ASSERT_LT(kept + 1, whole.recording.frames.size());
+    int64_t ms = static_cast<int64_t>((c.samples + 47) / 48);
+    ASSERT_LT(static_cast<uint64_t>(ms) * 48, whole.recording.frames[kept + 1].samples);
+    check_seek(640, {"between a checkpoint and the frame after it", 70, {SeekKind::to_time, ms, 0}});
+}
+
 }  // namespace

@@ -192,8 +192,8 @@ TEST_F(WindowSceneHeadless, PlaysUntilCue5AndDiscardsAnEarlierOne)
             scenery_shown += shown_pixel(x, y) != colour_255 && shown_pixel(x, y) != colour_7;
     EXPECT_GT(scenery_shown, 300);
     // Everything the scene allocated is gone.
-    EXPECT_EQ(window_frame, nullptr);
-    EXPECT_EQ(window_picture, nullptr);
+    EXPECT_EQ(window_state.window_frame, nullptr);
+    EXPECT_EQ(window_state.window_picture, nullptr);
 }
 
 TEST_F(WindowSceneHeadless, EscapeEndsItWithFalse)
@@ -202,7 +202,7 @@ TEST_F(WindowSceneHeadless, EscapeEndsItWithFalse)
     EXPECT_FALSE(run_window_scene());
     EXPECT_EQ(stop_requested, 1);
     EXPECT_EQ(headless_flip_count(), 1u);  // the pump of the first step saw it
-    EXPECT_EQ(drops, nullptr);
+    EXPECT_EQ(window_state.drops, nullptr);
 }
 
 TEST_F(WindowSceneHeadless, StopBeforeTheLoopShowsNothing)
@@ -233,7 +233,7 @@ TEST_F(LastScenesHeadless, WindowSceneFailsWithTheNameOfAMissingOrSmallPicture)
         EXPECT_EQ(stop_requested, 0);
         EXPECT_NE(std::string(load_failure()).find(c.named), std::string::npos) << load_failure();
         EXPECT_EQ(headless_flip_count(), 0u);
-        EXPECT_EQ(scenery_texture, nullptr);
+        EXPECT_EQ(window_state.scenery_texture, nullptr);
     }
 }
 

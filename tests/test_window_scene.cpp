@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/checkpoint.h"
 #include "core/state.h"
 #include "scenes/window_scene.h"
 
@@ -33,16 +35,16 @@ protected:
         window.width = 320;
         window.height = 200;
         window.pixels = window_pixels.data();
-        window_picture = &window;
+        window_state.window_picture = &window;
         for (int32_t i = 0; i < scenery_texture_size; ++i)
-            scenery_texture[i] = static_cast<uint8_t>(1 + i % 251);
-        scenery_offset = 80;
-        scenery_step = 2;
-        active_drops = 50;
+            window_state.scenery_texture[i] = static_cast<uint8_t>(1 + i % 251);
+        window_state.scenery_offset = 80;
+        window_state.scenery_step = 2;
+        window_state.active_drops = 50;
     }
     void TearDown() override
     {
-        window_picture = nullptr;
+        window_state.window_picture = nullptr;
         free_window_scene();
     }
     std::vector<uint8_t> window_pixels;
@@ -52,7 +54,7 @@ protected:
 TEST_F(WindowBuffers, DropCountAndSceneryOffsetFollowTheirCycles)
 {
     seed_drops();
-    build_warp_table(warp_table, 30);
+    build_warp_table(window_state.warp_table, 30);
     // Expected sequences built from their description: +2 up to 798 then
     // back to 760; the offset swings by 2 and turns after crossing 330/-10.
     int32_t expected_count = 50;
@@ -60,14 +62,14 @@ TEST_F(WindowBuffers, DropCountAndSceneryOffsetFollowTheirCycles)
     int32_t step = 2;
     bool saw_332 = false, saw_minus_12 = false, saw_760_again = false;
     for (int32_t n = 0; n < 460; ++n) {
-        ASSERT_EQ(active_drops, expected_count) << "step " << n;
-        ASSERT_EQ(scenery_offset, expected_offset) << "step " << n;
-        std::vector<Drop> before(drops, drops + window_drop_count);
+        ASSERT_EQ(window_state.active_drops, expected_count) << "step " << n;
+        ASSERT_EQ(window_state.scenery_offset, expected_offset) << "step " << n;
+        std::vector<Drop> before(window_state.drops, window_state.drops + window_drop_count);
         window_scene_step();
         // Exactly the first active_drops drops moved (each falls a row or more).
-        ASSERT_NE(drops[expected_count - 1].position, before[expected_count - 1].position);
-        ASSERT_EQ(drops[expected_count].position, before[expected_count].position);
-        ASSERT_EQ(drops[799].position, before[799].position);
+        ASSERT_NE(window_state.drops[expected_count - 1].position, before[expected_count - 1].position);
+        ASSERT_EQ(window_state.drops[expected_count].position, before[expected_count].position);
+        ASSERT_EQ(window_state.drops[799].position, before[799].position);
 
         saw_332 |= expected_offset == 332;
         saw_minus_12 |= expected_offset == -12;
@@ -85,21 +87,21 @@ TEST_F(WindowBuffers, DropCountAndSceneryOffsetFollowTheirCycles)
 TEST_F(WindowBuffers, OffsetSequenceTurnsAtTheValueThatCrossed)
 {
     // 328, 330, 332, 330: the 332 that crossed is used before the turn.
-    scenery_offset = 328;
-    scenery_step = 2;
+    window_state.scenery_offset = 328;
+    window_state.scenery_step = 2;
     seed_drops();
     std::vector<int32_t> stepped;
     for (int32_t n = 0; n < 4; ++n) {
         window_scene_step();
-        stepped.push_back(scenery_offset);
+        stepped.push_back(window_state.scenery_offset);
     }
     EXPECT_EQ(stepped, (std::vector<int32_t>{330, 332, 330, 328}));
-    scenery_offset = -8;
-    scenery_step = -2;
+    window_state.scenery_offset = -8;
+    window_state.scenery_step = -2;
     stepped.clear();
     for (int32_t n = 0; n < 4; ++n) {
         window_scene_step();
-        stepped.push_back(scenery_offset);
+        stepped.push_back(window_state.scenery_offset);
     }
     EXPECT_EQ(stepped, (std::vector<int32_t>{-10, -12, -10, -8}));
 }
@@ -120,10 +122,10 @@ TEST_F(WindowBuffers, SceneryCopyAtTheEndsOfTheSwingReachesNeighbouringRows)
         {332, 199, 307, 199 * 640 + 639},
     };
     for (const Case& c : cases) {
-        scenery_offset = c.offset;
+        window_state.scenery_offset = c.offset;
         copy_scenery_view();
-        uint8_t expected = c.expected_texture_index < 0 ? 0 : scenery_texture[c.expected_texture_index];
-        EXPECT_EQ(scenery_view[c.row * 320 + c.column], expected)
+        uint8_t expected = c.expected_texture_index < 0 ? 0 : window_state.scenery_texture[c.expected_texture_index];
+        EXPECT_EQ(window_state.scenery_view[c.row * 320 + c.column], expected)
             << "offset " << c.offset << " row " << c.row << " column " << c.column;
     }
 }
@@ -182,11 +184,11 @@ TEST(WindowDrops, FallUsesOnlyItsLow16Bits)
 TEST(WindowDrops, SeedingDrawsThreeNumbersPerDropInOrder)
 {
     std::vector<Drop> seeded(window_drop_count);
-    Drop* saved = drops;
-    drops = seeded.data();
+    Drop* saved = window_state.drops;
+    window_state.drops = seeded.data();
     random_state = 1;
     seed_drops();
-    drops = saved;
+    window_state.drops = saved;
     Lcg lcg{1};
     for (const Drop& d : seeded) {
         uint32_t row = lcg.next() % 180 + 8;
@@ -331,71 +333,169 @@ TEST(WindowWarp, TableAtChosenEntries)
 
 TEST_F(WindowBuffers, WarpLeavesTheFirstBytesAndTheLastRowsAlone)
 {
-    build_warp_table(warp_table, 30);
+    build_warp_table(window_state.warp_table, 30);
     for (int32_t i = 0; i < 64000; ++i)
-        scenery_view[i] = static_cast<uint8_t>(i * 13 + i / 320);
-    std::memset(window_frame, 0xAB, 64000);
+        window_state.scenery_view[i] = static_cast<uint8_t>(i * 13 + i / 320);
+    std::memset(window_state.window_frame, 0xAB, 64000);
     warp_scenery();
     for (int32_t k = 0; k < 10; ++k)
-        EXPECT_EQ(window_frame[k], 0xAB);
-    EXPECT_EQ(window_frame[10], scenery_view[warp_table[10]]);
-    EXPECT_EQ(window_frame[100 * 320 + 80], scenery_view[39731]);
-    EXPECT_EQ(window_frame[57599], scenery_view[warp_table[57599]]);
-    EXPECT_EQ(window_frame[57600], 0xAB);
-    EXPECT_EQ(window_frame[63999], 0xAB);
+        EXPECT_EQ(window_state.window_frame[k], 0xAB);
+    EXPECT_EQ(window_state.window_frame[10], window_state.scenery_view[window_state.warp_table[10]]);
+    EXPECT_EQ(window_state.window_frame[100 * 320 + 80], window_state.scenery_view[39731]);
+    EXPECT_EQ(window_state.window_frame[57599], window_state.scenery_view[window_state.warp_table[57599]]);
+    EXPECT_EQ(window_state.window_frame[57600], 0xAB);
+    EXPECT_EQ(window_state.window_frame[63999], 0xAB);
 }
 
 TEST_F(WindowBuffers, DisplaceReadsFurtherRightAndStaysInsideAtTheEnd)
 {
     for (int32_t i = 0; i < 64000; ++i)
-        window_frame[i] = static_cast<uint8_t>(1 + i % 200);
-    displacement_map[1000] = 7;
-    displacement_map[319] = 3;     // runs into the next row (intended)
-    displacement_map[63999] = 30;  // reads the zero guard past the frame
-    displacement_map[63990] = 9;
+        window_state.window_frame[i] = static_cast<uint8_t>(1 + i % 200);
+    window_state.displacement_map[1000] = 7;
+    window_state.displacement_map[319] = 3;     // runs into the next row (intended)
+    window_state.displacement_map[63999] = 30;  // reads the zero guard past the frame
+    window_state.displacement_map[63990] = 9;
     displace_view();
-    EXPECT_EQ(scenery_view[999], window_frame[999]);
-    EXPECT_EQ(scenery_view[1000], window_frame[1007]);
-    EXPECT_EQ(scenery_view[319], window_frame[322]);
-    EXPECT_EQ(scenery_view[63990], window_frame[63999]);
-    EXPECT_EQ(scenery_view[63999], 0);
+    EXPECT_EQ(window_state.scenery_view[999], window_state.window_frame[999]);
+    EXPECT_EQ(window_state.scenery_view[1000], window_state.window_frame[1007]);
+    EXPECT_EQ(window_state.scenery_view[319], window_state.window_frame[322]);
+    EXPECT_EQ(window_state.scenery_view[63990], window_state.window_frame[63999]);
+    EXPECT_EQ(window_state.scenery_view[63999], 0);
 }
 
 TEST_F(WindowBuffers, OverlayShowsTheSceneryOnlyWhereTheWindowIs255)
 {
     for (int32_t i = 0; i < 64000; ++i)
-        scenery_view[i] = static_cast<uint8_t>(100 + i % 7);
+        window_state.scenery_view[i] = static_cast<uint8_t>(100 + i % 7);
     window_pixels[0] = 0;
     window_pixels[1] = 254;
     window_pixels[2] = 255;
     window_pixels[63999] = 17;
     overlay_window();
-    EXPECT_EQ(window_frame[0], 0);
-    EXPECT_EQ(window_frame[1], 254);
-    EXPECT_EQ(window_frame[2], scenery_view[2]);
-    EXPECT_EQ(window_frame[3], scenery_view[3]);
-    EXPECT_EQ(window_frame[63999], 17);
+    EXPECT_EQ(window_state.window_frame[0], 0);
+    EXPECT_EQ(window_state.window_frame[1], 254);
+    EXPECT_EQ(window_state.window_frame[2], window_state.scenery_view[2]);
+    EXPECT_EQ(window_state.window_frame[3], window_state.scenery_view[3]);
+    EXPECT_EQ(window_state.window_frame[63999], 17);
 }
 
 TEST_F(WindowBuffers, LowerRowsOfTheMapAreRaisedButNeverRelax)
 {
     // A drop in row 180 leaves a trail that stays; one in row 100 fades.
     seed_drops();
-    build_warp_table(warp_table, 30);
-    drops[0].position = 180 * 320 + 50;
-    drops[1].position = 100 * 320 + 50;
-    active_drops = 2;
+    build_warp_table(window_state.warp_table, 30);
+    window_state.drops[0].position = 180 * 320 + 50;
+    window_state.drops[1].position = 100 * 320 + 50;
+    window_state.active_drops = 2;
     window_scene_step();  // both raise their cells once, then fall on
-    EXPECT_EQ(displacement_map[180 * 320 + 50], 3);
-    EXPECT_EQ(displacement_map[179 * 320 + 50], 2);
-    EXPECT_EQ(displacement_map[100 * 320 + 50], 3);
+    EXPECT_EQ(window_state.displacement_map[180 * 320 + 50], 3);
+    EXPECT_EQ(window_state.displacement_map[179 * 320 + 50], 2);
+    EXPECT_EQ(window_state.displacement_map[100 * 320 + 50], 3);
     for (int32_t n = 0; n < 20; ++n) {
-        active_drops = 0;
+        window_state.active_drops = 0;
         window_scene_step();
     }
-    EXPECT_EQ(displacement_map[180 * 320 + 50], 3);
-    EXPECT_EQ(displacement_map[179 * 320 + 50], 2);
-    EXPECT_EQ(displacement_map[100 * 320 + 50], 0);
+    EXPECT_EQ(window_state.displacement_map[180 * 320 + 50], 3);
+    EXPECT_EQ(window_state.displacement_map[179 * 320 + 50], 2);
+    EXPECT_EQ(window_state.displacement_map[100 * 320 + 50], 0);
+}
+
+// The scene as a checkpoint's restore finds it: its buffers allocated and
+// loaded again, the warp built, other drops seeded, the scalars as at a
+// start.
+void reload_window_buffers(Picture* window)
+{
+    window_state.window_picture = nullptr;
+    free_window_scene();
+    ASSERT_TRUE(allocate_window_buffers());
+    window_state.window_picture = window;
+    for (int32_t i = 0; i < scenery_texture_size; ++i)
+        window_state.scenery_texture[i] = static_cast<uint8_t>(1 + i % 251);
+    build_warp_table(window_state.warp_table, 30);
+    seed_drops();
+    window_state.active_drops = 50;
+    window_state.scenery_offset = 80;
+    window_state.scenery_step = 2;
+    window_state.last = 0;
+}
+
+TEST_F(WindowBuffers, StepsAfterARestoreMakeTheFramesTheStepsWouldHaveMade)
+{
+    // Glass with a bar every fifth pixel: in the rows the warp leaves, the
+    // trails shift the bars' colour into the glass, so those rows of the
+    // frame carry something from step to step.
+    for (int32_t j = 0; j < window_frame_size; ++j)
+        window_pixels[j] = j % 5 == 0 ? static_cast<uint8_t>(7 + j % 3) : 255;
+    seed_drops();
+    build_warp_table(window_state.warp_table, 30);
+    // Into the drops' cycle, the swing on its way back, trails everywhere.
+    for (int32_t n = 0; n < 500; ++n)
+        window_scene_step();
+    ASSERT_EQ(window_state.scenery_step, -2);
+    ASSERT_GE(window_state.active_drops, 760);
+    // A trail in row 0, which never relaxes: the first bytes of the view
+    // come from the bar at byte 5 of the last frame.
+    window_state.displacement_map[1] = 4;
+    window_scene_step();
+    window_state.last = 123456;
+    StateWriter saved;
+    window_scene_state.save(saved);
+    const uint32_t random_then = random_state;
+    std::vector<std::vector<uint8_t>> expected;
+    for (int32_t n = 0; n < 3; ++n) {
+        window_scene_step();
+        expected.emplace_back(window_state.window_frame, window_state.window_frame + window_frame_size);
+    }
+
+    reload_window_buffers(&window);
+    StateReader reader = state_reader(saved.bytes);
+    ASSERT_TRUE(window_scene_state.restore(reader));
+    EXPECT_EQ(reader.at, reader.size);
+    EXPECT_EQ(window_state.last, 123456u);
+    random_state = random_then;  // the shared state's part of a checkpoint
+    for (int32_t n = 0; n < 3; ++n) {
+        window_scene_step();
+        ASSERT_EQ(std::memcmp(window_state.window_frame, expected[n].data(), window_frame_size), 0) << "step " << n;
+    }
+}
+
+TEST_F(WindowBuffers, RestoreRefusesAStateTheStepsCannotHaveLeft)
+{
+    seed_drops();
+    build_warp_table(window_state.warp_table, 30);
+    window_scene_step();
+    struct Case {
+        const char* what;
+        void (*spoil)();
+        bool cut_short;
+    };
+    const Case cases[] = {
+        {"as saved", [] {}, false},
+        {"cut short", [] {}, true},
+        {"an odd drop count", [] { window_state.active_drops = 761; }, false},
+        {"more drops than fall", [] { window_state.active_drops = 800; }, false},
+        {"the swing past its turn", [] { window_state.scenery_offset = 334; }, false},
+        {"a swing of 3", [] { window_state.scenery_step = 3; }, false},
+        {"a drop above the trail's rows", [] { window_state.drops[7].position = 100; }, false},
+        {"a drop falling 7 rows", [] { window_state.drops[7].fall = 7 * 320; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WindowState kept = window_state;
+        const Drop kept_drop = window_state.drops[7];
+        c.spoil();
+        StateWriter saved;
+        window_scene_state.save(saved);
+        if (c.cut_short)
+            saved.bytes.pop_back();
+        window_state.active_drops = kept.active_drops;
+        window_state.scenery_offset = kept.scenery_offset;
+        window_state.scenery_step = kept.scenery_step;
+        window_state.drops[7] = kept_drop;
+        StateReader reader = state_reader(saved.bytes);
+        bool fits = std::string(c.what) == "as saved";
+        EXPECT_EQ(window_scene_state.restore(reader), fits);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "core/display.h"
 
+#include <cstdio>
+
 #include "core/frame_digest.h"
 #include "core/frame_times.h"
 #include "core/checkpoint.h"
 #include "core/present.h"
+#include "core/scene_log.h"
 #include "core/seek_control.h"
 #include "core/state.h"
 #include "core/timer.h"
@@ -24,18 +27,28 @@ DisplayOptions display_options;
 bool back_buffer_current = false;
 
 // The rest of a frame that reached the screen.
-void frame_on_screen(const uint32_t* frame)
+// `scene` presented it (a landing between two flips shows a frame of the
+// scene before the one it resumed).
+char scene_on_screen[64] = "-";
+
+void frame_on_screen(const uint32_t* frame, const char* scene = current_scene_name())
 {
-    frame_times_record(true, frame_on_screen_samples());
+    std::snprintf(scene_on_screen, sizeof scene_on_screen, "%s", scene);
+    frame_times_record(true, frame_on_screen_samples(), scene);
     // A frame that only comes on screen at the limit is not part of the show.
     if (!show_time_limit_due())
         frame_digest_record(frame, display_width, display_height,
-                            static_cast<uint32_t>(frame_on_screen_samples() / 48));
+                            static_cast<uint32_t>(frame_on_screen_samples() / 48), scene);
     viewer_frame_shown();
     notify_frame_on_screen();
     platform_yield();
 }
 }  // namespace
+
+const char* frame_on_screen_scene()
+{
+    return scene_on_screen;
+}
 
 void display_frame_changed()
 {
@@ -164,7 +177,7 @@ void show_kept_frame()
     const uint32_t* colors = nullptr;
     const uint8_t* pixels = presented_frame_pixels(&width, &height, &colors);
     viewer_note_frame(pixels, width, height, colors);
-    frame_on_screen(true_color_frame);
+    frame_on_screen(true_color_frame, presented_frame_scene());
     viewer_note_frame(noted, noted_width, noted_height, noted_colors);
 }
 
@@ -260,7 +273,7 @@ void show_true_color_frame(const uint32_t* frame)
     // time has moved on by a refresh as if it had been shown.
     if (!platform_display_frame_due()) {
         note_presented_frame_shown(virtual_clock_samples());
-        frame_times_record(false, virtual_clock_samples());
+        frame_times_record(false, virtual_clock_samples(), current_scene_name());
         viewer_frame_not_shown();
         return;
     }

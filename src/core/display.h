@@ -34,6 +34,9 @@ bool open_display(int32_t width, int32_t height, const char* name, std::string* 
 // changes the frame otherwise calls that first.
 void show_true_color_frame(const uint32_t* frame);
 
+// The scene that presented the frame now on screen.
+const char* frame_on_screen_scene();
+
 // Called when the frame about to be shown differs from the last one handed
 // to show_true_color_frame (present.h notices): it is converted again.
 void display_frame_changed();

@@ -111,14 +111,14 @@ void frame_digest_write_pngs(uint64_t first, uint64_t last)
     digest.png_last = last;
 }
 
-void frame_digest_record(const uint32_t* frame, int32_t width, int32_t height, uint32_t ms)
+void frame_digest_record(const uint32_t* frame, int32_t width, int32_t height, uint32_t ms, const char* scene)
 {
     if (!digest.file)
         return;
     uint64_t hash = hash_true_color_frame(frame, width, height);
     hash64_stream_add_u64(digest.show, hash);
     std::fprintf(digest.file, "%" PRIu64 " %" PRIu32 " %s %016" PRIx64 "\n", digest.frames, ms,
-                 current_scene_name(), hash);
+                 scene, hash);
     if (digest.pngs && digest.frames >= digest.png_first && digest.frames <= digest.png_last)
         write_png_of(frame, width, height);
     digest.width = width;

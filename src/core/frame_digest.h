@@ -32,8 +32,8 @@ bool frame_digest_active();
 void frame_digest_write_pngs(uint64_t first, uint64_t last);
 
 // Called for each frame that is shown, with the show's time (ms) it was
-// shown at.
-void frame_digest_record(const uint32_t* frame, int32_t width, int32_t height, uint32_t ms);
+// shown at and the scene that presented it.
+void frame_digest_record(const uint32_t* frame, int32_t width, int32_t height, uint32_t ms, const char* scene);
 
 struct ShowDigest {
     int32_t width = 0;

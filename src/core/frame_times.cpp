@@ -31,15 +31,15 @@ bool frame_times_active()
     return file != nullptr;
 }
 
-void frame_times_record(bool shown, uint64_t samples)
+void frame_times_record(bool shown, uint64_t samples, const char* scene)
 {
     if (!file)
         return;
     uint64_t boundary_us = samples * 1000000 / virtual_samples_per_second;
     if (shown)
-        std::fprintf(file, "%s %" PRIu64 " %" PRIu64 "\n", current_scene_name(), boundary_us, real_clock_ns() / 1000);
+        std::fprintf(file, "%s %" PRIu64 " %" PRIu64 "\n", scene, boundary_us, real_clock_ns() / 1000);
     else
-        std::fprintf(file, "%s %" PRIu64 " -\n", current_scene_name(), boundary_us);
+        std::fprintf(file, "%s %" PRIu64 " -\n", scene, boundary_us);
 }
 
 bool frame_times_finish(std::string* error)

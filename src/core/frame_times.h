@@ -14,6 +14,6 @@ bool frame_times_active();
 // it was left out: the show's time (samples) of the frame, its refresh
 // boundary (or, for a seek that lands between two flips, the boundary of
 // the frame it shows).
-void frame_times_record(bool shown, uint64_t samples);
+void frame_times_record(bool shown, uint64_t samples, const char* scene);
 // Closes the file; false with a reason when not all of it was written.
 bool frame_times_finish(std::string* error);

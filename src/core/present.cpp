@@ -3,11 +3,13 @@
 #include "core/checkpoint.h"
 #include "core/display.h"
 #include "core/pixel_lookup.h"
+#include "core/scene_log.h"
 #include "core/state.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/state_stream.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +95,7 @@ struct PresentedFrame {
     int32_t width = 0;
     int32_t height = 0;
     uint64_t shown_samples = 0;  // when its flip put it on screen
+    char scene[64] = "-";        // the scene that presented it
     // true_color_frame was cleared after that present (the switch to
     // 320x200 frames): it holds black, not that frame.
     bool cleared_since = false;
@@ -170,6 +173,7 @@ void take_presented_frame()
         std::memcpy(presented.table, color_table, sizeof presented.table);
         presented.width = pending.width;
         presented.height = pending.height;
+        std::snprintf(presented.scene, sizeof presented.scene, "%s", current_scene_name());
         presented.valid = true;
     }
     pending = PendingFrame();
@@ -221,6 +225,11 @@ void expand_presented_frame(uint32_t* true_color)
         expand_frame_with(presented.pixels.data(), true_color, presented.table);
 }
 
+const char* presented_frame_scene()
+{
+    return presented.scene;
+}
+
 const uint8_t* presented_frame_pixels(int32_t* width, int32_t* height, const uint32_t** table)
 {
     if (!presented.valid)
@@ -240,6 +249,7 @@ void save_presentation(StateWriter& writer)
     state_put_value(writer, presented.width);
     state_put_value(writer, presented.height);
     state_put_value(writer, presented.shown_samples);
+    state_put_value(writer, presented.scene);
     state_put_value(writer, presented.table);
     state_put_buffer(writer, presented.pixels.data(), presented.pixels.size());
 }
@@ -256,6 +266,8 @@ bool restore_presentation(StateReader& reader)
         state_get_value(reader, width);
         state_get_value(reader, height);
         state_get_value(reader, presented.shown_samples);
+        state_get_value(reader, presented.scene);
+        presented.scene[sizeof presented.scene - 1] = '\0';
         state_get_value(reader, presented.table);
         if (reader.failed || !((width == 320 && height == 200) || (width == 640 && height == 480)))
             return false;

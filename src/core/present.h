@@ -33,6 +33,8 @@ uint64_t presented_frame_shown_samples();
 void note_true_color_cleared();
 // The kept frame, its size and colours; none before the first present.
 const uint8_t* presented_frame_pixels(int32_t* width, int32_t* height, const uint32_t** table);
+// The scene that presented the kept frame.
+const char* presented_frame_scene();
 // Looks the kept frame up into a true-colour frame as its present did
 // (black where it does not reach; all black when none is kept).
 void expand_presented_frame(uint32_t* true_color);

@@ -523,3 +523,9 @@ bool run_closing_scroller()
     }
     return true;
 }
+
+bool closing_text_passed()
+{
+    const ClosingState& s = closing_state;
+    return s.scroll_height > 0 && s.scroll_steps >= s.scroll_height && s.scroll_rows == 0;
+}

@@ -26,6 +26,8 @@ void step_closing_scroller(uint8_t* frame);
 // tick drive the animation, then draws and presents work_frame until
 // stop_requested. False when set-up failed.
 bool run_closing_scroller();
+// True once the text has passed: the show is over.
+bool closing_text_passed();
 
 // --- the scene's state -------------------------------------------------------
 

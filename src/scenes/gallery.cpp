@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "core/checkpoint.h"
 #include "core/data_folder.h"
 #include "core/error_box.h"
 #include "core/failure.h"
@@ -19,16 +20,7 @@
 #include "core/tick_count.h"
 #include "data/gif.h"
 
-GallerySlot gallery_slots[gallery_slot_count];
-Picture* background_picture = nullptr;
-uint8_t* gallery_frame = nullptr;
-uint8_t* photo_target = nullptr;
-uint8_t* photo_current = nullptr;
-uint8_t* melt_front = nullptr;
-uint8_t* melt_back = nullptr;
-int32_t scroll_position = 0;
-int32_t current_slot = -1;
-int32_t previous_slot = -1;
+GalleryState gallery_state;
 
 namespace {
 
@@ -104,31 +96,34 @@ bool load_photos()
         Picture* picture = load_gif(photo.name, asset_limit(photo));
         if (!picture)
             return false;
-        gallery_slots[i].picture = picture;
+        GallerySlot& slot = gallery_state.gallery_slots[i];
+        slot.picture = picture;
         if (!photo_fits(picture, photo.name))
             return false;
-        gallery_slots[i].x = slot_places[i].x;
-        gallery_slots[i].y = slot_places[i].y;
+        slot.x = slot_places[i].x;
+        slot.y = slot_places[i].y;
     }
     return true;
 }
 
 bool load_background()
 {
-    background_picture = load_gif(gallery_background_asset.name, asset_limit(gallery_background_asset));
-    return background_picture && background_fits(background_picture);
+    Picture*& background = gallery_state.background_picture;
+    background = load_gif(gallery_background_asset.name, asset_limit(gallery_background_asset));
+    return background && background_fits(background);
 }
 
 bool allocate_buffers()
 {
-    if (!allocate(melt_front, photo_bytes) || !allocate(melt_back, photo_bytes) ||
-        !allocate(photo_current, photo_bytes) || !allocate(photo_target, photo_bytes) ||
-        !allocate(gallery_frame, frame_bytes))
+    GalleryState& s = gallery_state;
+    if (!allocate(s.melt_front, photo_bytes) || !allocate(s.melt_back, photo_bytes) ||
+        !allocate(s.photo_current, photo_bytes) || !allocate(s.photo_target, photo_bytes) ||
+        !allocate(s.gallery_frame, frame_bytes))
         return false;
-    std::memset(melt_front, 0, photo_bytes);
-    std::memset(melt_back, 0, photo_bytes);
-    std::memset(photo_current, 0, photo_bytes);
-    std::memset(gallery_frame, 0, frame_bytes);
+    std::memset(s.melt_front, 0, photo_bytes);
+    std::memset(s.melt_back, 0, photo_bytes);
+    std::memset(s.photo_current, 0, photo_bytes);
+    std::memset(s.gallery_frame, 0, frame_bytes);
     return true;
 }
 
@@ -159,13 +154,14 @@ uint32_t hundredths_since(uint32_t start)
 // stored another value meanwhile.
 void advance_slot()
 {
-    previous_slot = current_slot;
-    current_slot = current_slot + 1;
-    std::memcpy(melt_front, photo_current, photo_bytes);
-    std::memcpy(melt_back, photo_current, photo_bytes);
-    if (current_slot <= 10) {
-        std::memcpy(photo_target, gallery_slots[current_slot].picture->pixels, photo_bytes);
-        std::memset(photo_current, 0, photo_bytes);
+    GalleryState& s = gallery_state;
+    s.previous_slot = s.current_slot;
+    s.current_slot = s.current_slot + 1;
+    std::memcpy(s.melt_front, s.photo_current, photo_bytes);
+    std::memcpy(s.melt_back, s.photo_current, photo_bytes);
+    if (s.current_slot <= 10) {
+        std::memcpy(s.photo_target, s.gallery_slots[s.current_slot].picture->pixels, photo_bytes);
+        std::memset(s.photo_current, 0, photo_bytes);
     }
     uint8_t expected = cue_next_photo;
     music_sync.compare_exchange_strong(expected, cue_done_marker);
@@ -185,7 +181,7 @@ void fade_in()
         }
         fade_palette_step(palette_b, palette_a);
         set_palette(palette_b);
-        present_hires_frame(gallery_frame, true_color_frame);
+        present_hires_frame(gallery_state.gallery_frame, true_color_frame);
         last = tick_count();
     }
 }
@@ -196,25 +192,24 @@ void fade_out()
     for (int step = 0; step < 64; ++step) {
         fade_palette_step(palette_a, palette_b);
         set_palette(palette_a);
-        present_hires_frame(gallery_frame, true_color_frame);
+        present_hires_frame(gallery_state.gallery_frame, true_color_frame);
     }
 }
 
 // Steps at least 17 ms apart, a frame on every pass, until cue 4 (faded
 // out) or a stop request (not faded).
-void play_gallery()
+void play_gallery(GalleryState& s)
 {
-    uint32_t start = tick_count();
-    uint32_t last = start;
     if (stop_requested)
         return;
     for (;;) {
-        demo_clock = hundredths_since(start);
-        if (tick_count() - last > 16) {
+        scene_pass_point();
+        demo_clock = hundredths_since(s.start);
+        if (tick_count() - s.last > 16) {
             step_gallery();
-            last = tick_count();
+            s.last = tick_count();
         }
-        present_hires_frame(gallery_frame, true_color_frame);
+        present_hires_frame(s.gallery_frame, true_color_frame);
         if (music_sync.load() == cue_end) {
             fade_out();
             note_scene_end("cue 4");
@@ -225,23 +220,71 @@ void play_gallery()
     }
 }
 
+// The slots as the cues leave them: both -1 before the first, then the
+// melting photo the one before the rising one.
+bool slots_fit(const GalleryState& s)
+{
+    if (s.current_slot == -1)
+        return s.previous_slot == -1;
+    return s.current_slot >= 0 && s.previous_slot == s.current_slot - 1;
+}
+
+// The scene's part of a checkpoint: where the loop stands, the scroll, the
+// slots, the presented frame (shown again by passes that make no step) and
+// the photos' states. The melting pair is written as front, then back, so
+// that a restore puts each in the role it had whichever buffer holds it.
+// The target is not written: it is the rising slot's picture, copied again.
+void save_gallery(StateWriter& writer)
+{
+    const GalleryState& s = gallery_state;
+    state_put_value(writer, s.scroll_position);
+    state_put_value(writer, s.current_slot);
+    state_put_value(writer, s.previous_slot);
+    state_put_value(writer, s.start);
+    state_put_value(writer, s.last);
+    state_put_buffer(writer, s.gallery_frame, frame_bytes);
+    state_put_buffer(writer, s.photo_current, photo_bytes);
+    state_put_buffer(writer, s.melt_front, photo_bytes);
+    state_put_buffer(writer, s.melt_back, photo_bytes);
+}
+
+bool restore_gallery(StateReader& reader)
+{
+    GalleryState& s = gallery_state;
+    state_get_value(reader, s.scroll_position);
+    state_get_value(reader, s.current_slot);
+    state_get_value(reader, s.previous_slot);
+    state_get_value(reader, s.start);
+    state_get_value(reader, s.last);
+    if (reader.failed || !slots_fit(s) || !s.gallery_frame || !s.photo_target || !s.photo_current || !s.melt_front ||
+        !s.melt_back)
+        return false;
+    if (!state_get_buffer(reader, s.gallery_frame, frame_bytes) ||
+        !state_get_buffer(reader, s.photo_current, photo_bytes) ||
+        !state_get_buffer(reader, s.melt_front, photo_bytes) || !state_get_buffer(reader, s.melt_back, photo_bytes))
+        return false;
+    if (is_drawn_slot(s.current_slot))
+        std::memcpy(s.photo_target, s.gallery_slots[s.current_slot].picture->pixels, photo_bytes);
+    return true;
+}
+
 }  // namespace
 
 bool load_gallery()
 {
-    current_slot = -1;
-    previous_slot = -1;
+    gallery_state.current_slot = -1;
+    gallery_state.previous_slot = -1;
     if (!load_photos()) {
         release_gallery();
         return false;
     }
-    scroll_position = 0;
+    gallery_state.scroll_position = 0;
     if (!load_background() || !allocate_buffers()) {
         release_gallery();
         return false;
     }
     std::memset(palette_b, 0, 768);
-    std::memcpy(palette_a, background_picture->palette, 768);
+    std::memcpy(palette_a, gallery_state.background_picture->palette, 768);
     for (int y = 0; y < 480; ++y)
         row_offsets[y] = 640 * y;
     return true;
@@ -249,13 +292,14 @@ bool load_gallery()
 
 void release_gallery()
 {
-    for (GallerySlot& slot : gallery_slots) {
+    GalleryState& s = gallery_state;
+    for (GallerySlot& slot : s.gallery_slots) {
         delete_picture(slot.picture);
         slot.picture = nullptr;
     }
-    delete_picture(background_picture);
-    background_picture = nullptr;
-    for (uint8_t** buffer : {&gallery_frame, &photo_target, &photo_current, &melt_front, &melt_back}) {
+    delete_picture(s.background_picture);
+    s.background_picture = nullptr;
+    for (uint8_t** buffer : {&s.gallery_frame, &s.photo_target, &s.photo_current, &s.melt_front, &s.melt_back}) {
         std::free(*buffer);
         *buffer = nullptr;
     }
@@ -270,21 +314,21 @@ void draw_gallery_background(int32_t position)
         column = 0;
     if (column > gallery_last_column)
         column = gallery_last_column;
-    const uint8_t* source = background_picture->pixels + column;
+    const uint8_t* source = gallery_state.background_picture->pixels + column;
     for (int32_t row = 0; row < 480; ++row)
-        std::memcpy(gallery_frame + row * 640, source + row * gallery_background_stride, 640);
+        std::memcpy(gallery_state.gallery_frame + row * 640, source + row * gallery_background_stride, 640);
 }
 
 void add_photo(int32_t slot, const uint8_t* source)
 {
-    const GallerySlot& place = gallery_slots[slot];
+    const GallerySlot& place = gallery_state.gallery_slots[slot];
     const int32_t width = place.picture->width;
     const int32_t height = place.picture->height;
     for (int32_t r = 0; r < height; ++r) {
         // No clipping: a row that passes column 639 runs on into the next
         // frame row (slot 4), which is intended; every slot stays inside
         // the frame's bytes.
-        uint8_t* row = gallery_frame + (place.y + r) * 640 + place.x;
+        uint8_t* row = gallery_state.gallery_frame + (place.y + r) * 640 + place.x;
         const uint8_t* from = source + r * photo_width;
         assert((place.y + r) * 640 + place.x >= 0 && (place.y + r) * 640 + place.x + width <= frame_bytes);
         for (int32_t c = 0; c < width; ++c) {
@@ -323,21 +367,24 @@ void melt_photo(const uint8_t* front, uint8_t* back)
 
 void step_gallery()
 {
+    GalleryState& s = gallery_state;
     // The background lags one step: it is drawn at the last step's position.
-    draw_gallery_background(scroll_position);
-    scroll_position = scroll_for(demo_clock);
+    draw_gallery_background(s.scroll_position);
+    s.scroll_position = scroll_for(demo_clock);
     if (music_sync.load() == cue_next_photo)
         advance_slot();
-    if (is_drawn_slot(current_slot)) {
-        raise_photo(photo_current, photo_target);
-        add_photo(current_slot, photo_current);
+    if (is_drawn_slot(s.current_slot)) {
+        raise_photo(s.photo_current, s.photo_target);
+        add_photo(s.current_slot, s.photo_current);
     }
-    if (is_drawn_slot(previous_slot)) {
-        melt_photo(melt_front, melt_back);
-        add_photo(previous_slot, melt_front);
-        std::swap(melt_front, melt_back);
+    if (is_drawn_slot(s.previous_slot)) {
+        melt_photo(s.melt_front, s.melt_back);
+        add_photo(s.previous_slot, s.melt_front);
+        std::swap(s.melt_front, s.melt_back);
     }
 }
+
+const SceneState gallery_scene_state = {save_gallery, restore_gallery};
 
 bool run_gallery()
 {
@@ -345,16 +392,21 @@ bool run_gallery()
         show_error_box(2);
         return false;
     }
-    draw_gallery_background(0);
-    // Shown with the colours the title sequence left.
-    present_hires_frame(gallery_frame, true_color_frame);
-    fade_in();
-    std::memset(photo_current, 0, photo_bytes);
-    std::memset(palette_b, 0, 768);  // the black target of the fade-out
-    demo_clock = 0;
-    // The first step brings in photo 0 at once.
-    music_sync.store(cue_next_photo);
-    play_gallery();
+    GalleryState& s = gallery_state;
+    if (!resume_scene()) {
+        draw_gallery_background(0);
+        // Shown with the colours the title sequence left.
+        present_hires_frame(s.gallery_frame, true_color_frame);
+        fade_in();
+        std::memset(s.photo_current, 0, photo_bytes);
+        std::memset(palette_b, 0, 768);  // the black target of the fade-out
+        demo_clock = 0;
+        // The first step brings in photo 0 at once.
+        music_sync.store(cue_next_photo);
+        s.start = tick_count();
+        s.last = s.start;
+    }
+    play_gallery(s);
     release_gallery();
     return !stop_requested;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/checkpoint.h"
 #include "data/show_assets.h"
 
 struct Picture;
@@ -20,17 +21,27 @@ constexpr int gallery_slot_count = gallery_photo_count;
 // The last scroll column whose 640 columns lie inside the background.
 constexpr int32_t gallery_last_column = gallery_background_stride - 640;
 
-// The scene's state, from load_gallery until release_gallery.
-extern GallerySlot gallery_slots[gallery_slot_count];
-extern Picture* background_picture;  // "battle2.gif"; its palette is the scene's
-extern uint8_t* gallery_frame;       // 640x480, presented
-extern uint8_t* photo_target;        // 64000: the rising photo's pixels
-extern uint8_t* photo_current;       // 64000: the rising photo as it is now
-extern uint8_t* melt_front;          // 64000: the melting photo as it is now
-extern uint8_t* melt_back;           // 64000: receives the next melt step
-extern int32_t scroll_position;      // 24.8 fixed point, in columns
-extern int32_t current_slot;         // the rising photo, -1 before the first cue
-extern int32_t previous_slot;        // the melting photo
+// Everything the scene has: what load_gallery loads and allocates (released
+// by release_gallery), the scroll and the slots, and where the stepping loop
+// stands from pass to pass (tests and benchmarks look at it).
+struct GalleryState {
+    GallerySlot gallery_slots[gallery_slot_count];
+    Picture* background_picture = nullptr;  // "battle2.gif"; its palette is the scene's
+    uint8_t* gallery_frame = nullptr;       // 640x480, presented
+    uint8_t* photo_target = nullptr;        // 64000: the rising photo's pixels
+    uint8_t* photo_current = nullptr;       // 64000: the rising photo as it is now
+    uint8_t* melt_front = nullptr;          // 64000: the melting photo as it is now
+    uint8_t* melt_back = nullptr;           // 64000: receives the next melt step
+    int32_t scroll_position = 0;            // 24.8 fixed point, in columns
+    int32_t current_slot = -1;              // the rising photo, -1 before the first cue
+    int32_t previous_slot = -1;             // the melting photo
+    uint32_t start = 0;                     // the tick the stepping loop started at
+    uint32_t last = 0;                      // the tick of the last step
+};
+extern GalleryState gallery_state;
+
+// Its part of a checkpoint (the slots, the scroll and the photos' buffers).
+extern const SceneState gallery_scene_state;
 
 // Plays the scene (loading it first); false when loading failed, with the
 // error box number 2, or when stop_requested was set.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/checkpoint.h"
 #include "core/failure.h"
 #include "core/palette.h"
 #include "core/present.h"
@@ -16,17 +17,7 @@
 #include "core/tick_count.h"
 #include "scenes/scene_pictures.h"
 
-uint8_t* scenery_texture = nullptr;
-uint8_t* scenery_view = nullptr;
-uint8_t* window_frame = nullptr;
-int8_t* displacement_map = nullptr;
-uint16_t* warp_table = nullptr;
-Drop* drops = nullptr;
-Picture* window_picture = nullptr;
-
-uint16_t active_drops = 50;
-int32_t scenery_offset = 80;
-int32_t scenery_step = 2;
+WindowState window_state;
 
 namespace {
 
@@ -37,6 +28,10 @@ constexpr int32_t scenery_guard = 16;
 constexpr int32_t frame_guard = 32;
 // A drop at 63360 raises the cell at 63360 + 640, one past the map.
 constexpr int32_t map_guard = 16;
+// The warp writes window_frame from offset 10 up to row 180; the bytes
+// before and after keep what the last overlay made them.
+constexpr int32_t warp_first = 10;
+constexpr int32_t warp_end = 57600;
 
 constexpr int32_t row_bytes = 320;
 constexpr uint32_t step_interval_ms = 10;  // a step needs more than this
@@ -51,7 +46,7 @@ bool load_scenery()
     Picture* scenery = load_scene_picture(window_scenery_asset);
     if (!scenery)
         return false;
-    std::memcpy(scenery_texture, scenery->pixels, scenery_texture_size);
+    std::memcpy(window_state.scenery_texture, scenery->pixels, scenery_texture_size);
     std::memcpy(palette_a, scenery->palette, 768);
     release_scene_picture(&scenery);
     return true;
@@ -60,8 +55,8 @@ bool load_scenery()
 bool load_window()
 {
     // The overlay reads 64000 of its pixels.
-    window_picture = load_scene_picture(window_frame_asset);
-    return window_picture != nullptr;
+    window_state.window_picture = load_scene_picture(window_frame_asset);
+    return window_state.window_picture != nullptr;
 }
 
 // Raises one cell of the map, capping it at drop_trail_cap.
@@ -76,14 +71,15 @@ inline void raise_cell(int8_t* cell, int32_t raise)
 bool allocate_window_buffers()
 {
     scenery_block = static_cast<uint8_t*>(std::calloc(scenery_texture_size + 2 * scenery_guard, 1));
-    scenery_view = static_cast<uint8_t*>(std::calloc(window_frame_size, 1));
-    window_frame = static_cast<uint8_t*>(std::calloc(window_frame_size + frame_guard, 1));
-    displacement_map = static_cast<int8_t*>(std::calloc(window_frame_size + map_guard, 1));
+    WindowState& s = window_state;
+    s.scenery_view = static_cast<uint8_t*>(std::calloc(window_frame_size, 1));
+    s.window_frame = static_cast<uint8_t*>(std::calloc(window_frame_size + frame_guard, 1));
+    s.displacement_map = static_cast<int8_t*>(std::calloc(window_frame_size + map_guard, 1));
     // Zero-filled: rows 195..199 are never built (and never read).
-    warp_table = static_cast<uint16_t*>(std::calloc(window_frame_size, sizeof(uint16_t)));
-    drops = static_cast<Drop*>(std::calloc(window_drop_count, sizeof(Drop)));
-    scenery_texture = scenery_block ? scenery_block + scenery_guard : nullptr;
-    if (!scenery_block || !scenery_view || !window_frame || !displacement_map || !warp_table || !drops) {
+    s.warp_table = static_cast<uint16_t*>(std::calloc(window_frame_size, sizeof(uint16_t)));
+    s.drops = static_cast<Drop*>(std::calloc(window_drop_count, sizeof(Drop)));
+    s.scenery_texture = scenery_block ? scenery_block + scenery_guard : nullptr;
+    if (!scenery_block || !s.scenery_view || !s.window_frame || !s.displacement_map || !s.warp_table || !s.drops) {
         set_load_failure("the window scene's buffers could not be allocated");
         return false;
     }
@@ -93,19 +89,20 @@ bool allocate_window_buffers()
 void free_window_scene()
 {
     std::free(scenery_block);
-    std::free(scenery_view);
-    std::free(window_frame);
-    std::free(displacement_map);
-    std::free(warp_table);
-    std::free(drops);
+    WindowState& s = window_state;
+    std::free(s.scenery_view);
+    std::free(s.window_frame);
+    std::free(s.displacement_map);
+    std::free(s.warp_table);
+    std::free(s.drops);
     scenery_block = nullptr;
-    scenery_texture = nullptr;
-    scenery_view = nullptr;
-    window_frame = nullptr;
-    displacement_map = nullptr;
-    warp_table = nullptr;
-    drops = nullptr;
-    release_scene_picture(&window_picture);
+    s.scenery_texture = nullptr;
+    s.scenery_view = nullptr;
+    s.window_frame = nullptr;
+    s.displacement_map = nullptr;
+    s.warp_table = nullptr;
+    s.drops = nullptr;
+    release_scene_picture(&s.window_picture);
 }
 
 void seed_drops()
@@ -113,8 +110,9 @@ void seed_drops()
     for (int32_t i = 0; i < window_drop_count; ++i) {
         uint32_t row = next_random() % 180 + 8;
         uint32_t column = next_random() % 320;
-        drops[i].position = static_cast<uint16_t>(row * row_bytes + column);
-        drops[i].fall = static_cast<int32_t>(next_random() % 6 + 1) * row_bytes;
+        Drop& drop = window_state.drops[i];
+        drop.position = static_cast<uint16_t>(row * row_bytes + column);
+        drop.fall = static_cast<int32_t>(next_random() % 6 + 1) * row_bytes;
     }
 }
 
@@ -228,10 +226,11 @@ void move_drop(Drop* drop)
 // (intended); row 0 and row 199 then reach into the zero guards.
 void copy_scenery_view()
 {
-    assert(scenery_offset >= -scenery_guard && scenery_offset <= 640 - 320 + scenery_guard);
+    const WindowState& s = window_state;
+    assert(s.scenery_offset >= -scenery_guard && s.scenery_offset <= 640 - 320 + scenery_guard);
     for (int32_t r = 0; r < 200; ++r) {
-        const uint8_t* source = scenery_texture + r * 640 + scenery_offset;
-        std::memcpy(scenery_view + r * row_bytes, source, row_bytes);
+        const uint8_t* source = s.scenery_texture + r * 640 + s.scenery_offset;
+        std::memcpy(s.scenery_view + r * row_bytes, source, row_bytes);
     }
 }
 
@@ -242,10 +241,10 @@ void copy_scenery_view()
 // pixel would read the pointers again.
 void warp_scenery()
 {
-    uint8_t* frame = window_frame;
-    const uint8_t* view = scenery_view;
-    const uint16_t* table = warp_table;
-    for (int32_t k = 10; k < 57600; ++k)
+    uint8_t* frame = window_state.window_frame;
+    const uint8_t* view = window_state.scenery_view;
+    const uint16_t* table = window_state.warp_table;
+    for (int32_t k = warp_first; k < warp_end; ++k)
         frame[k] = view[table[k]];
 }
 
@@ -253,9 +252,9 @@ void warp_scenery()
 // the last pixels of the frame reach into its zero guard.
 void displace_view()
 {
-    uint8_t* view = scenery_view;
-    const uint8_t* frame = window_frame;
-    const int8_t* map = displacement_map;
+    uint8_t* view = window_state.scenery_view;
+    const uint8_t* frame = window_state.window_frame;
+    const int8_t* map = window_state.displacement_map;
     for (int32_t j = 0; j < window_frame_size; ++j) {
         assert(map[j] >= 0 && map[j] <= drop_trail_cap);
         view[j] = frame[j + map[j]];
@@ -264,9 +263,9 @@ void displace_view()
 
 void overlay_window()
 {
-    const uint8_t* window = window_picture->pixels;
-    uint8_t* frame = window_frame;
-    const uint8_t* view = scenery_view;
+    const uint8_t* window = window_state.window_picture->pixels;
+    uint8_t* frame = window_state.window_frame;
+    const uint8_t* view = window_state.scenery_view;
     // Both bytes are read whatever the window's is: a select of two loads,
     // which vectorises, where a load only under a condition would not.
     for (int32_t j = 0; j < window_frame_size; ++j) {
@@ -278,48 +277,116 @@ void overlay_window()
 
 void window_scene_step()
 {
-    relax_displacement_map(displacement_map);
-    for (int32_t i = 0; i < active_drops; ++i) {
-        raise_drop_trail(displacement_map, drops[i].position);
-        move_drop(&drops[i]);
+    WindowState& s = window_state;
+    relax_displacement_map(s.displacement_map);
+    for (int32_t i = 0; i < s.active_drops; ++i) {
+        raise_drop_trail(s.displacement_map, s.drops[i].position);
+        move_drop(&s.drops[i]);
     }
     copy_scenery_view();
     warp_scenery();
     displace_view();
     overlay_window();
     // 50, 52, ..., 798, then 760 again: drops 798 and 799 never fall.
-    active_drops = static_cast<uint16_t>(active_drops + 2);
-    if (active_drops > 799)
-        active_drops = 760;
+    s.active_drops = static_cast<uint16_t>(s.active_drops + 2);
+    if (s.active_drops > 799)
+        s.active_drops = 760;
     // The value that crossed the bound (332 or -12) is used once (intended).
-    scenery_offset += scenery_step;
-    if (scenery_offset > 330 || scenery_offset < -10)
-        scenery_step = -scenery_step;
+    s.scenery_offset += s.scenery_step;
+    if (s.scenery_offset > 330 || s.scenery_offset < -10)
+        s.scenery_step = -s.scenery_step;
 }
+
+namespace {
+
+bool drops_fit(const WindowState& s)
+{
+    for (int32_t i = 0; i < window_drop_count; ++i) {
+        const Drop& drop = s.drops[i];
+        if (drop.position < 641 || drop.position > 63360 || drop.fall < row_bytes || drop.fall > 6 * row_bytes)
+            return false;
+    }
+    return true;
+}
+
+// The swing and the count as the steps leave them.
+bool scalars_fit(const WindowState& s)
+{
+    return s.active_drops >= 50 && s.active_drops <= 798 && s.active_drops % 2 == 0 && s.scenery_offset >= -12 &&
+           s.scenery_offset <= 332 && (s.scenery_step == 2 || s.scenery_step == -2);
+}
+
+// The scene's part of a checkpoint: the count, the swing, the last step's
+// tick, the drops, their trails and the frame's bytes the warp leaves (the
+// next step's displacement reads them; the rest it writes first). The
+// pictures, the scenery and the warp table are loaded and built again;
+// scenery_view is copied whole from the scenery at every step.
+void save_window(StateWriter& writer)
+{
+    const WindowState& s = window_state;
+    state_put_value(writer, s.active_drops);
+    state_put_value(writer, s.scenery_offset);
+    state_put_value(writer, s.scenery_step);
+    state_put_value(writer, s.last);
+    state_put_buffer(writer, s.drops, sizeof(Drop) * window_drop_count);
+    state_put_buffer(writer, s.displacement_map, window_frame_size);
+    state_put_buffer(writer, s.window_frame, warp_first);
+    state_put_buffer(writer, s.window_frame + warp_end, window_frame_size - warp_end);
+}
+
+bool restore_window(StateReader& reader)
+{
+    WindowState& s = window_state;
+    state_get_value(reader, s.active_drops);
+    state_get_value(reader, s.scenery_offset);
+    state_get_value(reader, s.scenery_step);
+    state_get_value(reader, s.last);
+    if (reader.failed || !scalars_fit(s) || !s.drops || !s.displacement_map || !s.window_frame)
+        return false;
+    return state_get_buffer(reader, s.drops, sizeof(Drop) * window_drop_count) && drops_fit(s) &&
+           state_get_buffer(reader, s.displacement_map, window_frame_size) &&
+           state_get_buffer(reader, s.window_frame, warp_first) &&
+           state_get_buffer(reader, s.window_frame + warp_end, window_frame_size - warp_end);
+}
+
+// What the scene sets before it loads.
+void start_window_scene(WindowState& s)
+{
+    s.last = tick_count();
+    demo_clock = 0;
+    s.scenery_offset = 80;
+    s.scenery_step = 2;
+    s.active_drops = 50;
+    music_sync.store(0);
+}
+
+}  // namespace
+
+const SceneState window_scene_state = {save_window, restore_window};
 
 bool run_window_scene()
 {
-    uint32_t last = tick_count();
-    demo_clock = 0;
-    scenery_offset = 80;
-    scenery_step = 2;
-    active_drops = 50;
-    music_sync.store(0);
+    WindowState& s = window_state;
+    // A seek into the scene has all of this in its checkpoint.
+    if (!resume_armed())
+        start_window_scene(s);
     if (!load_window_scene()) {
         // What was obtained is released too: nothing outlives the scene.
         free_window_scene();
         return false;
     }
-    build_warp_table(warp_table, 30);
-    set_palette(palette_a);
+    build_warp_table(s.warp_table, 30);
+    if (!resume_scene())
+        set_palette(palette_a);
 
     bool cued = false;
     if (!stop_requested) {
         do {
-            if (tick_count() - last > step_interval_ms) {
+            scene_pass_point();
+            if (tick_count() - s.last > step_interval_ms) {
                 window_scene_step();
-                last = tick_count();
-                present_frame(window_frame, true_color_frame);
+                s.last = tick_count();
+                present_frame(s.window_frame, true_color_frame);
             }
             cued = music_sync.load() == end_cue;
         } while (!cued && !stop_requested);

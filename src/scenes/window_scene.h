@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/checkpoint.h"
 #include "data/gif.h"
 #include "data/show_assets.h"
 
@@ -21,19 +22,28 @@ struct Drop {
 constexpr int32_t window_drop_count = 800;
 constexpr int32_t drop_trail_cap = 30;
 
-// The scene's buffers, allocated by allocate_window_buffers and released by
-// free_window_scene; each pointer is the buffer's first byte.
-extern uint8_t* scenery_texture;   // 640x200; 16 zero bytes before and after
-extern uint8_t* scenery_view;      // 320x200
-extern uint8_t* window_frame;      // 320x200, starts zero; 32 zero bytes after
-extern int8_t* displacement_map;   // 320x200 cells 0..30, starts zero; 16 bytes after
-extern uint16_t* warp_table;       // 320x200 offsets into scenery_view
-extern Drop* drops;                // window_drop_count records
-extern Picture* window_picture;    // 320x200, 255 is transparent
+// Everything the scene has: its buffers, allocated by
+// allocate_window_buffers and released by free_window_scene (each pointer
+// is the buffer's first byte), the window picture, and what the steps
+// carry from pass to pass (tests and benchmarks look at it).
+struct WindowState {
+    uint8_t* scenery_texture = nullptr;   // 640x200; 16 zero bytes before and after
+    uint8_t* scenery_view = nullptr;      // 320x200
+    uint8_t* window_frame = nullptr;      // 320x200, starts zero; 32 zero bytes after
+    int8_t* displacement_map = nullptr;   // 320x200 cells 0..30, starts zero; 16 bytes after
+    uint16_t* warp_table = nullptr;       // 320x200 offsets into scenery_view
+    Drop* drops = nullptr;                // window_drop_count records
+    Picture* window_picture = nullptr;    // 320x200, 255 is transparent
+    uint16_t active_drops = 50;
+    int32_t scenery_offset = 80;
+    int32_t scenery_step = 2;
+    uint32_t last = 0;  // the tick of the last step
+};
+extern WindowState window_state;
 
-extern uint16_t active_drops;
-extern int32_t scenery_offset;
-extern int32_t scenery_step;
+// Its part of a checkpoint (the drops, their trails, the frame's rows the
+// warp leaves and the scenery's swing).
+extern const SceneState window_scene_state;
 
 // Loads both pictures, allocates the buffers, sets row_offsets and seeds the
 // drops. False, with the reason in load_failure(), when something is missing.

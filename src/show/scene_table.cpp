@@ -56,11 +56,11 @@ void switch_to_low_resolution()
 
 const ShowScene show_scenes[show_scene_count] = {
     {show_scene_names[0], run_title, &title_scene_state},
-    {show_scene_names[1], run_gallery, nullptr},
+    {show_scene_names[1], run_gallery, &gallery_scene_state},
     {show_scene_names[2], run_tunnel_after_switch, &tunnel_scene_state},
     {show_scene_names[3], run_rotating_texture, &rotating_texture_scene_state},
     {show_scene_names[4], run_glyph_tunnel, &glyph_tunnel_scene_state},
     {show_scene_names[5], run_object, &object_scene_state},
-    {show_scene_names[6], run_window_scene, nullptr},
+    {show_scene_names[6], run_window_scene, &window_scene_state},
     {show_scene_names[7], run_closing_scroller, &closing_scene_state},
 };

@@ -33,6 +33,7 @@
 #include "core/checkpoint.h"
 #include "core/seek_control.h"
 #include "platform/virtual_clock.h"
+#include "scenes/closing_scroller.h"
 #include "show/checkpoint_helper.h"
 #include "show/checkpoint_store.h"
 #include "show/music_glue.h"
@@ -208,7 +209,7 @@ bool run_scene(int index)
     bool result = scene.run();
     if (seek_requested() || resume_failed())
         return false;
-    if (index == show_scene_count - 1 && result && !show_time_limit_reached() && !viewer_quit_requested())
+    if (index == show_scene_count - 1 && result && closing_text_passed())
         end_samples = presented_frame_shown_samples();
     // The closing scene ends at the limit as well as when its text has passed.
     if ((!result || index == show_scene_count - 1) && show_time_limit_reached())

@@ -31,37 +31,38 @@ bool read_rain(int steps, double contrast, RainReading* out, std::string* error)
         *error = "the colour tables cannot be built";
         return false;
     }
-    scenery_offset = 80;
-    scenery_step = 2;
-    active_drops = 50;
+    WindowState& ws = window_state;
+    ws.scenery_offset = 80;
+    ws.scenery_step = 2;
+    ws.active_drops = 50;
     random_state = 1;
     if (!load_window_scene()) {
         *error = std::string("the window scene does not load: ") + load_failure();
         return false;
     }
-    build_warp_table(warp_table, 30);
+    build_warp_table(ws.warp_table, 30);
     for (int i = 1; i < steps; ++i)
         window_scene_step();
     // The last step by its passes, keeping the undisplaced view.
-    relax_displacement_map(displacement_map);
-    for (int32_t i = 0; i < active_drops; ++i) {
-        raise_drop_trail(displacement_map, drops[i].position);
-        move_drop(&drops[i]);
+    relax_displacement_map(ws.displacement_map);
+    for (int32_t i = 0; i < ws.active_drops; ++i) {
+        raise_drop_trail(ws.displacement_map, ws.drops[i].position);
+        move_drop(&ws.drops[i]);
     }
     copy_scenery_view();
     warp_scenery();
-    std::vector<uint8_t> plain(window_frame, window_frame + window_frame_size);
+    std::vector<uint8_t> plain(ws.window_frame, ws.window_frame + window_frame_size);
     displace_view();
     int glass = 0, changed = 0, pane = 0;
     for (int j = 0; j < 57600; ++j) {
-        if (window_picture->pixels[j] != 255)
+        if (ws.window_picture->pixels[j] != 255)
             continue;
         ++pane;
-        if (displacement_map[j] == 0)
+        if (ws.displacement_map[j] == 0)
             continue;
         ++glass;
-        changed += std::fabs(palette_luminance(palette_a, scenery_view[j]) - palette_luminance(palette_a, plain[j])) >=
-                   contrast;
+        double shift = palette_luminance(palette_a, ws.scenery_view[j]) - palette_luminance(palette_a, plain[j]);
+        changed += std::fabs(shift) >= contrast;
     }
     free_window_scene();
     out->trails_shown = glass ? static_cast<double>(changed) / glass : 0.0;
