@@ -181,6 +181,9 @@ void show_kept_frame()
     viewer_note_frame(noted, noted_width, noted_height, noted_colors);
 }
 
+// How far ahead of a landing's time the frames presented are kept.
+constexpr uint64_t landing_keep_samples = 10 * 48000;
+
 // While fast-forwarding: whether this frame is still to be skipped (the
 // flip then only moves the show's time, as a headless flip does).
 bool fast_forward_skips()
@@ -194,7 +197,12 @@ bool fast_forward_skips()
     if (step == LandingStep::land_before && !presented_frame_kept())
         step = LandingStep::land_here;
     if (step == LandingStep::skip) {
-        take_presented_frame();
+        // A landing at a time may show this frame when the next flip passes
+        // its target: kept when that is near, even where frames are not.
+        const LandingTarget& target = landing_target();
+        bool near = (target.kind == LandingTarget::time || target.kind == LandingTarget::after_time) &&
+                    refresh_boundary(next) + landing_keep_samples >= target.samples;
+        take_presented_frame(near);
         // Nothing is drawn, and nobody waits for what is not shown.
         if (!clock_is_virtual())
             clock_run_free();
@@ -211,7 +219,7 @@ bool fast_forward_skips()
     notify_landing();
     if (step == LandingStep::land_before) {
         show_kept_frame();
-        take_presented_frame();
+        take_presented_frame(true);
         // This present's frame is flipped next, from true_color_frame,
         // which now holds the kept one: the fast-forward looked this one
         // up nowhere.
@@ -219,7 +227,7 @@ bool fast_forward_skips()
             expand_presented_frame(true_color_frame);
         read_events();
     } else {
-        take_presented_frame();
+        take_presented_frame(true);
         // The fast-forward looked nothing up: this frame (or, for a frame
         // shown again as it was last made, the one before) is made from
         // the kept copy.

@@ -163,12 +163,12 @@ void present_hires_frame(const uint8_t* frame, uint32_t* true_color)
     present_with(frame, 640, 480, true_color, expand_hires_frame);
 }
 
-void take_presented_frame()
+void take_presented_frame(bool needed)
 {
     if (!pending.pixels)
         return;
     presented.cleared_since = false;
-    if (presented.keep) {
+    if (presented.keep || needed) {
         presented.pixels.assign(pending.pixels, pending.pixels + static_cast<size_t>(pending.width) * pending.height);
         std::memcpy(presented.table, color_table, sizeof presented.table);
         presented.width = pending.width;

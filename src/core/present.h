@@ -22,8 +22,9 @@ void expand_hires_frame(const uint8_t* frame, uint32_t* true_color);
 void keep_presented_frames(bool keep);
 bool presented_frame_kept();
 // Called by the display once the frame handed to the present going on is
-// the frame presented (a landing may first show the one before).
-void take_presented_frame();
+// the frame presented (a landing may first show the one before); it is
+// kept when frames are kept, or when `needed` (a landing is near).
+void take_presented_frame(bool needed = false);
 // Called by the display after the kept frame's flip: the show's time from
 // which it was on screen.
 void note_presented_frame_shown(uint64_t samples);

@@ -1,5 +1,6 @@
 #include "show/checkpoint_helper.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -64,10 +65,16 @@ std::string pack_fingerprint()
 
 // --- the show's end ------------------------------------------------------------
 
+void read_until_the_end();
+
 HelperProcess* helper = nullptr;
 BackgroundTask* reader = nullptr;
+std::atomic<bool> sending{false};
+std::atomic<uint64_t> reached{0};
 
-void read_records(void*)
+// Takes what the helper sends until its end (or a record that makes no
+// sense, which ends it too).
+void read_until_the_end()
 {
     for (;;) {
         Record record;
@@ -84,12 +91,15 @@ void read_records(void*)
             checkpoint.state.resize(static_cast<size_t>(record.size));
             if (!helper_process_read(helper, checkpoint.state.data(), checkpoint.state.size()))
                 return;
+            uint64_t samples = checkpoint.samples;
             keep_checkpoint(std::move(checkpoint));
+            reached = samples;
             break;
         }
         case RecordKind::scene_start:
             if (record.scene < show_scene_count)
                 note_scene_start(static_cast<int>(record.scene), record.samples);
+            reached = record.samples;
             break;
         case RecordKind::show_end:
             note_show_end(record.samples);
@@ -98,6 +108,12 @@ void read_records(void*)
             return;
         }
     }
+}
+
+void read_records(void*)
+{
+    read_until_the_end();
+    sending = false;
 }
 
 // --- the helper's end ----------------------------------------------------------
@@ -146,12 +162,25 @@ void start_checkpoint_helper()
         verbose_log("no checkpoints ahead of the show (%s): seeks forward play the way there", error.c_str());
         return;
     }
+    sending = true;
+    reached = 0;
     reader = background_task_start(read_records, nullptr);
     if (!reader) {
+        sending = false;
         helper_process_stop(helper);
         helper_process_close(helper);
         helper = nullptr;
     }
+}
+
+bool checkpoint_helper_sending()
+{
+    return helper && sending.load();
+}
+
+uint64_t checkpoint_helper_reached()
+{
+    return reached;
 }
 
 void stop_checkpoint_helper()

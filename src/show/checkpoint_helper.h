@@ -16,6 +16,10 @@
 void start_checkpoint_helper();
 // Stops it (the end of a run); harmless when none runs.
 void stop_checkpoint_helper();
+// Whether a helper runs and is still sending, and the show's time it has
+// reached (samples): its checkpoints before that are in the store.
+bool checkpoint_helper_sending();
+uint64_t checkpoint_helper_reached();
 
 // The helper's own run: `args` after the program's name, as
 // start_checkpoint_helper gives them. Returns the exit status.

@@ -95,6 +95,10 @@ void take_checkpoint_if_due()
     int scene = running_scene();
     if (scene < 0 || !show_scenes[scene].state || stop_requested)
         return;
+    // A late start makes its way there with the show's first checkpoint
+    // alone when a helper makes the rest.
+    if (starting_late && checkpoint_count() > 0 && checkpoint_helper_sending())
+        return;
     uint64_t now = virtual_clock_samples();
     if (!checkpoint_due(scene, now))
         return;
@@ -103,17 +107,6 @@ void take_checkpoint_if_due()
     if (checkpoint_sink)
         checkpoint_sink(checkpoint);
     keep_checkpoint(std::move(checkpoint));
-}
-
-// What seeking has work beside the show: the song's timeline, and on
-// screen the copy of the program making checkpoints ahead.
-void start_seeking_helpers()
-{
-    if (!current_settings.record_checkpoints)
-        return;
-    music_output_prepare_seeking();
-    if (!current_settings.headless)
-        start_checkpoint_helper();
 }
 
 // The first frame of a seek's landing is on screen: how long it took.
@@ -156,7 +149,10 @@ void land()
     if (!starting_late)
         return;
     starting_late = false;
-    start_seeking_helpers();
+    if (current_settings.record_checkpoints) {
+        keep_presented_frames(true);
+        music_output_prepare_seeking();
+    }
     const LandingTarget& asked = landing_target();
     if (late_start_listener)
         late_start_listener(asked.kind == LandingTarget::time ? asked.samples : 0);
@@ -284,15 +280,33 @@ LandingTarget resolve(const SeekRequest& request)
     return target;
 }
 
+// A seek waits for the helper when the nearest checkpoint is this far from
+// its target, for this long at most.
+constexpr uint64_t helper_wait_gap_samples = 5 * 48000;
+constexpr uint64_t helper_wait_ms = 3000;
+
 // Sets the show up to carry out a seek: the checkpoint to go back to, and
 // the fast-forward from there to the target. Returns the scene to run from,
 // or -1 when there is nothing to go back to.
 int prepare_seek(const SeekRequest& request)
 {
     LandingTarget target = resolve(request);
-    bool found = target.kind == LandingTarget::scene_start
-                     ? find_checkpoint_before_scene(target.scene, &resume_point)
-                     : find_checkpoint_at_or_before(target.samples, &resume_point);
+    auto find = [&] {
+        return target.kind == LandingTarget::scene_start ? find_checkpoint_before_scene(target.scene, &resume_point)
+                                                         : find_checkpoint_at_or_before(target.samples, &resume_point);
+    };
+    bool found = find();
+    // A helper on its way past the target sends a checkpoint near it soon
+    // (it plays the show in about a second): that is quicker than playing
+    // the way from far back.
+    uint64_t want = target.kind == LandingTarget::scene_start ? scene_start_samples[target.scene].load() : target.samples;
+    uint64_t waited_ms = 0;
+    while (checkpoint_helper_sending() && checkpoint_helper_reached() < want &&
+           (!found || resume_point.samples + helper_wait_gap_samples < want) && waited_ms < helper_wait_ms) {
+        real_time_sleep_ns(10000000);
+        waited_ms += 10;
+        found = find();
+    }
     if (!found) {
         // Before the first checkpoint: the earliest one is the nearest.
         if (!find_checkpoint_at_or_before(UINT64_MAX, &resume_point))
@@ -480,7 +494,6 @@ int run_show(const ShowSettings& settings)
     }
     // Nothing of an earlier run is on screen for this one.
     keep_presented_frames(false);
-    keep_presented_frames(settings.record_checkpoints || starting_late);
     set_pass_point_listener(settings.record_checkpoints ? take_checkpoint_if_due : nullptr);
     choose_size(settings);
     if (build_tables() == 1) {
@@ -513,10 +526,15 @@ int run_show(const ShowSettings& settings)
     if (starting_late && !settings.headless)
         music_output_set_unheard(true);
     start_music();
-    // A late start makes its own way there first: the helpers that work
-    // beside the show start when it has landed.
-    if (!starting_late)
-        start_seeking_helpers();
+    // The copy making checkpoints ahead starts with the show (a late start
+    // then leaves the checkpoints on its way to it; where there is no helper
+    // it keeps them itself); the song's timeline waits for a late start to
+    // land.
+    if (current_settings.record_checkpoints && !current_settings.headless)
+        start_checkpoint_helper();
+    keep_presented_frames(settings.record_checkpoints && !(starting_late && checkpoint_helper_sending()));
+    if (!starting_late && current_settings.record_checkpoints)
+        music_output_prepare_seeking();
     set_show_length_ms(music_module_length_ms(music_module));
 
     bool completed = false;
