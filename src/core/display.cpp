@@ -200,14 +200,20 @@ bool fast_forward_skips()
         show_kept_frame();
         take_presented_frame();
         read_events();
+        // A key read while the frame before is on screen may ask for a seek
+        // (a frame step while paused): it steps from that frame, and this
+        // one is not shown.
+        if (seek_requested())
+            return true;
     } else {
         take_presented_frame();
-        // The fast-forward looked nothing up: this frame (or, for a frame
-        // shown again as it was last made, the one before) is made from
-        // the kept copy.
-        if (true_color_frame && presented_frame_kept())
-            expand_presented_frame(true_color_frame);
     }
+    // The fast-forward looked nothing up, and the frame before may have
+    // just been made into true_color_frame: this frame (or, for a frame
+    // shown again as it was last made, the one before) is made from the
+    // kept copy.
+    if (true_color_frame && presented_frame_kept())
+        expand_presented_frame(true_color_frame);
     return false;
 }
 
