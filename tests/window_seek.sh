@@ -4,6 +4,8 @@
 # viewer would, each key once the one before has taken effect:
 #  - from the start: Right, Shift+Right, Left, Page Down, then P, comma,
 #    F12, period, F12, period, period, F12, Escape;
+#  - from 30 s on (the gallery, whose frames are 640x480): P, comma, F12,
+#    period, F12, Escape;
 #  - from a few seconds before the first refresh of the whole show that
 #    shows no new frame (where a scene gives way to the next): P, Page Down
 #    (paused, onto the next scene's first frame), comma (a landing between
@@ -51,8 +53,8 @@ grep -E '^[0-9]+ [0-9]+ [a-z-]+ [0-9a-f]+$' "$whole" >"$work/whole.frames"
 # play_in_window NAME READY [OPTION...] -- KEY...
 # Plays the show in a window with the options and, once a line of its log
 # matches READY (the show plays), presses the keys in turn:
-# a seek key waits until its landing is on screen, F12 until its screenshot
-# is written, P and the seeks while playing wait a little, Escape until the
+# a seek key waits until its landing is on screen (and while playing a
+# little longer), F12 until its screenshot is written, Escape until the
 # show has ended; "helper" waits until the copy of the program that sends
 # the checkpoints of the whole show is done (without them a seek forward
 # plays the way there: slower, the same frames). Leaves $work/NAME.log
@@ -78,6 +80,7 @@ play_in_window() {
     pids="$pids $show"
     landings=0
     shots=0
+    paused=false
     wait_for 30 window_up
     xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
     wait_for 60 count_at_least 1 "$ready" "$log"
@@ -87,9 +90,10 @@ play_in_window() {
         Right | shift+Right | Left | Next | comma | period)
             xdotool key "$key"
             landings=$((landings + 1))
+            case $key in comma | period) paused=true ;; esac
             wait_for 60 count_at_least "$landings" '] seek: at ' "$log"
-            # Played a little before the next key (nothing plays while paused).
-            sleep 0.5
+            # While playing, the show plays on a little before the next key.
+            "$paused" || sleep 0.5
             ;;
         F12)
             xdotool key "$key"
@@ -97,8 +101,9 @@ play_in_window() {
             wait_for 30 count_at_least "$shots" '^brovanel: screenshot ' "$out"
             ;;
         p)
+            # Nothing to wait for: the keys after it are read after it.
             xdotool key "$key"
-            sleep 0.3
+            if "$paused"; then paused=false; else paused=true; fi
             ;;
         Escape)
             xdotool key "$key"
@@ -321,6 +326,10 @@ rgb_of() {  # rgb_of PNG FILTER OUT
 # --- from the start ----------------------------------------------------------------
 play_in_window start '] start title$' -- helper Right shift+Right Left Next p comma F12 period F12 period period F12 Escape
 check_run start 5 "5 6 8" Right shift+Right Left Next comma period period period
+
+# --- steps in 640x480 frames (the gallery's) ------------------------------------
+play_in_window gallery '] start: at ' --start 30s -- p comma F12 period F12 Escape
+check_run gallery 1 "1 2" comma period
 
 # --- across a refresh without a new frame -----------------------------------------
 # The first refresh of the whole show with no frame of its own: two frames
