@@ -271,23 +271,21 @@ inline size_t expected_landing(const WholeRun& whole, const SeekRun& run, const 
     return first_of_scene(whole, show_scene_names[goal]);
 }
 
-// The seek lands on the whole run's frame, and the frames after it, their
-// times and the music's position are the whole run's. `after` frames are
-// compared (fewer near the end of the show).
-inline void check_seek(int size, const SeekCase& c)
+// The frames from a landing on are the whole run's from its frame `first`
+// on: the picture landed on (and, when asked, the scene it is logged in),
+// then the frames after it, their times and the music's position.
+// `frames_after` frames are compared (fewer near the end of the show).
+inline void expect_landed_on(const WholeRun& whole, const SeekRun& run, size_t first, bool same_scene = true)
 {
-    SCOPED_TRACE(c.what + " at " + std::to_string(size));
-    const WholeRun& whole = whole_run(size);
     const std::vector<ShownFrame>& frames = whole.recording.frames;
-    SeekRun run = play_with_seek(size, c.at_seconds, c.request, c.at_seek);
-    EXPECT_EQ(run.status, 0);
-    size_t first = expected_landing(whole, run, c.request);
     ASSERT_LT(first, frames.size());
     size_t compare = std::min(frames_after, frames.size() - 1 - first);
     ASSERT_GE(run.landed.size(), compare + 1) << "the show did not go on after the seek";
     EXPECT_EQ(run.landed[0].hash, frames[first].hash) << "the frame landed on differs from the whole run's frame "
                                                       << first;
-    EXPECT_EQ(run.landed[0].scene, frames[first].scene);
+    if (same_scene) {
+        EXPECT_EQ(run.landed[0].scene, frames[first].scene);
+    }
     EXPECT_EQ(run.landed[0].song_frame, run.landed[0].samples - (frames[first].samples - frames[first].song_frame))
         << "the song's frame does not follow the show's time";
     for (size_t k = 1; k <= compare; ++k) {
@@ -298,6 +296,17 @@ inline void check_seek(int size, const SeekCase& c)
         ASSERT_EQ(got.song_frame, want.song_frame) << "frame " << k << " after the landing";
         ASSERT_EQ(got.rendered, want.rendered) << "frame " << k << " after the landing";
     }
+}
+
+// The seek lands on the whole run's frame, and the show goes on from there
+// as the whole run does.
+inline void check_seek(int size, const SeekCase& c)
+{
+    SCOPED_TRACE(c.what + " at " + std::to_string(size));
+    const WholeRun& whole = whole_run(size);
+    SeekRun run = play_with_seek(size, c.at_seconds, c.request, c.at_seek);
+    EXPECT_EQ(run.status, 0);
+    expect_landed_on(whole, run, expected_landing(whole, run, c.request));
 }
 
 }  // namespace support_seek

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/data_folder.h"
 #include "scenes/tunnel.h"
@@ -101,6 +102,86 @@ TEST_F(Seek, LandsBetweenACheckpointAndTheFrameAfterIt)
     int64_t ms = static_cast<int64_t>((c.samples + 47) / 48);
     ASSERT_LT(static_cast<uint64_t>(ms) * 48, whole.recording.frames[kept + 1].samples);
     check_seek(640, {"between a checkpoint and the frame after it", 70, {SeekKind::to_time, ms, 0}});
+}
+
+// The frames of the whole run followed by a refresh that shows no frame of
+// its own (where a scene gives way to the next): a target there falls
+// between two flips, and the frame before is on screen over it.
+std::vector<size_t> frames_before_a_refresh_without_one(const std::vector<ShownFrame>& frames)
+{
+    constexpr uint64_t refresh_samples = samples_per_second / 60;
+    std::vector<size_t> found;
+    for (size_t i = 0; i + 1 < frames.size(); ++i)
+        if (frames[i + 1].samples - frames[i].samples > refresh_samples)
+            found.push_back(i);
+    return found;
+}
+
+// A seek asked for at the first frame shown at or after `at_seconds`, and a
+// second asked for while the first frame it lands on is on screen, as a key
+// read then asks for it; the frames from the second landing on.
+SeekRun play_with_seek_on_landing(int size, double at_seconds, const SeekRequest& first, const SeekRequest& second)
+{
+    SeekRun run;
+    Recording r;
+    int asked = 0;
+    r.after_frame = [&](const ShownFrame& frame) {
+        if (asked == 2) {
+            run.landed.push_back(frame);
+            if (run.landed.size() > frames_after)
+                stop_requested = 1;
+        } else if (asked == 1) {
+            asked = 2;
+            run.asked_at = frame_on_screen_samples();
+            request_seek(second);
+        } else if (frame.samples >= static_cast<uint64_t>(at_seconds * samples_per_second)) {
+            asked = 1;
+            request_seek(first);
+        }
+    };
+    run.status = play(&r, size, true);
+    return run;
+}
+
+// Onto a refresh without a frame of its own, the frame before is shown
+// (named after the scene that presented it, though the next one runs by
+// then), and from the next frame on the show goes on as the whole run does; a
+// frame step asked for while it is on screen steps from it.
+TEST_F(Seek, LandsOnARefreshWithoutAFrameOfItsOwn)
+{
+    const WholeRun& whole = whole_run(640);
+    const std::vector<ShownFrame>& frames = whole.recording.frames;
+    const std::vector<size_t> befores = frames_before_a_refresh_without_one(frames);
+    ASSERT_FALSE(befores.empty()) << "every refresh of the show has a frame: nothing falls between two flips";
+    for (size_t before : befores) {
+        ASSERT_GT(before, 0u);
+        // Just after the refresh that has no frame of its own, in whole ms.
+        const SeekRequest between = {SeekKind::to_time,
+                                     static_cast<int64_t>((frames[before].samples + samples_per_second / 60 + 47) / 48), 0};
+        const double asked = seconds_of(frames[before]) - 3;
+        SCOPED_TRACE("between the flips after frame " + std::to_string(before));
+        {
+            SCOPED_TRACE("onto the refresh");
+            SeekRun run = play_with_seek(640, asked, between);
+            EXPECT_EQ(run.status, 0);
+            expect_landed_on(whole, run, before);
+        }
+        const struct {
+            const char* what;
+            SeekRequest request;
+            size_t lands_on;
+        } steps[] = {
+            {"then one frame back", frame_back(), before - 1},
+            {"then one frame on", frame_forward(), before + 1},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            SeekRun run = play_with_seek_on_landing(640, asked, between, step.request);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.asked_at, frames[before].samples) << "the step was not asked on the landing's frame";
+            expect_landed_on(whole, run, step.lands_on);
+        }
+    }
 }
 
 }  // namespace

@@ -220,20 +220,21 @@ bool fast_forward_skips()
     if (step == LandingStep::land_before) {
         show_kept_frame();
         take_presented_frame(true);
-        // This present's frame is flipped next, from true_color_frame,
-        // which now holds the kept one: the fast-forward looked this one
-        // up nowhere.
-        if (true_color_frame && presented_frame_kept())
-            expand_presented_frame(true_color_frame);
         read_events();
+        // A key read while the frame before is on screen may ask for a seek
+        // (a frame step while paused): it steps from that frame, and this
+        // one is not shown.
+        if (seek_requested())
+            return true;
     } else {
         take_presented_frame(true);
-        // The fast-forward looked nothing up: this frame (or, for a frame
-        // shown again as it was last made, the one before) is made from
-        // the kept copy.
-        if (true_color_frame && presented_frame_kept())
-            expand_presented_frame(true_color_frame);
     }
+    // The fast-forward looked nothing up, and the frame before may have
+    // just been made into true_color_frame: this frame (or, for a frame
+    // shown again as it was last made, the one before) is made from the
+    // kept copy.
+    if (true_color_frame && presented_frame_kept())
+        expand_presented_frame(true_color_frame);
     return false;
 }
 
