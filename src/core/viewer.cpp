@@ -30,6 +30,12 @@ struct Viewer {
     std::string fast_forward_goal;
     int fast_forward_goal_number = 0;
     uint64_t progress_last_ms = 0;
+    // A seek's progress comes up only once it has taken this long.
+    uint64_t fast_forward_since_ms = 0;
+    uint64_t progress_delay_ms = 0;
+    // A seek's span of show time (samples), for its bar; to 0: by scenes.
+    uint64_t span_from = 0;
+    uint64_t span_to = 0;
     bool help = false;  // the key help is up (and the show paused for it)
     // The frame being presented, and a copy of the one on screen.
     const uint8_t* presented = nullptr;
@@ -461,8 +467,19 @@ void set_fast_forward(bool on)
 {
     viewer.fast_forward = on;
     viewer.progress_last_ms = 0;
-    if (!on)
+    viewer.fast_forward_since_ms = wall_clock_ms();
+    if (!on) {
         osd_hide_progress();
+        viewer.progress_delay_ms = 0;
+        viewer.span_from = viewer.span_to = 0;
+    }
+}
+
+void set_fast_forward_for_seek(uint64_t from_samples, uint64_t to_samples)
+{
+    viewer.progress_delay_ms = seek_progress_delay_ms;
+    viewer.span_from = from_samples;
+    viewer.span_to = to_samples;
 }
 
 bool fast_forward_active()
@@ -485,7 +502,13 @@ void fast_forward_progress_text(std::string* title, int* permille, std::string* 
     int before = goal > 1 ? goal - 1 : 0;
     int passed = at > 0 ? at - 1 : 0;
     *permille = before > 0 ? (passed > before ? 1000 : passed * 1000 / before) : 0;
-    *title = "Fast-forwarding to " + viewer.fast_forward_goal;
+    if (viewer.span_to > viewer.span_from) {
+        uint64_t now = platform_clock_peek() * uint64_t{48};
+        uint64_t done = now > viewer.span_from ? now - viewer.span_from : 0;
+        uint64_t span = viewer.span_to - viewer.span_from;
+        *permille = done >= span ? 1000 : static_cast<int>(done * 1000 / span);
+    }
+    *title = (viewer.progress_delay_ms ? "Seeking to " : "Fast-forwarding to ") + viewer.fast_forward_goal;
     char now[32], text[160];
     format_time(now, sizeof now, platform_clock_peek());
     const char* scene = current_scene_name();
@@ -501,6 +524,8 @@ void viewer_fast_forward_progress()
     if (!viewer.settings.window)
         return;
     uint64_t now = wall_clock_ms();
+    if (now - viewer.fast_forward_since_ms < viewer.progress_delay_ms)
+        return;
     if (viewer.progress_last_ms != 0 && now - viewer.progress_last_ms < 100)
         return;
     viewer.progress_last_ms = now;

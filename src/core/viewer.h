@@ -89,6 +89,11 @@ bool fast_forward_active();
 // What the progress line names while fast-forwarding, and its number in
 // the show (1 to 8; 0 for the whole show).
 void set_fast_forward_goal(const char* scene, int number = 0);
+// A seek's fast-forward, from and to these show times (samples): its
+// progress comes up only once it has taken seek_progress_delay_ms, and its
+// bar goes by show time. Called after set_fast_forward(true).
+constexpr uint64_t seek_progress_delay_ms = 150;
+void set_fast_forward_for_seek(uint64_t from_samples, uint64_t to_samples);
 // Called by the presentation of a fast-forwarded frame: in a window, the
 // progress bar over a black picture (at most ten times a second).
 void viewer_fast_forward_progress();

@@ -280,6 +280,16 @@ LandingTarget resolve(const SeekRequest& request)
     return target;
 }
 
+// A show time as the progress names it: 2:57.0.
+std::string time_text(uint64_t samples)
+{
+    uint64_t ms = samples / 48;
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%02u.%u", static_cast<unsigned>(ms / 60000),
+                  static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms / 100 % 10));
+    return text;
+}
+
 // A seek waits for the helper when the nearest checkpoint is this far from
 // its target, for this long at most.
 constexpr uint64_t helper_wait_gap_samples = 5 * 48000;
@@ -321,9 +331,12 @@ int prepare_seek(const SeekRequest& request)
     seek_started_ns = seek_requested_at_ns();
     set_scene_log_quiet(true);
     keep_presented_frames(true);
-    set_fast_forward_goal(target.kind == LandingTarget::scene_start ? show_scene_names[target.scene] : "the time",
-                          target.kind == LandingTarget::scene_start ? target.scene + 1 : 0);
+    std::string goal = target.kind == LandingTarget::scene_start ? show_scene_names[target.scene]
+                                                                  : time_text(target.samples);
+    set_fast_forward_goal(goal.c_str(), target.kind == LandingTarget::scene_start ? target.scene + 1 : 0);
     set_fast_forward(true);
+    uint64_t to = target.kind == LandingTarget::scene_start ? scene_start_samples[target.scene].load() : target.samples;
+    set_fast_forward_for_seek(resume_point.samples, to);
     return resume_point.scene;
 }
 
