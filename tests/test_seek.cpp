@@ -51,6 +51,19 @@ TEST_F(Seek, LandsOnTheWholeRunsFrameAndGoesOnAsItDoes)
         check_seek(640, c);
 }
 
+// A key held down asks for seek after seek before the first has landed:
+// they add up, from the target of the one before.
+TEST_F(Seek, SeeksByTimeAskedBeforeTheLastLandedAddUp)
+{
+    const WholeRun& whole = whole_run(640);
+    SeekRun run = play_with_seek(640, 70, by_time(5), [] { request_seek(by_time(5)); });
+    EXPECT_EQ(run.status, 0);
+    expect_landed_on(whole, run, frame_at(whole.recording.frames, run.asked_at + 10 * samples_per_second));
+    run = play_with_seek(640, 70, to_time(100), [] { request_seek(by_time(-30)); });
+    EXPECT_EQ(run.status, 0);
+    expect_landed_on(whole, run, frame_at(whole.recording.frames, 70 * samples_per_second));
+}
+
 TEST_F(Seek, OneFrameBackAtTheFirstFrameStaysThere)
 {
     const WholeRun& whole = whole_run(640);

@@ -1,6 +1,7 @@
 #include "core/seek_control.h"
 
 #include "core/state.h"
+#include "core/viewer.h"
 #include "music/music_output.h"
 #include "platform/clock.h"
 
@@ -17,8 +18,20 @@ bool landed = false;  // a landing whose first frame is not yet on screen
 
 }  // namespace
 
-void request_seek(const SeekRequest& request)
+void request_seek(const SeekRequest& new_request)
 {
+    SeekRequest request = new_request;
+    // Seeks by time asked for before the last one has landed (a key held
+    // down) add up: from its target, not from the frame still on screen.
+    if (request.kind == SeekKind::by_time) {
+        if (requested && pending.kind == SeekKind::by_time) {
+            request.ms += pending.ms;
+        } else if (requested && pending.kind == SeekKind::to_time) {
+            request = {SeekKind::to_time, pending.ms + request.ms, 0};
+        } else if (!requested && fast_forward_active() && target.kind == LandingTarget::time) {
+            request = {SeekKind::to_time, static_cast<int64_t>(target.samples / 48) + request.ms, 0};
+        }
+    }
     pending = request;
     if (requested)
         return;
