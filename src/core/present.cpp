@@ -3,11 +3,13 @@
 #include "core/checkpoint.h"
 #include "core/display.h"
 #include "core/pixel_lookup.h"
+#include "core/seek_control.h"
 #include "core/scene_log.h"
 #include "core/state.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/state_stream.h"
+#include "platform/virtual_clock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -102,6 +104,9 @@ struct PresentedFrame {
 };
 PresentedFrame presented;
 
+// Frames this close to a landing's time are drawn: one of them is shown.
+constexpr uint64_t undrawn_margin_samples = 20 * 48000;
+
 // The frame handed to the present going on, until the display takes it as
 // the frame presented (after it has decided what a landing shows).
 struct PendingFrame {
@@ -177,6 +182,17 @@ void take_presented_frame(bool needed)
         presented.valid = true;
     }
     pending = PendingFrame();
+}
+
+bool frame_may_go_undrawn()
+{
+    if (!fast_forward_active() || presented.keep)
+        return false;
+    const LandingTarget& target = landing_target();
+    if (target.kind != LandingTarget::time && target.kind != LandingTarget::after_time)
+        return false;
+    // A frame made now is presented at the next boundary at the earliest.
+    return virtual_clock_samples() + undrawn_margin_samples < target.samples;
 }
 
 void keep_presented_frames(bool keep)

@@ -39,6 +39,11 @@ const char* presented_frame_scene();
 // Looks the kept frame up into a true-colour frame as its present did
 // (black where it does not reach; all black when none is kept).
 void expand_presented_frame(uint32_t* true_color);
+// While fast-forwarding far from a landing, with no frame kept (no
+// checkpoint wants one): the frame about to be drawn is never shown nor
+// read, so a scene whose frames depend on nothing but its state may leave
+// it undrawn (it still presents, for the time and the ticks).
+bool frame_may_go_undrawn();
 // The next present expands its frame whatever the last one was.
 void forget_expanded_frame();
 

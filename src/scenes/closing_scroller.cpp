@@ -518,7 +518,10 @@ bool run_closing_scroller()
     // to its end).
     while (!stop_requested) {
         scene_pass_point();
-        step_closing_scroller(work_frame);
+        // Each frame is made from the scene's state alone: a fast-forward
+        // far from its landing need not make it.
+        if (!frame_may_go_undrawn())
+            step_closing_scroller(work_frame);
         present_frame(work_frame, true_color_frame);
     }
     return true;
