@@ -245,7 +245,7 @@ TEST(HostileInputs, SecondsCountFromTheStartSceneAndEndTheShowExactly)
     }
     // --help says how the two go together.
     ProgramRun help = run_in(folder, program() + " --help");
-    EXPECT_NE(help.out.find("with --start, S seconds from the start of that scene"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("with --start, S seconds from where it starts (a scene's start, or the time given)"), std::string::npos) << help.out;
 }
 
 // --- 3. the look-up in a full directory ----------------------------------

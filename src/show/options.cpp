@@ -156,8 +156,8 @@ const std::vector<OptionSpec>& option_specs()
              return true;
          }},
         {"--seconds", "S", "end the show after S seconds of show time, exactly, a fade under way or not (exit "
-                           "status 0; a capture is that long); with --start, S seconds from the start of that "
-                           "scene; the show then also plays without its module",
+                           "status 0; a capture is that long); with --start, S seconds from where it starts (a "
+                           "scene's start, or the time given); the show then also plays without its module",
          [](Options* o, const char* v, std::string* e) {
              if (!parse_seconds(v, max_seconds, &o->show.seconds_ms)) {
                  *e = std::string("--seconds takes a positive number of seconds (such as 20 or 2.5) up to ") +
