@@ -38,7 +38,7 @@
 // With BROVANEL_WEB_SHOTS=DIR it keeps screenshots there: the loading bar,
 // the start screen, the OSD, the key help, the end, the timeline, the
 // phone's start screen and control bar, the file:// page.
-// BROVANEL_WEB_CHECKS (names, comma-separated) runs only those checks.
+// BROVANEL_WEB_CHECKS (names between |) runs only those checks.
 // Exits 1 when a check failed; every check runs.
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -54,8 +54,8 @@ function fail(text) {
   failures.push(text);
   console.log("FAIL: " + text);
 }
-// BROVANEL_WEB_CHECKS="timeline,#t= and t=" runs only the checks named.
-const only = process.env.BROVANEL_WEB_CHECKS ? process.env.BROVANEL_WEB_CHECKS.split(",") : null;
+// BROVANEL_WEB_CHECKS="timeline|#t= and t=" runs only the checks named.
+const only = process.env.BROVANEL_WEB_CHECKS ? process.env.BROVANEL_WEB_CHECKS.split("|") : null;
 async function check(name, body) {
   if (only && !only.includes(name)) {
     console.log("(left out: " + name + ")");
@@ -116,6 +116,11 @@ async function endWithEscape(from) {
   await pressKey("Escape", "Escape", 27);
   const end = await waitForConsole(/^brovanel-page: the show ended/, 120000, "the end after Escape", from);
   if (!/status 0$/.test(end)) fail("after Escape: " + end);
+}
+// Brings the control bar up with a tap on the picture, away from the timeline.
+async function tapForTouchBar() {
+  await press("screen", true);
+  await waitFor("!document.getElementById('touchbar').hidden", (v) => v, 30000, "the control bar after a tap");
 }
 const visible = (id) => evaluate(`!document.getElementById(${JSON.stringify(id)}).hidden`);
 const text = (id) => evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
@@ -197,8 +202,11 @@ try {
 
   // --- bad address options, the scene list, feedback, the end, replay ----------------
   const plain = desktopRun(desktopProgram, packDir, ["--seconds", "8"], workDir, "plain");
+  // The first 110 s, for the seeks.
+  let longRun = null;
+  const long = () => longRun || (longRun = desktopRun(desktopProgram, packDir, ["--seconds", "110"], workDir, "long"));
   await check("address options", async () => {
-    await open(base + "index.html?size=800x600&seconds=8&colour=red");
+    await open(base + "index.html?size=800x600&seconds=8&colour=red&t=2:75");
     const problems = await text("problems");
     console.log("start screen says: " + problems);
     if (!(await visible("problems"))) fail("the start screen does not show the bad options");
@@ -206,6 +214,7 @@ try {
       fail("the start screen does not say what size takes");
     if (!/colour=red is left out: the page takes no option colour/.test(problems))
       fail("the start screen does not name the unknown option");
+    if (!/t=2:75 is left out: t "2:75": /.test(problems)) fail("the start screen does not say what is wrong with t=2:75");
     if (/seconds=8/.test(problems)) fail("a good option is named among the bad");
     const scenes = await evaluate("Array.from(document.querySelectorAll('#scenes a')).map(a => a.getAttribute('href'))");
     const desktopScenes = execFileSync(desktopProgram,
@@ -331,7 +340,7 @@ try {
   // after it come at the desktop's ms.
   let copiedAddress = "";
   await check("timeline", async () => {
-    const desk = desktopRun(desktopProgram, packDir, ["--seconds", "110"], workDir, "timeline");
+    const desk = long();
     const byNumber = new Map(desk.frames.map((f) => [f.number, f]));
     await open(base + "index.html?seconds=110");
     const started = await start(() => pressKey("Enter", "Enter", 13));
@@ -403,6 +412,10 @@ try {
     // P: the timeline comes up and stays; the address is the frame on screen's.
     await pressKey("p", "KeyP", 0x50);
     await waitFor(`${up} && !document.getElementById('paused').hidden`, (v) => v, 30000, "the timeline after P");
+    await waitFor(audioState, (s) => s === "suspended", 30000, "the audio context after P");
+    await evaluate(`window.audioStates = [];
+      Module.brovanelAudio.addEventListener("statechange", function() { audioStates.push(Module.brovanelAudio.state); });
+      true`);
     const paused = await onCanvas();
     holdAgainst("paused", paused, desk.frames.find((f) => f.ms === paused.ms));
     await sleep(2500);
@@ -475,6 +488,10 @@ try {
       landedAt.push(`${step.what} ${at.ms}`);
     }
     console.log("the keys landed at: " + landedAt.join(", ") + " ms");
+    // The paused show's seeks reopened the music worker each time, unheard: the audio
+    // context never ran meanwhile.
+    const contextStates = await evaluate("audioStates.join(' ') || 'none'");
+    if (/running/.test(contextStates)) fail(`while paused the seeks let the music be heard: ${contextStates}`);
 
     // Playing: P, then 10 s on the slider and Enter. The first frame after the landing is the
     // desktop's; the worker goes to the song's row; the title ends on its cue at the desktop's ms.
@@ -631,6 +648,44 @@ try {
     await shot("phone-controls.png");
     await press("touch-pause", true);
     await waitFor(audioState, (s) => s === "suspended", 30000, "the audio context after the bar's Pause");
+    // Paused, the timeline is up above the control bar; a finger drags it from 5% to 9%, and
+    // the show lands, still paused, on the desktop's frame where it was let go.
+    await waitFor("document.getElementById('timeline').classList.contains('up')", (v) => v, 30000,
+                  "the timeline on the paused phone");
+    await tapForTouchBar();
+    const bar = await evaluate(`(function() {
+      var r = document.getElementById("timeline-slider").getBoundingClientRect(), y = r.top + r.height / 2;
+      var under = document.elementFromPoint(r.left + r.width / 2, y);
+      return {left: r.left + 7, width: r.width - 14, y: y,
+              onTop: document.getElementById("timeline-slider").contains(under)};
+    })()`);
+    if (!bar.onTop) fail("on the phone the control bar covers the timeline");
+    await evaluate(`window.seeksAsked = []; (function(seek) {
+      window.seekTo = function(ms, final) { seeksAsked.push([ms, final, timeline.landings]); return seek(ms, final); };
+    })(window.seekTo); true`);
+    const finger = (fraction) => [{ x: bar.left + fraction * bar.width, y: bar.y }];
+    await send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: finger(0.05) });
+    for (const fraction of [0.06, 0.07, 0.08, 0.09]) {
+      await send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: finger(fraction) });
+      await sleep(50);
+    }
+    await send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const seeks = await waitFor("seeksAsked", (s) => s.some((seek) => seek[1]), 30000, "the seek where the finger let go");
+    const release = seeks[seeks.length - 1];
+    await waitFor(`timeline.landings > ${release[2]} && timeline.target < 0 && !page.addressDue`, (v) => v, 60000,
+                  "the landing after the finger let go");
+    const shown = await evaluate(`(function() {
+      var c = Module.brovanelFrame.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      var s = ""; for (var i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return {ms: Module.brovanelShownMs, width: c.width, height: c.height, pixels: btoa(s)};
+    })()`);
+    console.log(`phone: the finger asked for ${seeks.map((s) => s[0] + (s[1] ? " (let go)" : "")).join(", ")} ms`);
+    if (!release[1] || seeks.filter((s) => !s[1]).length < 2) fail("on the phone the drag did not seek as it moved and where let go");
+    const expected = long().onScreenAt(release[0]);
+    if (!expected || shown.ms !== expected.ms) fail(`on the phone the drag landed at ${shown.ms} ms, not ${expected && expected.ms}`);
+    sameAsDesktop("a finger on the timeline", { ...shown, pixels: Buffer.from(shown.pixels, "base64") }, long());
+    await shot("phone-timeline.png");
+    await tapForTouchBar();
     await press("touch-pause", true);
     await waitFor(audioState, (s) => s === "running", 30000, "the audio context after the bar's Pause again");
     await press("touch-stop", true);

@@ -1,7 +1,9 @@
 // The audio device in a browser page. The song is rendered away from the
 // page's thread, where the show runs and which may be busy or held up for
 // a while: the page's music worker (music-worker.js) renders a copy of it
-// with the music engine, from the frame the show has reached, and sends
+// with the music engine, from the frame the show has reached (after a seek
+// it goes to the row holding that frame rather than render the song from
+// its start: the show then takes its cues from its own timeline), and sends
 // its blocks straight to an audio worklet that plays them on the browser's
 // audio thread, about three seconds ahead (the page chooses the block size and
 // the lead, and has the worker ready the song's start before the show).
@@ -21,7 +23,8 @@
 // the show each cue whose row has been heard: no timer of its own runs
 // beside the show's own waits.
 // Opening returns once the song's start is heard, so that the show's time
-// starts with the sound.
+// starts with the sound; opened while the show is paused (a seek that lands
+// then) it returns at once and the song is heard when the show plays on.
 #include <emscripten.h>
 
 #include <cstdint>

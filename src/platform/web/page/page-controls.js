@@ -225,8 +225,18 @@ var touchBar = {timer: 0};
 function showTouchBar() {
   var bar = document.getElementById("touchbar");
   bar.hidden = false;
+  placeTimeline();
   clearTimeout(touchBar.timer);
-  touchBar.timer = setTimeout(function() { bar.hidden = true; }, 4000);
+  touchBar.timer = setTimeout(function() {
+    bar.hidden = true;
+    placeTimeline();
+  }, 4000);
+}
+
+// The timeline sits above the control bar while that is up.
+function placeTimeline() {
+  var bar = document.getElementById("touchbar");
+  document.getElementById("timeline").style.bottom = bar.hidden ? "" : bar.offsetHeight + 6 + "px";
 }
 
 function watchTouches() {

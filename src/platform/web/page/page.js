@@ -93,7 +93,7 @@ function checkAddressOptions() {
   queryPairs().forEach(function(pair) {
     var name = pair[0], value = pair[1], problem;
     if (startOptions.indexOf(name) >= 0)
-      problem = checkOption("start", value).replace(/^start/, name);
+      problem = checkOption("start", value).replace(/^start|--start/g, name);
     else if (addressOptions.indexOf(name) >= 0)
       problem = checkOption(name, value);
     else if (testOptions[name])
@@ -113,8 +113,8 @@ function checkAddressOptions() {
     var start = decodeURIComponent(hash[2]);
     var problem = checkOption("start", start);
     if (problem)
-      page.problems.push("#" + hash[1] + "=" + start + " is left out: " + problem.replace(/^start/, "#" + hash[1] + "=") +
-                         ".");
+      page.problems.push("#" + hash[1] + "=" + start + " is left out: " +
+                         problem.replace(/^start|--start/g, "#" + hash[1] + "=") + ".");
     else
       page.options.start = start;
   } else if (location.hash && location.hash !== "#") {
