@@ -52,11 +52,11 @@ struct Viewer {
     // The state last handed to a display that shows it itself.
     bool state_shown = false;
     ViewerState shown_state;
+    std::string shown_scene;
     // The viewer's seeks that have landed, and whether one was asked for
     // since the last landing (a late start's landing is not the viewer's).
     uint32_t landings = 0;
     bool seek_asked = false;
-    std::string shown_scene;
     // The on-screen message about frames not shown counts from here.
     uint64_t not_shown_message_base = 0;
     // Frames left out in the last second of show time, for the message.

@@ -136,9 +136,9 @@ function refreshTimeline() {
   box.classList.toggle("up", up);
   if (!timeline.shown)
     return;
-  // With the program's timeline down (the page keeps it up while focused),
-  // the time of the frame on the canvas.
-  var now = programUp ? timeline.shown.now : Module.brovanelShownMs || 0;
+  // The time of the frame on the canvas (the program's timeline tells it
+  // only when what it would draw changes).
+  var now = Module.brovanelShownMs !== undefined ? Module.brovanelShownMs : timeline.shown.now;
   var held = timeline.dragging || timeline.editing;
   showTimelineAt(timeline.shown, held ? timeline.value : timeline.target >= 0 ? timeline.target : now);
 }
@@ -151,9 +151,9 @@ function onTimeline(shown) {
   refreshTimeline();
 }
 
-// Each frame put on the canvas: a slider the page keeps up follows it.
+// Each frame put on the canvas: the slider, when up, follows it.
 function onTimelineFrame() {
-  if (timeline.shown && document.activeElement === timelineSlider() && !(feedback.osd && feedback.osd.timeline))
+  if (timeline.shown && document.getElementById("timeline").classList.contains("up"))
     refreshTimeline();
 }
 

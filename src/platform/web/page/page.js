@@ -309,6 +309,7 @@ function startShow() {
   ++page.runs;
   page.startMs = performance.now();
   Module.brovanelFlips = 0;
+  Module.brovanelShownMs = Module.brovanelShownSamples = undefined;
   var worklet = startAudio();
   document.getElementById("start").hidden = true;
   document.getElementById("end").hidden = true;
