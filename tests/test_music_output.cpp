@@ -10,6 +10,7 @@
 #include "core/timer.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "platform/state_stream.h"
 #include "platform/virtual_clock.h"
 #include "music/cue_renderer.h"
 #include "music/music.h"
@@ -249,16 +250,19 @@ TEST(MusicOutput, ADeviceThatRendersAheadGetsEachCueWhenItsRowIsHeard)
 struct SongDevice {
     std::vector<uint8_t> module;
     uint64_t from = 0;
+    SongStart start;
     AudioCueCallback cue = nullptr;
     int volume = -1;
     int opens = 0;
+    bool paused = false;  // as last told
 };
 SongDevice song_device;
 
-bool fake_open_song(const uint8_t* module, size_t size, uint64_t from, AudioCueCallback cue, std::string*)
+bool fake_open_song(const uint8_t* module, size_t size, const SongStart& start, AudioCueCallback cue, std::string*)
 {
     song_device.module.assign(module, module + size);
-    song_device.from = from;
+    song_device.from = start.from_frame;
+    song_device.start = start;
     song_device.cue = cue;
     ++song_device.opens;
     return true;
@@ -269,11 +273,17 @@ void fake_set_volume(int percent)
     song_device.volume = percent;
 }
 
+void fake_pause(bool paused)
+{
+    song_device.paused = paused;
+}
+
 AudioDeviceBackend own_copy_device()
 {
     AudioDeviceBackend device = fake_device;
     device.open_song = fake_open_song;
     device.set_volume = fake_set_volume;
+    device.pause = fake_pause;
     return device;
 }
 
@@ -369,8 +379,11 @@ TEST(MusicOutput, AtTheEndOfAFastForwardADeviceWithItsOwnCopyStartsWhereTheSongS
     clock_hand_over_to_real();
     ASSERT_EQ(song_device.opens, 1);
     // At the song's frame of the time reached (the show's renderer has
-    // rendered on to the end of its 5 ms chunk).
+    // rendered on to the end of its 5 ms chunk), rendered from the song's
+    // start: a late start's cues are the device's.
     EXPECT_EQ(song_device.from, 1000u);
+    EXPECT_FALSE(song_device.start.at_row);
+    EXPECT_FALSE(song_device.start.paused);
     const uint64_t start = virtual_clock_samples();
     song_device.cue(5760, 0x22);
     show_time_to(start, 5760 - song_device.from - 1);
@@ -540,6 +553,113 @@ TEST(MusicOutput, AfterAFastForwardTheDevicesCuesGoOutAtTheHeadlessShowTimes)
                     << "the device does not hear the song from the frame the show had reached";
             }
         }
+    }
+}
+
+// After a seek the cues come from the song's timeline: a device with its own
+// copy is given the row that holds the frame it starts at (the page's worker
+// goes there rather than render the song from its start), and whether the
+// show is paused (it is then not to be heard). The cues it sends are not the
+// show's: the timeline's go out at the headless show times.
+TEST(MusicOutput, AfterASeekADeviceWithItsOwnCopyIsGivenTheRowAndItsCuesAreNotTheShows)
+{
+    const std::vector<uint8_t> bytes = mid_chunk_cues();
+    ASSERT_FALSE(bytes.empty());
+    const uint64_t song_start = 100, end = song_start + 6 * 5538;
+    // The headless show times of the four cues.
+    const HandedOver headless = play_handing_over(Listener::headless, bytes, song_start, 0, 1, end);
+    ASSERT_EQ(headless.cues.size(), 4u);
+    struct Case {
+        const char* what;
+        uint64_t checkpoint, target;  // song frames
+        int row;                      // the row holding the target
+        bool paused;
+    };
+    const Case cases[] = {
+        {"forward into row 2", 1000, 2 * 5538 + 700, 2, false},
+        {"back into row 1, from a checkpoint in row 0", 1000, 5538 + 1, 1, false},
+        {"onto row 3's first frame, paused", 5538 + 300, 3 * 5538, 3, true},
+    };
+    const AudioDeviceBackend own = own_copy_device();
+    // A frame at a time, as the headless run above.
+    auto step_to = [](uint64_t until) {
+        while (virtual_clock_samples() < until)
+            virtual_clock_advance(1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard_cues().clear();
+        song_device = SongDevice();
+        music_output_set_unheard(false);
+        clock_use_virtual(60);
+        platform_use_audio_device(&own);
+        virtual_clock_advance(song_start);
+        std::string load_warning;
+        MusicModule* module = music_load_module(write_temp_file("seek_cues.s3m", bytes).c_str(), &load_warning);
+        ASSERT_NE(module, nullptr);
+        uint32_t handle = music_play_module(module);
+        music_set_sync_callback(handle, record_cue);
+        music_output_prepare_seeking();
+        // Played past the checkpoint, then put back there and on to the target.
+        virtual_clock_advance(c.checkpoint);
+        StateWriter checkpoint;
+        music_output_save(checkpoint);
+        virtual_clock_advance(4 * 5538);
+        music_output_begin_seek();
+        heard_cues().clear();
+        virtual_clock_set(song_start + c.checkpoint);
+        StateReader reader = state_reader(checkpoint.bytes);
+        ASSERT_TRUE(music_output_restore(reader, virtual_clock_samples()));
+        step_to(song_start + c.target);
+        music_output_set_paused(c.paused);
+        ASSERT_TRUE(music_output_land());
+        music_output_hand_over_to_real();
+        clock_hand_over_to_real();
+        ASSERT_EQ(song_device.opens, 1);
+        EXPECT_EQ(song_device.from, c.target);
+        EXPECT_TRUE(song_device.start.at_row);
+        EXPECT_EQ(song_device.start.order, 0);
+        EXPECT_EQ(song_device.start.row, c.row);
+        EXPECT_EQ(song_device.start.row_start, static_cast<uint64_t>(c.row) * 5538);
+        EXPECT_EQ(song_device.start.paused, c.paused);
+        EXPECT_EQ(song_device.paused, c.paused);
+        music_output_set_paused(false);
+        EXPECT_FALSE(song_device.paused);
+        // The device, gone to that row as the page's worker goes, hands over
+        // the cues it finds, and a stray one besides: none is the show's.
+        std::string error;
+        CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::loop, &error);
+        ASSERT_NE(renderer, nullptr) << error;
+        RowPass row;
+        row.order = song_device.start.order;
+        row.row = song_device.start.row;
+        row.start = song_device.start.row_start;
+        ASSERT_TRUE(cue_renderer_seek(renderer, row, song_device.from));
+        std::vector<int16_t> samples(2 * (end - song_start - c.target));
+        cue_renderer_render(renderer, samples.data(), end - song_start - c.target);
+        CueEvent event;
+        while (cue_renderer_take(renderer, UINT64_MAX, &event))
+            song_device.cue(event.frame, static_cast<uint8_t>(event.value + 0x40));
+        cue_renderer_close(renderer);
+        song_device.cue(c.target + 1, 0x7F);
+        step_to(end);
+        // The rows after the checkpoint (those before the target went out
+        // as the show went there), each once, at the headless show time.
+        std::vector<HeardCue> expected;
+        for (const HeardCue& cue : headless.cues)
+            if (cue.at > song_start + c.checkpoint)
+                expected.push_back(cue);
+        ASSERT_EQ(heard_cues().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(heard_cues()[i].value, expected[i].value) << "cue " << i;
+            EXPECT_EQ(heard_cues()[i].at, expected[i].at) << "cue " << i;
+        }
+        music_stop_module(handle);
+        music_free_module(module);
+        music_output_end_seeking();
+        music_close();
+        platform_use_audio_device(nullptr);
+        clock_use_virtual(60);
     }
 }
 

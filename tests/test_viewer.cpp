@@ -15,6 +15,7 @@
 #include "core/display.h"
 #include "core/frame_times.h"
 #include "core/present.h"
+#include "core/seek_control.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "core/viewer.h"
@@ -654,12 +655,13 @@ struct Shown {
     int volume;
     bool muted;
     std::string scene;
+    uint32_t landings;
 };
 std::vector<Shown> states_shown;
 
 void record_state(const ViewerState& state)
 {
-    states_shown.push_back({state.paused, state.volume, state.muted, state.scene});
+    states_shown.push_back({state.paused, state.volume, state.muted, state.scene, state.landings});
 }
 
 TEST(Viewer, ADisplayThatShowsFeedbackGetsEachChangeOfStateOnce)
@@ -710,6 +712,25 @@ TEST(Viewer, ADisplayThatShowsFeedbackGetsEachChangeOfStateOnce)
     ASSERT_GE(states_shown.size(), before + 2);
     EXPECT_TRUE(states_shown[before].paused);
     EXPECT_FALSE(states_shown.back().paused);
+    // A landing the viewer did not ask for (a late start's) is not told;
+    // each of the viewer's seeks is, once, as it lands (a page's address
+    // follows it).
+    before = states_shown.size();
+    viewer_seek_landed();
+    EXPECT_EQ(states_shown.size(), before) << "a late start's landing";
+    for (uint32_t landing = 1; landing <= 2; ++landing) {
+        viewer_act(landing == 1 ? ViewerAction::seek_forward : ViewerAction::seek_back);
+        SeekRequest taken;
+        ASSERT_TRUE(take_seek_request(&taken));
+        stop_requested = 0;
+        before = states_shown.size();
+        viewer_seek_landed();
+        ASSERT_EQ(states_shown.size(), before + 1) << "landing " << landing;
+        EXPECT_EQ(states_shown.back().landings, landing);
+        viewer_seek_landed();
+        present_frame(frame.data(), true_color.data());
+        EXPECT_EQ(states_shown.size(), before + 1) << "a landing is told once";
+    }
     platform_display_close();
     platform_use_display_backend(headless_display_backend());
 }

@@ -168,7 +168,7 @@ void show_kept_frame()
     note_frame_on_screen(presented_frame_shown_samples());
     if (!convert_into_back_buffer(true_color_frame))
         return;
-    platform_display_show_now();
+    platform_display_show_now(presented_frame_shown_samples());
     // F12 saves this frame, with its colours, until the next is shown.
     int noted_width = 0, noted_height = 0;
     const uint32_t* noted_colors = nullptr;

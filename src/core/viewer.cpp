@@ -59,6 +59,10 @@ struct Viewer {
     bool state_shown = false;
     ViewerState shown_state;
     std::string shown_scene;
+    // The viewer's seeks that have landed, and whether one was asked for
+    // since the last landing (a late start's landing is not the viewer's).
+    uint32_t landings = 0;
+    bool seek_asked = false;
     // The on-screen message about frames not shown counts from here.
     uint64_t not_shown_message_base = 0;
     // Frames left out in the last second of show time, for the message.
@@ -126,6 +130,7 @@ void seek(SeekKind kind, int64_t ms = 0, int count = 0)
     request.ms = ms;
     request.count = count;
     request_seek(request);
+    viewer.seek_asked = true;
     show_timeline();
 }
 
@@ -234,8 +239,10 @@ void show_state_if_changed()
     state.volume = viewer.volume;
     state.muted = viewer.muted;
     state.scene = current_scene_name();
+    state.landings = viewer.landings;
     if (viewer.state_shown && state.paused == viewer.shown_state.paused && state.volume == viewer.shown_state.volume &&
-        state.muted == viewer.shown_state.muted && viewer.shown_scene == state.scene)
+        state.muted == viewer.shown_state.muted && viewer.shown_scene == state.scene &&
+        state.landings == viewer.shown_state.landings)
         return;
     viewer.state_shown = true;
     viewer.shown_state = state;
@@ -346,6 +353,11 @@ void viewer_pointer_moved()
 
 void viewer_seek_landed()
 {
+    if (viewer.seek_asked) {
+        viewer.seek_asked = false;
+        ++viewer.landings;
+        show_state_if_changed();
+    }
     if (osd_timeline_shown(wall_clock_ms()))
         show_timeline();
 }

@@ -62,7 +62,9 @@ constexpr int64_t viewer_seek_short_ms = 5000;
 constexpr int64_t viewer_seek_long_ms = 30000;
 // The mouse moved over the window: the timeline comes up for a while.
 void viewer_pointer_moved();
-// A seek has landed: a timeline that is up shows what the show knows now.
+// A seek has landed: a timeline that is up shows what the show knows now,
+// and, when it was one of the viewer's seeks (not a late start), a display
+// that shows the viewer's state is told (its count of landings goes up).
 void viewer_seek_landed();
 // A press or drag on the timeline at `ms` of show time.
 void viewer_timeline_seek(uint32_t ms);

@@ -202,6 +202,29 @@ void device_cue(uint64_t song_frame, uint8_t value)
     ready.push_back(event);
 }
 
+// Where a device with its own copy starts the song. After a seek the cues
+// come from the song's timeline: the device need only be at the right
+// place, so it is given the row that holds its first frame to go to. None
+// otherwise (a late start's hand-over: the device renders the song from its
+// start, as the show's renderer did).
+SongStart song_start_for_device(uint64_t from)
+{
+    SongStart start;
+    start.from_frame = from;
+    start.paused = playback.paused.load();
+    RowPass pass;
+    if (!seek_state.cues_from_timeline || !seek_state.timeline)
+        return start;
+    cue_timeline_reach(seek_state.timeline, from);
+    if (!cue_timeline_row_at(seek_state.timeline, from, &pass))
+        return start;
+    start.at_row = true;
+    start.order = pass.order;
+    start.row = pass.row;
+    start.row_start = pass.start;
+    return start;
+}
+
 // Opens the device on the song from where `renderer` stands.
 bool open_device(const AudioDeviceBackend* device, std::string* error)
 {
@@ -211,7 +234,8 @@ bool open_device(const AudioDeviceBackend* device, std::string* error)
         *error = "the device plays the module file itself, and none was given";
         return false;
     }
-    if (!device->open_song(playback.module, playback.module_size, device_start_frame, device_cue, error))
+    if (!device->open_song(playback.module, playback.module_size, song_start_for_device(device_start_frame),
+                           device_cue, error))
         return false;
     if (device->set_volume)
         device->set_volume(volume_percent.load());

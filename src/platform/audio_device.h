@@ -16,6 +16,23 @@ using AudioHeardCallback = void (*)(uint64_t frame);
 // A cue of the song: the song's frame at which its row starts, and its
 // value.
 using AudioCueCallback = void (*)(uint64_t song_frame, uint8_t value);
+// Where a device with its own copy of the song starts it.
+struct SongStart {
+    uint64_t from_frame = 0;  // the song frame heard first
+    // After a seek (when the cues come from the song's timeline and only
+    // the place matters) the row that holds from_frame: its order, its row
+    // in the pattern and the song frame it starts at. The device goes to
+    // that row and on to from_frame (see cue_renderer_seek) instead of
+    // rendering the song from its start, as it does without it (the
+    // hand-over of a late start), exactly as the show's renderer did.
+    bool at_row = false;
+    int order = 0;
+    int row = 0;
+    uint64_t row_start = 0;
+    // The show is paused (a seek that lands while paused): nothing is heard
+    // until pause(false), and opening returns at once.
+    bool paused = false;
+};
 
 struct AudioDeviceBackend {
     // Opens a 48 kHz stereo device that pulls from `render`; false with a
@@ -33,12 +50,12 @@ struct AudioDeviceBackend {
     // A device that plays the song from a copy of its own, rendered away
     // from the show's thread (a browser page's music worker), opens with
     // this instead of `open`: it gets the module file's bytes (the caller's,
-    // kept while it plays) and the song frame to start from, renders the
+    // kept while it plays) and where to start (SongStart), renders the
     // song exactly as the cue renderer does, and calls `cue` on the show's
     // thread for each cue from there on once its row is heard. It returns
     // once the song's start is heard (or a while later with the song still
     // silent), so that the show's time starts with the sound.
-    bool (*open_song)(const uint8_t* module, size_t size, uint64_t from_frame, AudioCueCallback cue,
+    bool (*open_song)(const uint8_t* module, size_t size, const SongStart& start, AudioCueCallback cue,
                       std::string* error) = nullptr;
     // Sets the volume, in percent, at once (a device that renders far
     // ahead); without it the samples are scaled as they are rendered.

@@ -118,12 +118,12 @@ void platform_display_redraw()
         current()->redraw();
 }
 
-void platform_display_show_now()
+void platform_display_show_now(uint64_t shown_samples)
 {
     if (!display_open)
         return;
     if (current()->show_now)
-        current()->show_now();
+        current()->show_now(shown_samples);
     else
         current()->redraw();
 }

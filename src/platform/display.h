@@ -102,6 +102,7 @@ struct ViewerState {
     int volume = 100;        // percent
     bool muted = false;
     const char* scene = "";  // the scene playing; "" between scenes
+    uint32_t landings = 0;   // the viewer's seeks that have landed so far in this run
 };
 
 struct DisplayBackend {
@@ -147,8 +148,9 @@ struct DisplayBackend {
     bool (*flip_unchanged)() = nullptr;
     // Optional: shows the back buffer now, without waiting for a refresh or
     // moving the show's time (a seek that lands between two flips shows the
-    // frame on screen at its target). Without it, redraw does.
-    void (*show_now)() = nullptr;
+    // frame on screen at its target, which was presented at `shown_samples`
+    // of show time, before now). Without it, redraw does.
+    void (*show_now)(uint64_t shown_samples) = nullptr;
 };
 
 // Called once at start-up by main; the headless backend is the default.
@@ -177,8 +179,9 @@ bool platform_message_box(const char* caption, const char* text);
 void platform_display_close();
 void platform_display_redraw();
 // Shows the back buffer at once: no refresh is waited for and the show's
-// time does not move (backend's show_now, or redraw).
-void platform_display_show_now();
+// time does not move (backend's show_now, or redraw). It holds the frame
+// presented at `shown_samples` of show time.
+void platform_display_show_now(uint64_t shown_samples);
 bool platform_display_toggle_fullscreen();
 // The viewer's A and I keys: the picture's aspect and whole-factor scaling
 // from the next redraw on; false when the backend cannot change them.

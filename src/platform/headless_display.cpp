@@ -150,7 +150,7 @@ void headless_flip()
     draw_osd();
 }
 
-void headless_show_now()
+void headless_show_now(uint64_t)
 {
     display.front = display.back;
     ++display.flips;

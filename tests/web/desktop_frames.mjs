@@ -3,6 +3,7 @@
 // ms, scene, hash), and PNGs of its frames written as they are wanted.
 //   const run = desktopRun(PROGRAM, PACK_DIR, ["--seconds", "16"], DIR, "desktop");
 //   run.frameAt(10000)   // {ms, number, name, width, height, rgb} or null
+//   run.onScreenAt(10000) // the frame on screen at that show time: {number, ms, scene}
 //   differingPixels(rgba, 4, width, height, run.frameAt(ms))
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -81,12 +82,23 @@ export function desktopRun(program, packDir, args, dir, name) {
   const log = run.stderr;
   fs.writeFileSync(path.join(dir, name + ".log"), log);
   const frames = fs.readFileSync(base, "utf8").split("\n")
-    .map((line) => /^(\d+) (\d+) \S+ [0-9a-f]+$/.exec(line)).filter(Boolean)
-    .map((m) => ({ number: Number(m[1]), ms: Number(m[2]) }));
+    .map((line) => /^(\d+) (\d+) (\S+) [0-9a-f]+$/.exec(line)).filter(Boolean)
+    .map((m) => ({ number: Number(m[1]), ms: Number(m[2]), scene: m[3] }));
   const pictures = new Map();
   return {
     frames,
     log: log.toString(),
+    // A frame of whole ms `ms` came on screen at a sample from ms x 48 to
+    // ms x 48 + 47; at 60 Hz (800 samples a frame) on the first of them only
+    // when that is a whole number of frames.
+    onScreenAt(ms) {
+      let last = null;
+      for (const frame of frames) {
+        if (frame.ms < ms || (frame.ms === ms && (frame.ms * 48) % 800 === 0)) last = frame;
+        else break;
+      }
+      return last;
+    },
     frameAt(ms) {
       const frame = frames.find((f) => f.ms === ms);
       if (!frame) return null;

@@ -14,6 +14,17 @@
 //   again: its canvas is the desktop's frame of the same show time;
 // - #scene=tunnel starts at the tunnel: its first frame is the desktop's
 //   --start tunnel first frame, pixel for pixel;
+// - the timeline: a slider named "Show time" whose value text names the
+//   time, the length and the scene, up when the mouse moves and down when it
+//   stands still, up while paused; a drag with the mouse, the slider's keys
+//   and the seeking keys on the picture (., ',', Left, Shift+Right, Ctrl+Left,
+//   Page Up, Page Down, Ctrl+Right, Home) each land, paused, on the desktop's
+//   frame of the landed time, pixel for pixel, with the address's #t= that
+//   frame's time; a seek while playing shows the desktop's frame first, the
+//   music worker goes to the song's row and the title ends on its cue at the
+//   desktop's ms;
+// - #t=, ?t=TIME and ?t=SCENE+SECONDS (the address copied after the drag
+//   among them) start on the desktop's --start first frame;
 // - start=rotating-texture: every scene starts and ends at the ms of the
 //   desktop's headless --start rotating-texture run;
 // - a hidden tab pauses the show and its music, and shown again it plays on;
@@ -25,8 +36,9 @@
 //   service worker's copy;
 // - opened from file://, the page says how to serve it.
 // With BROVANEL_WEB_SHOTS=DIR it keeps screenshots there: the loading bar,
-// the start screen, the OSD, the key help, the end, the phone's start
-// screen and control bar, the file:// page.
+// the start screen, the OSD, the key help, the end, the timeline, the
+// phone's start screen and control bar, the file:// page.
+// BROVANEL_WEB_CHECKS (names between |) runs only those checks.
 // Exits 1 when a check failed; every check runs.
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -42,7 +54,13 @@ function fail(text) {
   failures.push(text);
   console.log("FAIL: " + text);
 }
+// BROVANEL_WEB_CHECKS="timeline|#t= and t=" runs only the checks named.
+const only = process.env.BROVANEL_WEB_CHECKS ? process.env.BROVANEL_WEB_CHECKS.split("|") : null;
 async function check(name, body) {
+  if (only && !only.includes(name)) {
+    console.log("(left out: " + name + ")");
+    return;
+  }
   try {
     await body();
   } catch (error) {
@@ -98,6 +116,11 @@ async function endWithEscape(from) {
   await pressKey("Escape", "Escape", 27);
   const end = await waitForConsole(/^brovanel-page: the show ended/, 120000, "the end after Escape", from);
   if (!/status 0$/.test(end)) fail("after Escape: " + end);
+}
+// Brings the control bar up with a tap on the picture, away from the timeline.
+async function tapForTouchBar() {
+  await press("screen", true);
+  await waitFor("!document.getElementById('touchbar').hidden", (v) => v, 30000, "the control bar after a tap");
 }
 const visible = (id) => evaluate(`!document.getElementById(${JSON.stringify(id)}).hidden`);
 const text = (id) => evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
@@ -179,8 +202,11 @@ try {
 
   // --- bad address options, the scene list, feedback, the end, replay ----------------
   const plain = desktopRun(desktopProgram, packDir, ["--seconds", "8"], workDir, "plain");
+  // The first 110 s, for the seeks.
+  let longRun = null;
+  const long = () => longRun || (longRun = desktopRun(desktopProgram, packDir, ["--seconds", "110"], workDir, "long"));
   await check("address options", async () => {
-    await open(base + "index.html?size=800x600&seconds=8&colour=red");
+    await open(base + "index.html?size=800x600&seconds=8&colour=red&t=2:75");
     const problems = await text("problems");
     console.log("start screen says: " + problems);
     if (!(await visible("problems"))) fail("the start screen does not show the bad options");
@@ -188,6 +214,7 @@ try {
       fail("the start screen does not say what size takes");
     if (!/colour=red is left out: the page takes no option colour/.test(problems))
       fail("the start screen does not name the unknown option");
+    if (!/t=2:75 is left out: t "2:75": /.test(problems)) fail("the start screen does not say what is wrong with t=2:75");
     if (/seconds=8/.test(problems)) fail("a good option is named among the bad");
     const scenes = await evaluate("Array.from(document.querySelectorAll('#scenes a')).map(a => a.getAttribute('href'))");
     const desktopScenes = execFileSync(desktopProgram,
@@ -305,6 +332,233 @@ try {
     await endWithEscape(started);
   });
 
+  // --- the timeline and the seeking keys ----------------------------------------------------
+  // The slider's accessible name and value text, when it is up; a drag on it (a real mouse),
+  // the keyboard on it and the seeking keys on the picture, each landing on the desktop's
+  // frame of the landed time, pixel for pixel, with the address following; a seek while
+  // playing lands on the desktop's frame too, the music worker goes to the row and the cues
+  // after it come at the desktop's ms.
+  let copiedAddress = "";
+  await check("timeline", async () => {
+    const desk = long();
+    const byNumber = new Map(desk.frames.map((f) => [f.number, f]));
+    await open(base + "index.html?seconds=110");
+    const started = await start(() => pressKey("Enter", "Enter", 13));
+    // The slider as assistive tools see it.
+    const { root } = await send("DOM.getDocument", { depth: 0 });
+    const { nodeId } = await send("DOM.querySelector", { nodeId: root.nodeId, selector: "#timeline-slider" });
+    const accessible = async () => {
+      const { nodes } = await send("Accessibility.getPartialAXTree", { nodeId, fetchRelatives: false });
+      const node = nodes.find((n) => !n.ignored) || nodes[0];
+      return { role: node.role && node.role.value, name: node.name && node.name.value,
+               value: node.value && node.value.value };
+    };
+    const up = "document.getElementById('timeline').classList.contains('up')";
+    const valueText = "document.getElementById('timeline-slider').getAttribute('aria-valuetext')";
+    await waitFor(showTime, (ms) => ms > 1500, 30000, "the show playing");
+    if (await evaluate(up)) fail("the timeline is up before anything asked for it");
+    for (const [x, y] of [[300, 300], [320, 310]])
+      await send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y });
+    await waitFor(up, (v) => v, 30000, "the timeline after the mouse moved");
+    // The role, the name and the value as the browser's accessibility tree has them (its
+    // DevTools view leaves aria-valuetext out: that is read from the element).
+    const node = await accessible();
+    const readsTime = (text) => /^0:0\d\.\d of 4:28\.8, title$/.test(text || "");
+    const firstText = await waitFor(valueText, readsTime, 30000, "the value text");
+    const laterText = await waitFor(valueText, (v) => readsTime(v) && v !== firstText, 30000, "the value text to change");
+    const valueNow = await evaluate("Number(document.getElementById('timeline-slider').getAttribute('aria-valuenow'))");
+    console.log(`timeline: a ${node.role} named "${node.name}" at ${node.value} ms, "${firstText}", then "${laterText}"`);
+    if (node.role !== "slider" || node.name !== "Show time") fail(`the timeline is a ${node.role} named "${node.name}"`);
+    if (!(node.value > 0 && node.value <= valueNow)) fail(`the slider's value is ${node.value}, then ${valueNow} ms`);
+    await shot("timeline.png");
+    await waitFor(up, (v) => !v, 30000, "the timeline to go down after the mouse stood still");
+
+    // The frame on the canvas, its show time and the address, read in one turn of the page.
+    const onCanvas = async () => {
+      const got = await evaluate(`(function() {
+        var c = Module.brovanelFrame.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        var s = ""; for (var i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        return {ms: Module.brovanelShownMs, samples: Module.brovanelShownSamples, width: c.width, height: c.height,
+                pixels: btoa(s), hash: location.hash, value: ${valueText}};
+      })()`);
+      return { ...got, pixels: Buffer.from(got.pixels, "base64") };
+    };
+    // The address of a frame: #t= its show time to the ms, rounded up.
+    const addressOf = (samples) => {
+      const ms = Math.ceil(samples / 48);
+      return `#t=${Math.floor(ms / 60000)}:${String(Math.floor(ms / 1000) % 60).padStart(2, "0")}.${String(ms % 1000).padStart(3, "0")}`;
+    };
+    // Holds the frame on the (paused) canvas against the desktop frame `expected`.
+    const holdAgainst = (what, grab, expected) => {
+      if (!expected) {
+        fail(`${what}: the desktop has no such frame`);
+        return;
+      }
+      sameAsDesktop(what, grab, desk);
+      if (grab.ms !== expected.ms) fail(`${what}: the page shows the frame of ${grab.ms} ms, the desktop's is of ${expected.ms} ms`);
+      if (grab.hash !== addressOf(grab.samples)) fail(`${what}: the address ends in ${grab.hash}, not ${addressOf(grab.samples)}`);
+    };
+    const landings = "timeline.landings";
+    // Waits for the next landing after `before` landings (the show is paused: the frame stays).
+    const landed = async (before, what) => {
+      await waitFor(`${landings} > ${before} && timeline.target < 0 && !page.addressDue`, (v) => v, 60000, what);
+      return onCanvas();
+    };
+    // Every seek the slider asks for, with the count of landings then.
+    await evaluate(`window.seeksAsked = []; (function(seek) {
+      window.seekTo = function(ms, final) { seeksAsked.push([ms, final, ${landings}]); return seek(ms, final); };
+    })(window.seekTo); true`);
+
+    // P: the timeline comes up and stays; the address is the frame on screen's.
+    await pressKey("p", "KeyP", 0x50);
+    await waitFor(`${up} && !document.getElementById('paused').hidden`, (v) => v, 30000, "the timeline after P");
+    await waitFor(audioState, (s) => s === "suspended", 30000, "the audio context after P");
+    await evaluate(`window.audioStates = [];
+      Module.brovanelAudio.addEventListener("statechange", function() { audioStates.push(Module.brovanelAudio.state); });
+      true`);
+    const paused = await onCanvas();
+    holdAgainst("paused", paused, desk.frames.find((f) => f.ms === paused.ms));
+    await sleep(2500);
+    if (!(await evaluate(up))) fail("the paused show's timeline went down");
+
+    // A drag with the mouse from 8% to 12% of the bar: it seeks as it goes, and lands where let go.
+    const bar = await evaluate(`(function() {
+      var r = document.getElementById("timeline-slider").getBoundingClientRect();
+      return {left: r.left + 7, width: r.width - 14, y: r.top + r.height / 2};
+    })()`);
+    const along = (fraction) => bar.left + fraction * bar.width;
+    await send("Input.dispatchMouseEvent", { type: "mousePressed", x: along(0.08), y: bar.y, button: "left", clickCount: 1 });
+    for (const fraction of [0.09, 0.10, 0.11, 0.12]) {
+      await send("Input.dispatchMouseEvent", { type: "mouseMoved", x: along(fraction), y: bar.y, button: "left", buttons: 1 });
+      await sleep(50);
+    }
+    await send("Input.dispatchMouseEvent", { type: "mouseReleased", x: along(0.12), y: bar.y, button: "left", clickCount: 1 });
+    await waitFor("seeksAsked.some((s) => s[1])", (v) => v, 30000, "the seek on release");
+    const drag = await evaluate("seeksAsked");
+    const release = drag[drag.length - 1];
+    console.log(`the drag asked for ${drag.map((s) => s[0] + (s[1] ? " (let go)" : "")).join(", ")} ms`);
+    if (drag.filter((s) => !s[1]).length < 2) fail("the drag did not seek as it moved");
+    if (!release[1] || drag.filter((s) => s[1]).length !== 1) fail("the drag did not seek once where it was let go");
+    const dragged = await landed(release[2], "the drag's landing");
+    holdAgainst("a drag on the timeline", dragged, desk.onScreenAt(release[0]));
+    if (!/^0:3\d\.\d of 4:28\.8, gallery$/.test(dragged.value)) fail(`after the drag the value text reads "${dragged.value}"`);
+    copiedAddress = dragged.hash;
+    await shot("timeline-drag.png");
+    if (await evaluate("document.activeElement === Module.canvas") !== true)
+      fail("after the drag the keys do not go back to the picture");
+
+    // The keyboard on the slider: Right moves it 5 s without seeking, Enter seeks there.
+    await evaluate("document.getElementById('timeline-slider').focus(), seeksAsked = [], true");
+    await pressKey("ArrowRight", "ArrowRight", 39);
+    const moved = await evaluate(`[Number(document.getElementById('timeline-slider').getAttribute('aria-valuenow')),
+                                    ${valueText}, seeksAsked.length]`);
+    if (moved[0] !== dragged.ms + 5000 || moved[2] !== 0)
+      fail(`Right on the slider at ${dragged.ms} ms made it ${moved[0]} ms with ${moved[2]} seeks`);
+    await pressKey("Enter", "Enter", 13);
+    const asked = await waitFor("seeksAsked", (s) => s.length === 1, 30000, "the seek on Enter");
+    const entered = await landed(asked[0][2], "the landing after Enter");
+    holdAgainst("Right and Enter on the slider", entered, desk.onScreenAt(asked[0][0]));
+    console.log(`the slider's keys: "${moved[1]}", landed at ${entered.ms} ms`);
+
+    // The seeking keys on the picture, each from where the last landed.
+    await evaluate("Module.canvas.focus(), true");
+    const numberOf = (grab) => (desk.frames.find((f) => f.ms === grab.ms) || { number: -1 }).number;
+    const firstOf = (scene) => desk.frames.find((f) => f.scene === scene);
+    const keys = [
+      { what: ".", key: ".", code: "Period", vk: 190, to: (n) => byNumber.get(n + 1) },
+      { what: ",", key: ",", code: "Comma", vk: 188, to: (n) => byNumber.get(n - 1) },
+      { what: "Left", key: "ArrowLeft", code: "ArrowLeft", vk: 37, to: (n) => byNumber.get(n - 300) },
+      { what: "Shift+Right", key: "ArrowRight", code: "ArrowRight", vk: 39, modifiers: 8, to: (n) => byNumber.get(n + 1800) },
+      { what: "Ctrl+Left", key: "ArrowLeft", code: "ArrowLeft", vk: 37, modifiers: 2, to: () => firstOf("tunnel") },
+      { what: "Page Up", key: "PageUp", code: "PageUp", vk: 33, to: () => firstOf("gallery") },
+      { what: "Page Down", key: "PageDown", code: "PageDown", vk: 34, to: () => firstOf("tunnel") },
+      { what: "Ctrl+Right", key: "ArrowRight", code: "ArrowRight", vk: 39, modifiers: 2, to: () => firstOf("rotating-texture") },
+      { what: "Home", key: "Home", code: "Home", vk: 36, to: () => desk.frames[0] },
+    ];
+    let at = entered;
+    const landedAt = [];
+    for (const step of keys) {
+      const before = await evaluate(landings);
+      const expected = step.to(numberOf(at));
+      for (const type of ["keyDown", "keyUp"])
+        await send("Input.dispatchKeyEvent", { type, key: step.key, code: step.code, windowsVirtualKeyCode: step.vk,
+                                               modifiers: step.modifiers || 0 });
+      at = await landed(before, "the landing after " + step.what);
+      holdAgainst(step.what, at, expected);
+      landedAt.push(`${step.what} ${at.ms}`);
+    }
+    console.log("the keys landed at: " + landedAt.join(", ") + " ms");
+    // The paused show's seeks reopened the music worker each time, unheard: the audio
+    // context never ran meanwhile.
+    const contextStates = await evaluate("audioStates.join(' ') || 'none'");
+    if (/running/.test(contextStates)) fail(`while paused the seeks let the music be heard: ${contextStates}`);
+
+    // Playing: P, then 10 s on the slider and Enter. The first frame after the landing is the
+    // desktop's; the worker goes to the song's row; the title ends on its cue at the desktop's ms.
+    await pressKey("p", "KeyP", 0x50);
+    await waitFor("document.getElementById('paused').hidden", (v) => v, 30000, "the show playing on after P");
+    await evaluate(`window.afterLanding = null; (function(shown) {
+      var from = ${landings} + 1;
+      Module.onFrameShown = function(samples) {
+        shown(samples);
+        if (window.afterLanding || ${landings} < from) return;
+        var c = Module.brovanelFrame.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        var s = ""; for (var i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        window.afterLanding = {ms: Module.brovanelShownMs, width: c.width, height: c.height, pixels: btoa(s)};
+      };
+    })(Module.onFrameShown); true`);
+    const fromConsole = consoleLines.length;
+    await evaluate("document.getElementById('timeline-slider').focus(), true");
+    for (const [key, code, vk] of [["Home", "Home", 36], ["ArrowRight", "ArrowRight", 39], ["ArrowRight", "ArrowRight", 39],
+                                    ["Enter", "Enter", 13]])
+      await pressKey(key, code, vk);
+    await waitFor("!!window.afterLanding", (v) => v, 60000, "the first frame after the landing while playing");
+    const playing = await evaluate("window.afterLanding");
+    sameAsDesktop("a seek while playing", { ...playing, pixels: Buffer.from(playing.pixels, "base64") }, desk);
+    if (playing.ms !== desk.onScreenAt(10000).ms)
+      fail(`the seek to 10 s while playing first showed the frame of ${playing.ms} ms, not ${desk.onScreenAt(10000).ms} ms`);
+    const opened = await waitForConsole(/^brovanel-page: the music worker loaded the song/, 30000, "the music after the seek",
+                                        fromConsole);
+    console.log("after the seek while playing: " + opened);
+    if (!/from its row \d+\.\d+ /.test(opened)) fail("after a seek the music worker did not go to the song's row");
+    const titleEnd = await waitForConsole(/^brovanel: \[\s*\d+\.\d{3} s\] end title/, 60000, "the title's end", fromConsole);
+    const deskEnd = desk.log.split("\n").find((l) => /\] end title/.test(l));
+    console.log(`the title's end after the seek: "${titleEnd}"; the desktop's: "${deskEnd}"`);
+    if (titleEnd.replace(/^brovanel: /, "") !== deskEnd.replace(/^brovanel: /, ""))
+      fail("after a seek the title does not end on its cue at the desktop's ms");
+    await endWithEscape(started);
+  });
+
+  // --- #t= and t=: a start at a time -------------------------------------------------------
+  // The first frame is the desktop's --start first frame: the address copied after the drag
+  // above (so that a copied address shows that very frame), a time in the query, and a scene
+  // and seconds whose + stays a plus.
+  await check("#t= and t=", async () => {
+    const cases = [
+      { address: "index.html?seconds=20" + (copiedAddress || "#t=0:32.034"), start: (copiedAddress || "#t=0:32.034").slice(3) },
+      { address: "index.html?t=1:02.5&seconds=20", start: "1:02.5" },
+      { address: "index.html?seconds=20&t=tunnel+2.5", start: "tunnel+2.5" },
+    ];
+    for (const c of cases) {
+      const desk = desktopRun(desktopProgram, packDir, ["--start", c.start, "--seconds", "20"], workDir,
+                              "start-" + c.start.replace(/[^0-9a-z]/g, "-"));
+      await open(base + c.address);
+      const said = await text("from");
+      if (!said.includes(c.start)) fail(`${c.address}: the start screen says "${said}"`);
+      await grabFrameFrom(0);
+      const started = await start(() => pressKey("Enter", "Enter", 13));
+      const grab = await grabbed();
+      if (grab.ms !== desk.frames[0].ms)
+        fail(`${c.address}: the page's first frame is of ${grab.ms} ms, the desktop's --start ${c.start} first of ${desk.frames[0].ms} ms`);
+      sameAsDesktop(c.address, grab, desk);
+      const address = await evaluate("location.search + location.hash");
+      console.log(`${c.address}: the address is then ${address}`);
+      if (!address.includes(c.address.includes("#") ? "#t=" + c.start : "t=" + c.start))
+        fail(`${c.address}: the address no longer holds the start: ${address}`);
+      await endWithEscape(started);
+    }
+  });
+
   // --- start=rotating-texture: the scenes end as on the desktop -----------------------------
   // After the fast-forward the music worker takes the song up at the very frame the show has
   // reached (here the first of a 5 ms chunk of the song, the farthest from the chunk's end):
@@ -394,6 +648,44 @@ try {
     await shot("phone-controls.png");
     await press("touch-pause", true);
     await waitFor(audioState, (s) => s === "suspended", 30000, "the audio context after the bar's Pause");
+    // Paused, the timeline is up above the control bar; a finger drags it from 5% to 9%, and
+    // the show lands, still paused, on the desktop's frame where it was let go.
+    await waitFor("document.getElementById('timeline').classList.contains('up')", (v) => v, 30000,
+                  "the timeline on the paused phone");
+    await tapForTouchBar();
+    const bar = await evaluate(`(function() {
+      var r = document.getElementById("timeline-slider").getBoundingClientRect(), y = r.top + r.height / 2;
+      var under = document.elementFromPoint(r.left + r.width / 2, y);
+      return {left: r.left + 7, width: r.width - 14, y: y,
+              onTop: document.getElementById("timeline-slider").contains(under)};
+    })()`);
+    if (!bar.onTop) fail("on the phone the control bar covers the timeline");
+    await evaluate(`window.seeksAsked = []; (function(seek) {
+      window.seekTo = function(ms, final) { seeksAsked.push([ms, final, timeline.landings]); return seek(ms, final); };
+    })(window.seekTo); true`);
+    const finger = (fraction) => [{ x: bar.left + fraction * bar.width, y: bar.y }];
+    await send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: finger(0.05) });
+    for (const fraction of [0.06, 0.07, 0.08, 0.09]) {
+      await send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: finger(fraction) });
+      await sleep(50);
+    }
+    await send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const seeks = await waitFor("seeksAsked", (s) => s.some((seek) => seek[1]), 30000, "the seek where the finger let go");
+    const release = seeks[seeks.length - 1];
+    await waitFor(`timeline.landings > ${release[2]} && timeline.target < 0 && !page.addressDue`, (v) => v, 60000,
+                  "the landing after the finger let go");
+    const shown = await evaluate(`(function() {
+      var c = Module.brovanelFrame.canvas, d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      var s = ""; for (var i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return {ms: Module.brovanelShownMs, width: c.width, height: c.height, pixels: btoa(s)};
+    })()`);
+    console.log(`phone: the finger asked for ${seeks.map((s) => s[0] + (s[1] ? " (let go)" : "")).join(", ")} ms`);
+    if (!release[1] || seeks.filter((s) => !s[1]).length < 2) fail("on the phone the drag did not seek as it moved and where let go");
+    const expected = long().onScreenAt(release[0]);
+    if (!expected || shown.ms !== expected.ms) fail(`on the phone the drag landed at ${shown.ms} ms, not ${expected && expected.ms}`);
+    sameAsDesktop("a finger on the timeline", { ...shown, pixels: Buffer.from(shown.pixels, "base64") }, long());
+    await shot("phone-timeline.png");
+    await tapForTouchBar();
     await press("touch-pause", true);
     await waitFor(audioState, (s) => s === "running", 30000, "the audio context after the bar's Pause again");
     await press("touch-stop", true);

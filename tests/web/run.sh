@@ -68,7 +68,7 @@ runs=${BROVANEL_WEB_OUTPUTS:-worklet script blocked page}
 failed=""
 for run in $runs; do
     if [ "$run" = page ]; then
-        echo "web test: the page as people use it (options, links, feedback, replay, a hidden tab, drops, a phone, offline)" >&2
+        echo "web test: the page as people use it (options, links, feedback, replay, the timeline and seeks, #t=, a hidden tab, drops, a phone, offline)" >&2
         mkdir -p "$work/page"
         node --experimental-websocket --no-warnings "$here/page_check.mjs" "$(command -v chromium)" "$web" "$work/page" \
             "$bin" "$pack" || failed="$failed $run"

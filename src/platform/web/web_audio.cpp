@@ -1,7 +1,9 @@
 // The audio device in a browser page. The song is rendered away from the
 // page's thread, where the show runs and which may be busy or held up for
 // a while: the page's music worker (music-worker.js) renders a copy of it
-// with the music engine, from the frame the show has reached, and sends
+// with the music engine, from the frame the show has reached (after a seek
+// it goes to the row holding that frame rather than render the song from
+// its start: the show then takes its cues from its own timeline), and sends
 // its blocks straight to an audio worklet that plays them on the browser's
 // audio thread, about three seconds ahead (the page chooses the block size and
 // the lead, and has the worker ready the song's start before the show).
@@ -21,7 +23,8 @@
 // the show each cue whose row has been heard: no timer of its own runs
 // beside the show's own waits.
 // Opening returns once the song's start is heard, so that the show's time
-// starts with the sound.
+// starts with the sound; opened while the show is paused (a seek that lands
+// then) it returns at once and the song is heard when the show plays on.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -35,7 +38,8 @@ constexpr int heard_wait_ms = 3000;
 AudioCueCallback cue_callback = nullptr;
 
 // clang-format off
-EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from, int wait_ms), {
+EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from, int order, int row, double row_start,
+                                    int paused, int wait_ms), {
     var audio = Module["brovanelAudio"];
     var worker = Module["brovanelMusicWorker"];
     if (!audio || !worker)
@@ -57,7 +61,7 @@ EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from,
         reanchor: false, // set by a resume: the next position heard is the new anchor
         resumedAt: 0,    // performance.now() when the output moved on after a resume
         stampAt: 0,
-        paused: false,
+        paused: !!paused, // the show is paused: the context stays suspended until it plays on
         mostAhead: 0,    // the farthest the page's clock was from the music, ms
         lagFrom: Module["brovanelClockLag"] || 0,
         failed: "",
@@ -163,8 +167,10 @@ EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from,
             console.log("brovanel-page: the music worker had the song's start ready");
         else if (message.opened)
             console.log("brovanel-page: the music worker loaded the song in " + Math.round(message.opened.load) +
-                        " ms, went to its frame " + from + " in " + Math.round(message.opened.skip) +
-                        " ms and rendered its first block in " + Math.round(message.opened.first) + " ms");
+                        " ms, went to its frame " + from +
+                        (message.opened.row ? " from its row " + message.opened.row : " from its start") + " in " +
+                        Math.round(message.opened.skip) + " ms and rendered its first block in " +
+                        Math.round(message.opened.first) + " ms");
         else if (message.error)
             music.failed = message.error;
     };
@@ -212,9 +218,18 @@ EM_ASYNC_JS(int, page_music_open, (const uint8_t* module, int size, double from,
     }
     music.node.connect(music.gain);
     var bytes = HEAPU8.slice(module, module + size);
-    worker.postMessage({open: bytes.buffer, from: from, block: block, lead: lead, port: channel.port1},
+    // After a seek the worker goes to the row holding `from` (its cues are
+    // not the show's then: they come from the song's timeline).
+    var at = order >= 0 ? {order: order, row: row, start: row_start} : null;
+    worker.postMessage({open: bytes.buffer, from: from, row: at, block: block, lead: lead, port: channel.port1},
                        [bytes.buffer, channel.port1]);
     Module["brovanelMusic"] = music;
+    // Opened by a seek that landed while paused: heard once the show plays
+    // on (page_music_pause), nothing to wait for now.
+    if (paused) {
+        music.reanchor = true;
+        return 1;
+    }
     audio.resume();
 
     // The show's time starts when the song's start is heard.
@@ -299,10 +314,15 @@ EM_JS(void, page_music_volume, (int percent), {
 });
 // clang-format on
 
-bool open_song(const uint8_t* module, size_t size, uint64_t from_frame, AudioCueCallback cue, std::string* error)
+bool open_song(const uint8_t* module, size_t size, const SongStart& start, AudioCueCallback cue, std::string* error)
 {
     cue_callback = cue;
-    if (!page_music_open(module, static_cast<int>(size), static_cast<double>(from_frame), heard_wait_ms)) {
+    // No row: -1, and the worker renders the song from its start.
+    int order = start.at_row ? start.order : -1;
+    int row = start.at_row ? start.row : -1;
+    double row_start = start.at_row ? static_cast<double>(start.row_start) : -1;
+    if (!page_music_open(module, static_cast<int>(size), static_cast<double>(start.from_frame), order, row, row_start,
+                         start.paused ? 1 : 0, heard_wait_ms)) {
         cue_callback = nullptr;
         *error = "this browser has no Web Audio, or the page no music worker";
         return false;

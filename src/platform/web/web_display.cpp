@@ -4,11 +4,15 @@
 // onto its canvas on show as a window does: scaled up by whole factors
 // with nearest neighbour, then fitted to the picture's aspect
 // (web_fit_picture; A and I change the fit as in a window). Keys come
-// from the page's key handler as the key codes of PlatformEvent; hiding the
-// tab deactivates the show and showing it again activates it. The
-// on-screen display goes to the page as its content (osd_content), which
-// the page shows with elements of its own over the picture, whenever it
-// changes: at each flip, and at each redraw while the show is paused.
+// from the page's key handler as the key codes of PlatformEvent with their
+// modifiers; hiding the tab deactivates the show and showing it again
+// activates it. The mouse moving over the picture is a pointer_moved, and
+// the page's timeline slider seeks through web_seek_to_ms, a timeline_seek
+// handed out at the next pump (the latest position wins). The on-screen
+// display goes to the page as its content (osd_content: the timeline with
+// it), which the page shows with elements of its own over the picture,
+// whenever it changes: at each flip, and at each redraw while the show is
+// paused.
 //
 // The flip puts the frame on the canvas at the page's first animation
 // frame from the time the refresh pacer names on (half a refresh before
@@ -30,6 +34,7 @@
 #include "platform/picture_fit.h"
 #include "platform/refresh_pacer.h"
 #include "platform/terminal.h"
+#include "platform/virtual_clock.h"
 #include "platform/web/web_backend.h"
 
 namespace {
@@ -42,6 +47,11 @@ struct WebDisplay {
     PictureAspect aspect = PictureAspect::four_three;
     bool integer_scale = false;
     uint64_t osd_generation = 0;  // of the content the page shows; 0: none yet
+    // The page's timeline slider: the latest position asked for, not yet
+    // handed out as an event.
+    bool seek_pending = false;
+    uint32_t seek_ms = 0;
+    bool seek_final = false;
 };
 
 WebDisplay web;
@@ -68,8 +78,10 @@ EM_JS(int, page_canvas_open, (int width, int height), {
 // Puts the frame (`bytes` bytes at `pixels`) on the canvas at the first
 // animation frame from `wait_ms` ms on; with 0 bytes the canvas keeps the
 // frame it shows, which is this one (an unchanged frame costs no copy and
-// no drawing). `show_ms` is its time in the show, for the page's onFramePut.
-EM_ASYNC_JS(void, page_canvas_present, (const uint8_t* pixels, int bytes, double wait_ms, double show_ms), {
+// no drawing). `show_samples` is the frame's time in the show (samples at
+// 48 kHz): the page keeps it, and its whole ms, for its address and its
+// onFramePut.
+EM_ASYNC_JS(void, page_canvas_present, (const uint8_t* pixels, int bytes, double wait_ms, double show_samples), {
     var frame = Module["brovanelFrame"];
     if (!frame)
         return;
@@ -98,16 +110,20 @@ EM_ASYNC_JS(void, page_canvas_present, (const uint8_t* pixels, int bytes, double
         frame.context.putImageData(frame.image, 0, 0);
         Module["drawFrame"](frame.canvas);
     }
+    var show_ms = Math.floor(show_samples / 48);
     Module["brovanelFlips"] = (Module["brovanelFlips"] || 0) + 1;
     Module["brovanelShownMs"] = show_ms;
+    Module["brovanelShownSamples"] = show_samples;
     if (Module["brovanelFlips"] == 1 && Module["onFirstFrame"])
         Module["onFirstFrame"]();
+    if (Module["onFrameShown"])
+        Module["onFrameShown"](show_samples);
     if (Module["onFramePut"])
         Module["onFramePut"](show_ms);
 });
 
-// The next queued event as kind * 0x10000 + key + (Alt ? 0x1000 : 0); -1
-// when there is none.
+// The next queued event as kind * 0x10000 + key + (Alt ? 0x1000 : 0) +
+// (Shift ? 0x2000 : 0) + (Ctrl ? 0x4000 : 0); -1 when there is none.
 EM_JS(int, page_next_event, (), {
     var queue = Module["brovanelEvents"];
     if (!queue || queue.length == 0)
@@ -128,9 +144,10 @@ EM_JS(int, page_message, (const char* caption, const char* text), {
     return 1;
 });
 
-EM_JS(void, page_viewer_state, (int paused, int volume, int muted, const char* scene), {
+EM_JS(void, page_viewer_state, (int paused, int volume, int muted, const char* scene, int landings), {
     if (Module["onViewerState"])
-        Module["onViewerState"]({paused: !!paused, volume: volume, muted: !!muted, scene: UTF8ToString(scene)});
+        Module["onViewerState"]({paused: !!paused, volume: volume, muted: !!muted, scene: UTF8ToString(scene),
+                                 landings: landings});
 });
 
 // The on-screen display's content: the message and its bar, the
@@ -150,6 +167,17 @@ EM_JS(void, page_osd_help_line, (const char* keys, const char* what), {
     Module["brovanelOsd"].help.lines.push([UTF8ToString(keys), UTF8ToString(what)]);
 });
 
+// The timeline, when it is up: the show time of the frame on screen, the
+// show's length (0: not known yet), whether it stays up (a paused show);
+// its scene marks follow with page_osd_mark.
+EM_JS(void, page_osd_timeline, (double now_ms, double length_ms, int pinned), {
+    Module["brovanelOsd"].timeline = {now: now_ms, length: length_ms, pinned: !!pinned, marks: []};
+});
+
+EM_JS(void, page_osd_mark, (const char* name, double ms), {
+    Module["brovanelOsd"].timeline.marks.push({name: UTF8ToString(name), ms: ms});
+});
+
 EM_JS(void, page_osd_done, (), {
     if (Module["onOsd"])
         Module["onOsd"](Module["brovanelOsd"]);
@@ -166,7 +194,10 @@ constexpr int page_key = 1;
 constexpr int page_hidden = 2;
 constexpr int page_shown = 3;
 constexpr int page_closing = 4;
+constexpr int page_pointer_moved = 5;
 constexpr int page_alt = 0x1000;
+constexpr int page_shift = 0x2000;
+constexpr int page_ctrl = 0x4000;
 
 bool web_open(int width, int height, const char*, const DisplayOptions& options, PixelFormatInfo* format,
               std::string* error)
@@ -191,20 +222,30 @@ bool web_open(int width, int height, const char*, const DisplayOptions& options,
 
 bool web_poll_event(PlatformEvent* event)
 {
+    *event = PlatformEvent();
+    if (web.seek_pending) {
+        web.seek_pending = false;
+        event->kind = PlatformEventKind::timeline_seek;
+        event->seek_ms = web.seek_ms;
+        event->seek_final = web.seek_final;
+        return true;
+    }
     int next = page_next_event();
     if (next < 0)
         return false;
     int kind = next / 0x10000;
-    *event = PlatformEvent();
     switch (kind) {
     case page_key:
         event->kind = PlatformEventKind::key_down;
         event->key = next & 0xFFF;
         event->alt = (next & page_alt) != 0;
+        event->shift = (next & page_shift) != 0;
+        event->ctrl = (next & page_ctrl) != 0;
         break;
     case page_hidden: event->kind = PlatformEventKind::deactivate; break;
     case page_shown: event->kind = PlatformEventKind::activate; break;
     case page_closing: event->kind = PlatformEventKind::close_request; break;
+    case page_pointer_moved: event->kind = PlatformEventKind::pointer_moved; break;
     default: event->kind = PlatformEventKind::set_cursor; break;
     }
     return true;
@@ -241,23 +282,31 @@ void forward_osd()
     if (content.help)
         for (const OsdHelpLine& line : *content.help)
             page_osd_help_line(line.keys, line.what);
+    if (content.timeline_up) {
+        const OsdTimeline& timeline = content.timeline;
+        page_osd_timeline(timeline.now_ms, timeline.length_ms, timeline.pinned ? 1 : 0);
+        for (const OsdTimelineMark& mark : timeline.marks)
+            page_osd_mark(mark.name.c_str(), mark.ms);
+    }
     page_osd_done();
 }
 
 // The canvas shows every pixel opaque whatever the converters left in the
 // fourth byte. `wait_ms` < 0 puts the frame at once; an unchanged frame
-// (`changed` false) only waits as a new one would.
-void put_frame(double wait_ms, bool changed)
+// (`changed` false) only waits as a new one would. `shown_samples` is the
+// frame's show time.
+void put_frame(double wait_ms, bool changed, uint64_t shown_samples)
 {
     size_t count = static_cast<size_t>(web.width) * web.height;
+    auto samples = static_cast<double>(shown_samples);
     if (!changed) {
-        page_canvas_present(web.pixels, 0, wait_ms, platform_clock_peek());
+        page_canvas_present(web.pixels, 0, wait_ms, samples);
         return;
     }
     auto* words = reinterpret_cast<uint32_t*>(web.pixels);
     for (size_t i = 0; i < count; ++i)
         words[i] |= 0xFF000000u;
-    page_canvas_present(web.pixels, static_cast<int>(count * 4), wait_ms, platform_clock_peek());
+    page_canvas_present(web.pixels, static_cast<int>(count * 4), wait_ms, samples);
 }
 
 // The wait the pacer asks of the frame being presented, in ms.
@@ -282,7 +331,17 @@ void web_flip()
         return;
     forward_osd();
     // Headless (never on a page as it stands) nothing waits.
-    put_frame(clock_is_virtual() ? -1 : present_wait_ms(), true);
+    put_frame(clock_is_virtual() ? -1 : present_wait_ms(), true, virtual_clock_samples());
+}
+
+// A seek that lands between two flips: the frame on screen at its target,
+// put on the canvas at once.
+void web_show_now(uint64_t shown_samples)
+{
+    if (!web.open)
+        return;
+    forward_osd();
+    put_frame(-1, true, shown_samples);
 }
 
 bool web_keeps_frame()
@@ -295,13 +354,14 @@ bool web_keeps_frame()
 bool web_flip_unchanged()
 {
     forward_osd();
-    put_frame(present_wait_ms(), false);
+    put_frame(present_wait_ms(), false, virtual_clock_samples());
     return true;
 }
 
 void web_show_viewer_state(const ViewerState& state)
 {
-    page_viewer_state(state.paused ? 1 : 0, state.volume, state.muted ? 1 : 0, state.scene);
+    page_viewer_state(state.paused ? 1 : 0, state.volume, state.muted ? 1 : 0, state.scene,
+                      static_cast<int>(state.landings));
 }
 
 void web_set_fit(PictureAspect aspect, bool integer_scale)
@@ -337,7 +397,7 @@ void web_close()
 const DisplayBackend web_backend = {
     web_open,       web_poll_event,  web_restore, web_lock,   web_unlock,            web_flip,
     web_ask_yes_no, web_message_box, web_close,   web_redraw, web_toggle_fullscreen, web_set_fit,
-    web_show_viewer_state, web_keeps_frame, web_flip_unchanged,
+    web_show_viewer_state, web_keeps_frame, web_flip_unchanged, web_show_now,
 };
 
 // The picture's place on the page's stage of `output_width` x
@@ -360,6 +420,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int* web_fit_picture(int frame_width, int frame_
     fit[4] = f.factor_x;
     fit[5] = f.factor_y;
     return fit;
+}
+
+// The page's timeline slider asks for the show time `ms` (`final`: the
+// drag's release, or Enter): handed to the show as a timeline_seek at its
+// next pump, as a window's pointer on its timeline is. Until then a later
+// position replaces it. Nothing of the show runs here: the page may call it
+// while the show waits anywhere.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_seek_to_ms(double ms, int final)
+{
+    web.seek_pending = true;
+    web.seek_ms = ms <= 0 ? 0 : ms >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(ms);
+    web.seek_final = final != 0;
 }
 
 const DisplayBackend* web_display_backend()

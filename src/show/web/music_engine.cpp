@@ -56,6 +56,27 @@ EMSCRIPTEN_KEEPALIVE void engine_skip(double frames)
     }
 }
 
+// Goes to song frame `frame` through the row that holds it (its order,
+// row and start frame, from the song's timeline): the player jumps to the
+// row and renders unheard from there, instead of from the song's start.
+// The cues found on the way are dropped; so are those found later by the
+// page, which takes a seeking show's cues from its own timeline. 0 when
+// the player cannot go there.
+EMSCRIPTEN_KEEPALIVE int engine_seek(int order, int row, double row_start, double frame)
+{
+    if (!renderer)
+        return 0;
+    RowPass pass;
+    pass.order = order;
+    pass.row = row;
+    pass.start = static_cast<uint64_t>(row_start);
+    if (!cue_renderer_seek(renderer, pass, static_cast<uint64_t>(frame)))
+        return 0;
+    while (cue_renderer_take(renderer, UINT64_MAX, &taken)) {
+    }
+    return 1;
+}
+
 // Renders the next `frames` frames (at most 8192): the left channel's
 // floats, then the right's, at the pointer returned; none when no song is
 // open.

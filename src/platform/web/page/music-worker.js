@@ -13,10 +13,13 @@
 // Messages from the page:
 //   {engine: the music engine's WebAssembly (the page fetched it)}
 //   {prepare: module bytes, block: frames, lead: frames}
-//   {open: module bytes, from: song frame, block: frames, lead: frames, port}
+//   {open: module bytes, from: song frame, row: null or {order, row, start}
+//    (the row holding `from`, after a seek), block: frames, lead: frames, port}
 //   "close"
-// To the page: {opened: {load, skip, first}: ms it took to load the song,
-// go to `from` and render its first block (0 for a prepared song)},
+// To the page: {opened: {load, skip, first, prepared, row}: ms it took to
+// load the song, go to `from` (through `row` when given: "order.row", or ""
+// when from the song's start) and render its first block (0 for a
+// prepared song)},
 // {cues: [[frame, value], ...]}, {error: text}. From the player, on the
 // port: {played: stream frame} as each block begins to play.
 "use strict";
@@ -103,8 +106,16 @@ function open(message) {
   if (!ready && !load(bytes))
     return;
   var loaded = performance.now();
-  if (!ready)
+  // After a seek, to the row holding `from` and on from there; otherwise
+  // (or when the player cannot go there) the song from its start, exactly
+  // as the show's renderer played it.
+  var row = message.row;
+  var atRow = !ready && row && engine._engine_seek(row.order, row.row, row.start, message.from) === 1;
+  if (!ready && !atRow) {
+    if (row && !load(bytes))
+      return;
     engine._engine_skip(message.from);
+  }
   var skipped = performance.now();
   song = {port: message.port, block: message.block, lead: message.lead, sent: 0, played: 0};
   song.port.onmessage = function(event) {
@@ -119,7 +130,7 @@ function open(message) {
     feed(1);
   }
   postMessage({opened: {load: loaded - started, skip: skipped - loaded, first: performance.now() - skipped,
-                        prepared: !!ready}});
+                        prepared: !!ready, row: atRow ? row.order + "." + row.row : ""}});
   feed();
 }
 

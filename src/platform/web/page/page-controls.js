@@ -2,20 +2,33 @@
 // crisp at any size, the keys, the key help (? or H), the control bar a tap
 // brings up on a touch screen, full screen, and the program's on-screen
 // display (its messages: the volume, muted, a screenshot's name; the key
-// help; the fast-forward's progress) and the pause as page elements over
-// the picture.
+// help; the fast-forward's progress; the timeline, page-timeline.js) and
+// the pause as page elements over the picture.
 "use strict";
 
 // The key codes of the program's events (those of the original's window
-// messages) for the keys it knows; 0x100 for any other.
+// messages, src/platform/display.h) for the keys it knows; 0x100 for any
+// other.
 var keyCodes = {
   Escape: 0x1B, Enter: 0x0D, NumpadEnter: 0x0D, Pause: 0x13, Space: 0x20,
+  PageUp: 0x21, PageDown: 0x22, End: 0x23, Home: 0x24,
   ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, PrintScreen: 0x2C,
   KeyA: 0x41, KeyH: 0x48, KeyI: 0x49, KeyM: 0x4D, KeyP: 0x50, NumpadAdd: 0x6B, NumpadSubtract: 0x6D, F1: 0x70,
   F11: 0x7A, F12: 0x7B,
-  Equal: 0xBB, Minus: 0xBD,
+  Equal: 0xBB, Comma: 0xBC, Minus: 0xBD, Period: 0xBE, NumpadComma: 0xBC,
 };
-var eventKey = 1, eventHidden = 2, eventShown = 3;
+// The keypad's other keys stand for what they say: its 7 without Num Lock
+// is Home, its decimal point with it a period (or a comma).
+var keypadKeys = {
+  Home: 0x24, End: 0x23, PageUp: 0x21, PageDown: 0x22, ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27,
+  ArrowDown: 0x28, ".": 0xBE, ",": 0xBC,
+};
+// The keys a held key repeats, as on the desktop: the volume, the 5 s
+// steps and the frame steps.
+var repeatingKeys = [0x26, 0x28, 0xBB, 0xBD, 0x6B, 0x6D, 0x25, 0x27, 0xBC, 0xBE];
+// Event kinds, and the modifiers of a key event (web_display.cpp).
+var eventKey = 1, eventHidden = 2, eventShown = 3, eventPointerMoved = 5;
+var withAlt = 0x1000, withShift = 0x2000, withCtrl = 0x4000;
 var modifierKeys = ["ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight",
                     "MetaLeft", "MetaRight", "CapsLock"];
 
@@ -116,10 +129,16 @@ var feedback = {state: null, osd: null};
 // it changes: the pause stays on show while it lasts, as the page has no
 // status line; the key help pauses the show too, and says so itself.
 function onViewerState(state) {
+  var wasPaused = feedback.state && feedback.state.paused;
   feedback.state = state;
   showPause();
   if (state.scene)
     onScene(state.scene);
+  // The address follows a pause at once, and a seek at the frame it lands on.
+  if (state.paused && !wasPaused)
+    onShowStopped();
+  if (onTimelineLandings(state.landings))
+    onSeekLanded();
 }
 
 function showPause() {
@@ -151,12 +170,14 @@ function onOsd(content) {
   else if (helpShown())
     document.getElementById("help").hidden = true;
   showPause();
+  onTimeline(content.timeline || null);
 }
 
 function clearFeedback() {
   feedback.state = null;
   feedback.osd = null;
   ["osd", "paused", "forward", "help"].forEach(function(id) { document.getElementById(id).hidden = true; });
+  resetTimeline(false);
 }
 
 // --- key help ----------------------------------------------------------------------
@@ -204,13 +225,24 @@ var touchBar = {timer: 0};
 function showTouchBar() {
   var bar = document.getElementById("touchbar");
   bar.hidden = false;
+  placeTimeline();
   clearTimeout(touchBar.timer);
-  touchBar.timer = setTimeout(function() { bar.hidden = true; }, 4000);
+  touchBar.timer = setTimeout(function() {
+    bar.hidden = true;
+    placeTimeline();
+  }, 4000);
+}
+
+// The timeline sits above the control bar while that is up.
+function placeTimeline() {
+  var bar = document.getElementById("touchbar");
+  document.getElementById("timeline").style.bottom = bar.hidden ? "" : bar.offsetHeight + 6 + "px";
 }
 
 function watchTouches() {
   document.getElementById("stage").addEventListener("pointerdown", function(event) {
-    if (event.pointerType === "touch" && page.started && !page.ended && event.target.tagName !== "BUTTON")
+    if (event.pointerType === "touch" && page.started && !page.ended && event.target.tagName !== "BUTTON" &&
+        !document.getElementById("timeline").contains(event.target))
       showTouchBar();
   });
   var buttons = {"touch-pause": 0x50, "touch-mute": 0x4D, "touch-stop": 0x1B};
@@ -253,13 +285,20 @@ function onKeyDown(event) {
     }
     return;
   }
-  var code = keyCodes[event.code] || 0x100;
-  // A held key repeats only for the volume, as on the desktop.
-  var repeats = code === 0x26 || code === 0x28 || code === 0xBB || code === 0xBD || code === 0x6B || code === 0x6D;
-  if (!event.repeat || repeats)
-    queueEvent(eventKey, code + (event.altKey ? 0x1000 : 0));
+  var code = programKeyCode(event);
+  if (!event.repeat || repeatingKeys.indexOf(code) >= 0)
+    queueEvent(eventKey, code + (event.altKey ? withAlt : 0) + (event.shiftKey ? withShift : 0) +
+               (event.ctrlKey ? withCtrl : 0));
   if (code !== 0x100)
     event.preventDefault();
+}
+
+function programKeyCode(event) {
+  if (keyCodes[event.code])
+    return keyCodes[event.code];
+  if (/^Numpad/.test(event.code) && keypadKeys[event.key])
+    return keypadKeys[event.key];
+  return 0x100;
 }
 
 function watchControls() {
@@ -275,4 +314,5 @@ function watchControls() {
   window.addEventListener("resize", fitCanvas);
   document.addEventListener("fullscreenchange", fitCanvas);
   watchTouches();
+  watchTimeline();
 }

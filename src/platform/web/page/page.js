@@ -6,10 +6,13 @@
 //
 // Address options (each checked by the program's own parsing; a bad one is
 // named on the start screen and left out): seconds=S ends the show after S
-// seconds of show time, start=SCENE starts at a scene, size=320x200 plays
-// the small frames; #scene=NAME starts at that scene too (before start=),
-// and during the show the address's #scene= follows the scene playing, so
-// a copied address leads to it. For tests and benchmarks: frame-times=1
+// seconds of show time, start=SCENE starts at a scene, t=TIME (or any
+// other start --start takes: 2:57, 177.5s, tunnel+10) starts there,
+// size=320x200 plays the small frames; #t=TIME and #scene=NAME start there
+// too (before t= and start=). During the show the address's #scene=
+// follows each new scene, and a pause or a seek makes it #t= the time of
+// the frame on screen (to the ms, the other options kept), so a copied
+// address leads to that very frame. For tests and benchmarks: frame-times=1
 // has the program write each frame's times to /frame-times.txt in its file
 // system (read back with FS.readFile after the end), block=MS holds the
 // page's thread up with a busy loop for MS ms every two seconds of the show.
@@ -49,7 +52,9 @@ function whenRuntimeReady() {
 }
 
 // --- the address's options --------------------------------------------------------
-var addressOptions = ["seconds", "start", "size"];
+var addressOptions = ["seconds", "start", "size", "t"];
+// Where the show starts, from the address (the later wins).
+var startOptions = ["start", "t"];
 var testOptions = {"frame-times": /^1$/, "block": /^[1-9][0-9]{0,4}$/};
 
 // The program's scene names, in the show's order.
@@ -68,34 +73,52 @@ function checkOption(name, value) {
   return said.replace(/^--(\S+) /, "$1 ");
 }
 
+// The address's query as [name, value] pairs. A start's + stays a plus
+// (tunnel+10): only %-escapes are undone, not the + of a form's spaces.
+function queryPairs() {
+  return location.search.replace(/^\?/, "").split("&").filter(Boolean).map(function(part) {
+    var equals = part.indexOf("=");
+    var name = equals < 0 ? part : part.slice(0, equals), value = equals < 0 ? "" : part.slice(equals + 1);
+    var decode = function(text) {
+      try { return decodeURIComponent(text); } catch (error) { return text; }
+    };
+    return [decode(name.replace(/\+/g, " ")), startOptions.indexOf(name) >= 0 ? decode(value) :
+                                                 decode(value.replace(/\+/g, " "))];
+  });
+}
+
 function checkAddressOptions() {
-  var query = new URLSearchParams(location.search);
   page.options = {};
   page.problems = [];
-  query.forEach(function(value, name) {
-    var problem;
-    if (addressOptions.indexOf(name) >= 0)
+  queryPairs().forEach(function(pair) {
+    var name = pair[0], value = pair[1], problem;
+    if (startOptions.indexOf(name) >= 0)
+      problem = checkOption("start", value).replace(/^start|--start/g, name);
+    else if (addressOptions.indexOf(name) >= 0)
       problem = checkOption(name, value);
     else if (testOptions[name])
       problem = testOptions[name].test(value) ? "" : name + " is a test option and takes " + testOptions[name].source;
     else
-      problem = "the page takes no option " + name + " (it takes seconds=S, start=SCENE, size=640x480 or 320x200, " +
-                "and #scene=NAME)";
+      problem = "the page takes no option " + name + " (it takes seconds=S, start=SCENE, t=TIME, size=640x480 or " +
+                "320x200, and #t=TIME or #scene=NAME)";
     if (problem)
       page.problems.push(name + "=" + value + " is left out: " + problem + ".");
+    else if (startOptions.indexOf(name) >= 0)
+      page.options.start = value;
     else
       page.options[name] = value;
   });
-  var hash = /^#scene=(.*)$/.exec(location.hash);
+  var hash = /^#(scene|t)=(.*)$/.exec(location.hash);
   if (hash) {
-    var scene = decodeURIComponent(hash[1]);
-    var problem = checkOption("start", scene);
+    var start = decodeURIComponent(hash[2]);
+    var problem = checkOption("start", start);
     if (problem)
-      page.problems.push("#scene=" + scene + " is left out: " + problem.replace(/^start/, "#scene=") + ".");
+      page.problems.push("#" + hash[1] + "=" + start + " is left out: " +
+                         problem.replace(/^start|--start/g, "#" + hash[1] + "=") + ".");
     else
-      page.options.start = scene;
+      page.options.start = start;
   } else if (location.hash && location.hash !== "#") {
-    page.problems.push(location.hash + " is left out: the page's address takes #scene=NAME after the #.");
+    page.problems.push(location.hash + " is left out: the page's address takes #t=TIME or #scene=NAME after the #.");
   }
   var list = document.getElementById("problems");
   list.textContent = "";
@@ -145,15 +168,74 @@ function listScenes(listId) {
   });
 }
 
-function showStartScene() {
-  var from = document.getElementById("from");
-  from.textContent = page.options.start ? "It starts at the " + sceneLabel(page.options.start) + "." : "";
+// Whether the start asked for is a scene's first frame (a name or a number).
+function startsAtScene(start) {
+  return sceneNames().indexOf(start.toLowerCase()) >= 0 || /^[1-8]$/.test(start);
 }
 
-// During the show the address follows the scene playing.
+function showStartScene() {
+  var from = document.getElementById("from"), start = page.options.start;
+  from.textContent = !start ? "" : sceneNames().indexOf(start.toLowerCase()) >= 0 ?
+                     "It starts at the " + sceneLabel(start.toLowerCase()) + "." : "It starts at " + start + ".";
+}
+
+// During the show the address follows each new scene from the first frame
+// on (a late start's fast-forward passes scenes without showing them)...
 function onScene(scene) {
-  if (page.started && !page.ended && location.hash !== "#scene=" + scene)
+  if (!page.started || page.ended || page.addressScene === null || scene === page.addressScene)
+    return;
+  page.addressScene = scene;
+  if (location.hash !== "#scene=" + scene)
     history.replaceState(null, "", "#scene=" + scene);
+}
+
+// ...from the scene of the first frame, unless the show started at a time:
+// the address then keeps that time until the scene changes.
+function onFirstFrameShown() {
+  page.addressScene = "";
+  var scene = feedback.state ? feedback.state.scene : "";
+  if (!page.options.start || startsAtScene(page.options.start))
+    onScene(scene);
+  else
+    page.addressScene = scene;
+}
+
+// ...and the frame on screen when the show pauses or a seek lands: #t= its
+// time, to the ms, rounded up so that it starts on that very frame (a start
+// at a time starts on the frame on screen then). The query keeps its other
+// options; a start there would only contradict the #t=.
+function addressTime(samples) {
+  var ms = Math.ceil(samples / 48), seconds = Math.floor(ms / 1000) % 60, rest = ms % 1000;
+  return Math.floor(ms / 60000) + ":" + (seconds < 10 ? "0" : "") + seconds + "." + String(1000 + rest).slice(1);
+}
+
+function showTimeInAddress(samples) {
+  if (!page.started || page.ended || samples === undefined)
+    return;
+  var kept = location.search.replace(/^\?/, "").split("&").filter(function(part) {
+    return part && startOptions.indexOf(part.split("=")[0]) < 0;
+  });
+  history.replaceState(null, "", location.pathname + (kept.length ? "?" + kept.join("&") : "") + "#t=" +
+                       addressTime(samples));
+}
+
+function onShowStopped() {
+  showTimeInAddress(Module.brovanelShownSamples);
+}
+
+function onSeekLanded() {
+  page.addressDue = true;
+}
+
+// Each frame put on the canvas, with its show time.
+function onFrameShown(samples) {
+  onTimelineFrame();
+  if (page.addressScene === null)
+    onFirstFrameShown();
+  if (!page.addressDue)
+    return;
+  page.addressDue = false;
+  showTimeInAddress(samples);
 }
 
 // --- starting, ending and starting again ------------------------------------------
@@ -221,9 +303,13 @@ function startShow() {
   page.started = true;
   page.ended = false;
   page.autoPaused = false;
+  page.addressScene = null;  // until the first frame
+  page.addressDue = false;
+  resetTimeline(true);
   ++page.runs;
   page.startMs = performance.now();
   Module.brovanelFlips = 0;
+  Module.brovanelShownMs = Module.brovanelShownSamples = undefined;
   var worklet = startAudio();
   document.getElementById("start").hidden = true;
   document.getElementById("end").hidden = true;
@@ -342,6 +428,7 @@ var Module = {
   onDisplayOpen: onDisplayOpen,
   onViewerState: onViewerState,
   onOsd: onOsd,
+  onFrameShown: onFrameShown,
   onFitChanged: fitCanvas,
   onFirstFrame: function() {
     pageLog("first frame " + Math.round(performance.now() - page.startMs) + " ms after the start");
