@@ -13,6 +13,18 @@
 
 enum class AssetFormat { gif, pcx, object };
 
+// How the scene that reads a picture shows its pixels: what a pack maker's
+// picture must be turned into to look right in the show.
+enum class PaletteRule {
+    own,           // through its own palette, which is the scene's while it shows
+    palette_only,  // only its palette is read (it becomes the scene's); its pixels never show
+    through,       // through the palette of another entry (palette_from); its own is not read
+    ramp,          // its values are added onto the ramp of palette_from's palette: light on a backdrop
+    values,        // its values are numbers the scene reads (heights, thresholds), not colours
+    shape,         // index 0 is a shape the scene draws in colours of its own; other values are not drawn
+    unused,        // loaded and never shown
+};
+
 // One archive entry the show reads, and what its scene needs of it.
 struct ShowAsset {
     char name[16] = {};       // the archive name (13 characters at most), zero-terminated
@@ -24,6 +36,8 @@ struct ShowAsset {
     // The largest picture the scene can use: one that declares more is
     // refused before it is decoded.
     int32_t max_pixels = 0;
+    PaletteRule palette = PaletteRule::own;
+    const char* palette_from = "";  // through and ramp: the entry whose palette it is shown with
 };
 
 // --- the sizes the scenes' effects rely on -----------------------------------
@@ -58,7 +72,7 @@ constexpr int32_t scroll_picture_max_pixels = closing_picture_width * 65535;
 inline constexpr ShowAsset title_logo_asset{"logo1.GIF", AssetFormat::gif, "the title", 0, 0, 0,
                                             title_picture_max_pixels};
 inline constexpr ShowAsset title_threshold_asset{"logof.GIF", AssetFormat::gif, "the title", 0, 0, 0,
-                                                 title_picture_max_pixels};
+                                                 title_picture_max_pixels, PaletteRule::values};
 // Copied whole into a 640x480 frame.
 inline constexpr ShowAsset title_backdrop_asset{"present.GIF", AssetFormat::gif, "the title", 0, 0,
                                                 frame_picture_max_pixels, title_picture_max_pixels};
@@ -68,32 +82,32 @@ inline constexpr ShowAsset title_picture_asset{"presents.GIF", AssetFormat::gif,
 constexpr int gallery_photo_count = 11;
 // In the order the gallery's slots show them.
 inline constexpr ShowAsset gallery_photo_assets[gallery_photo_count] = {
-    {"fot1.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"ovalt.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"fot2.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"qek.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"fot3.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"yrno.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"fot4.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"pemsa.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"fot5.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"dravil.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
-    {"fenwur.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels},
+    {"fot1.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"ovalt.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"fot2.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"qek.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"fot3.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"yrno.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"fot4.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"pemsa.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"fot5.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"dravil.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
+    {"fenwur.gif", AssetFormat::gif, "the gallery", 320, 200, 0, gallery_photo_max_pixels, PaletteRule::ramp, "battle2.gif"},
 };
 inline constexpr ShowAsset gallery_background_asset{"battle2.gif", AssetFormat::gif, "the gallery", 0, 0,
                                                     gallery_background_max_pixels, gallery_background_max_pixels};
 
 // Only the palette of the first is used.
 inline constexpr ShowAsset tunnel_palette_asset{"TUNNEL01.GIF", AssetFormat::gif, "the tunnel", 0, 0, 0,
-                                                frame_picture_max_pixels};
+                                                frame_picture_max_pixels, PaletteRule::palette_only};
 inline constexpr ShowAsset tunnel_texture_asset{"TUNNEL02.GIF", AssetFormat::gif, "the tunnel", 0, 0,
-                                                texture_bytes, texture_bytes};
+                                                texture_bytes, texture_bytes, PaletteRule::through, "TUNNEL01.GIF"};
 
 // Two textures and a third that is never drawn, so its size does not matter.
 inline constexpr ShowAsset rotating_texture_assets[3] = {
-    {"ROTEX1.GIF", AssetFormat::gif, "the rotating texture", 0, 0, texture_bytes, texture_bytes},
-    {"ROTEX2.GIF", AssetFormat::gif, "the rotating texture", 0, 0, texture_bytes, texture_bytes},
-    {"ROTEX3.GIF", AssetFormat::gif, "the rotating texture", 0, 0, 0, frame_picture_max_pixels},
+    {"ROTEX1.GIF", AssetFormat::gif, "the rotating texture", 0, 0, texture_bytes, texture_bytes, PaletteRule::values},
+    {"ROTEX2.GIF", AssetFormat::gif, "the rotating texture", 0, 0, texture_bytes, texture_bytes, PaletteRule::values},
+    {"ROTEX3.GIF", AssetFormat::gif, "the rotating texture", 0, 0, 0, frame_picture_max_pixels, PaletteRule::unused},
 };
 
 // Glyph j (0..glyph_count - 1): "<j>GLYPH.GIF", the decimal digits of j
@@ -101,7 +115,7 @@ inline constexpr ShowAsset rotating_texture_assets[3] = {
 static_assert(glyph_count <= 100, "glyph_asset writes at most two digits");
 constexpr ShowAsset glyph_asset(int32_t j)
 {
-    ShowAsset asset{"", AssetFormat::gif, "the glyph tunnel", 0, 0, glyph_bytes, glyph_bytes};
+    ShowAsset asset{"", AssetFormat::gif, "the glyph tunnel", 0, 0, glyph_bytes, glyph_bytes, PaletteRule::shape};
     int n = 0;
     if (j >= 10)
         asset.name[n++] = static_cast<char>('0' + j / 10);
@@ -115,20 +129,20 @@ inline constexpr ShowAsset glyph_texture_asset{"TUNROTX1.GIF", AssetFormat::gif,
 
 // Only the background's palette is used.
 inline constexpr ShowAsset object_background_asset{"Vorn.GIF", AssetFormat::gif, "the object scene", 0, 0, 0,
-                                                   object_background_max_pixels};
+                                                   object_background_max_pixels, PaletteRule::palette_only};
 // The object, its textures (256x256 pictures) named inside it.
 inline constexpr ShowAsset object_file_asset{"Vorn.Y3D", AssetFormat::object, "the object scene", 0, 0, 0, 0};
 
 inline constexpr ShowAsset window_scenery_asset{"pas2.gif", AssetFormat::gif, "the window scene", 0, 0,
                                                 scenery_texture_size, scenery_texture_size};
 inline constexpr ShowAsset window_frame_asset{"Finestr.gif", AssetFormat::gif, "the window scene", 0, 0,
-                                              window_frame_size, window_frame_size};
+                                              window_frame_size, window_frame_size, PaletteRule::through, "pas2.gif"};
 
 inline constexpr ShowAsset closing_picture_asset{"kolmvara.pcx", AssetFormat::pcx, "the closing scene",
                                                  closing_picture_width, 0, closing_picture_bytes,
                                                  closing_picture_bytes};
 inline constexpr ShowAsset scroll_picture_asset{"scroll.pcx", AssetFormat::pcx, "the closing scene",
-                                                closing_picture_width, 0, 1, scroll_picture_max_pixels};
+                                                closing_picture_width, 0, 1, scroll_picture_max_pixels, PaletteRule::through, "kolmvara.pcx"};
 
 // --- the whole list -----------------------------------------------------------
 
