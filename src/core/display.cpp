@@ -200,7 +200,7 @@ bool fast_forward_skips()
         // A landing at a time may show this frame when the next flip passes
         // its target: kept when that is near, even where frames are not.
         const LandingTarget& target = landing_target();
-        bool near = (target.kind == LandingTarget::time || target.kind == LandingTarget::after_time) &&
+        bool near = (target.kind == LandingTarget::at_time || target.kind == LandingTarget::after_time) &&
                     refresh_boundary(next) + landing_keep_samples >= target.samples;
         take_presented_frame(near);
         // Nothing is drawn, and nobody waits for what is not shown.

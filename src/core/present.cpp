@@ -189,7 +189,7 @@ bool frame_may_go_undrawn()
     if (!fast_forward_active() || presented.keep)
         return false;
     const LandingTarget& target = landing_target();
-    if (target.kind != LandingTarget::time && target.kind != LandingTarget::after_time)
+    if (target.kind != LandingTarget::at_time && target.kind != LandingTarget::after_time)
         return false;
     // A frame made now is presented at the next boundary at the earliest.
     return virtual_clock_samples() + undrawn_margin_samples < target.samples;

@@ -28,7 +28,7 @@ void request_seek(const SeekRequest& new_request)
             request.ms += pending.ms;
         } else if (requested && pending.kind == SeekKind::to_time) {
             request = {SeekKind::to_time, pending.ms + request.ms, 0};
-        } else if (!requested && fast_forward_active() && target.kind == LandingTarget::time) {
+        } else if (!requested && fast_forward_active() && target.kind == LandingTarget::at_time) {
             request = {SeekKind::to_time, static_cast<int64_t>(target.samples / 48) + request.ms, 0};
         }
     }
@@ -90,7 +90,7 @@ LandingStep landing_step(uint64_t boundary_samples, uint64_t next_boundary_sampl
         return LandingStep::skip;
     case LandingTarget::scene_start:
         return scene >= target.scene && target.after_samples == 0 ? LandingStep::land_here : LandingStep::skip;
-    case LandingTarget::time:
+    case LandingTarget::at_time:
         if (boundary_samples > target.samples)
             return LandingStep::land_before;
         // The last boundary at or before the target: this frame stays on

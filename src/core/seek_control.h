@@ -48,7 +48,7 @@ struct LandingTarget {
     enum Kind {
         none,         // no landing: the fast-forward runs to the end (--list-scenes)
         scene_start,  // the first frame of `scene` (0 to 7)
-        time,         // the frame on screen at `samples` of show time
+        at_time,      // the frame on screen at `samples` of show time
         after_time,   // the first frame shown after `samples`
     } kind = none;
     int scene = -1;

@@ -155,7 +155,7 @@ void land()
     }
     const LandingTarget& asked = landing_target();
     if (late_start_listener)
-        late_start_listener(asked.kind == LandingTarget::time ? asked.samples : 0);
+        late_start_listener(asked.kind == LandingTarget::at_time ? asked.samples : 0);
     const char* scene = current_scene_name();
     say("starting at %s, %u.%03u s into the show", scene, ms / 1000, ms % 1000);
     // --seconds counts from the start asked for: a scene's start, or a time.
@@ -163,7 +163,7 @@ void land()
     if (target.kind == LandingTarget::scene_start && target.scene >= 0 &&
         scene_start_samples[target.scene] != 0)
         start_time_limit_at(static_cast<uint32_t>(scene_start_samples[target.scene] / 48));
-    else if (target.kind == LandingTarget::time)
+    else if (target.kind == LandingTarget::at_time)
         start_time_limit_at(static_cast<uint32_t>(target.samples / 48));
     else
         start_time_limit_at(ms);
@@ -183,7 +183,7 @@ void arrive_at(int scene)
     }
     LandingTarget target = landing_target();
     if (target.kind == LandingTarget::scene_start && target.scene == scene && target.after_samples > 0) {
-        target.kind = LandingTarget::time;
+        target.kind = LandingTarget::at_time;
         target.samples = now + target.after_samples;
         target.after_samples = 0;
         set_landing_target(target);
@@ -237,19 +237,19 @@ LandingTarget resolve(const SeekRequest& request)
     int scene = running_scene() < 0 ? 0 : running_scene();
     switch (request.kind) {
     case SeekKind::to_time:
-        target.kind = LandingTarget::time;
+        target.kind = LandingTarget::at_time;
         target.samples = samples_of_ms(request.ms);
         break;
     case SeekKind::by_time: {
         // From the frame on screen to the sample: its time is seldom a
         // whole ms.
         int64_t samples = static_cast<int64_t>(on_screen) + request.ms * 48;
-        target.kind = LandingTarget::time;
+        target.kind = LandingTarget::at_time;
         target.samples = samples < 0 ? 0 : static_cast<uint64_t>(samples);
         break;
     }
     case SeekKind::frame_back:
-        target.kind = LandingTarget::time;
+        target.kind = LandingTarget::at_time;
         target.samples = on_screen > 0 ? on_screen - 1 : 0;
         break;
     case SeekKind::frame_forward:
@@ -265,7 +265,7 @@ LandingTarget resolve(const SeekRequest& request)
             goal = scene + request.count + 1;
         if (goal >= show_scene_count) {
             // No scene after the last: the show stays where it is.
-            target.kind = LandingTarget::time;
+            target.kind = LandingTarget::at_time;
             target.samples = on_screen;
             break;
         }
@@ -275,7 +275,7 @@ LandingTarget resolve(const SeekRequest& request)
     }
     }
     // Past the end of a show whose end is known: its last frame.
-    if (end_samples != 0 && target.kind == LandingTarget::time && target.samples > end_samples)
+    if (end_samples != 0 && target.kind == LandingTarget::at_time && target.samples > end_samples)
         target.samples = end_samples;
     return target;
 }
@@ -389,7 +389,7 @@ LandingTarget start_landing(const ShowSettings& settings)
         target.scene = settings.start.scene - 1;
         target.after_samples = offset;
     } else {
-        target.kind = LandingTarget::time;
+        target.kind = LandingTarget::at_time;
         target.samples = offset;
     }
     return target;
