@@ -65,6 +65,11 @@ struct ShowAsset {
     PaletteRule palette = PaletteRule::own;
     const char* palette_from = "";  // through and ramp: the entry whose palette it is shown with
 
+    // Where the scene lays it in its frame, its top left corner at column
+    // `left`, row `top`; -1 when it has no one place.
+    int16_t left = -1;
+    int16_t top = -1;
+
     // --- for a pack maker: what of its pixels and palette counts ---
     int16_t key = -1;                // a value the scene treats apart (key_use), or -1
     KeyUse key_use = KeyUse::none;
@@ -119,6 +124,7 @@ inline constexpr ShowAsset title_logo_asset{
     .name = "logo1.GIF", .format = AssetFormat::gif, .scene = "the title",
     .max_pixels = title_picture_max_pixels,
     .palette = PaletteRule::own,
+    .left = 160, .top = 50,
     .key = 0, .key_use = KeyUse::background,
     .values = "its own palette; 0 is the background (its colour fills the screen); 1 is the rim, which glows "
               "white and dims to black while the logo appears; low values (the default uses 0..63) leave "
@@ -131,6 +137,7 @@ inline constexpr ShowAsset title_threshold_asset{
     .name = "logof.GIF", .format = AssetFormat::gif, .scene = "the title",
     .max_pixels = title_picture_max_pixels,
     .palette = PaletteRule::values,
+    .left = 160, .top = 50,
     .read_with = "logo1.GIF",
     .values = "thresholds 0..255: a logo pixel shows once a level falling from 255 to 0 (in about 1.3 s) drops "
               "below this value minus the logo's value; where it is not above the logo's value the pixel never "
@@ -148,6 +155,7 @@ inline constexpr ShowAsset title_picture_asset{
     .name = "presents.GIF", .format = AssetFormat::gif, .scene = "the title",
     .max_pixels = title_picture_max_pixels,
     .palette = PaletteRule::own,
+    .left = 220, .top = 200,
     .key = 0, .key_use = KeyUse::background,
     .values = "its own palette; 0 is the background (its colour fills the screen)",
     .shows = "Laid with its top left corner at column 220, row 200 of the 640x480 frame on the second cue, its "
@@ -156,13 +164,14 @@ inline constexpr ShowAsset title_picture_asset{
 
 constexpr int gallery_photo_count = 11;
 template <size_t N>
-constexpr ShowAsset gallery_photo(const char (&name)[N])
+constexpr ShowAsset gallery_photo(const char (&name)[N], int16_t left, int16_t top)
 {
     static_assert(N <= sizeof(ShowAsset::name));
     ShowAsset asset{
         .format = AssetFormat::gif, .scene = "the gallery",
         .width = 320, .height = 200, .max_pixels = gallery_photo_max_pixels,
         .palette = PaletteRule::ramp, .palette_from = "battle2.gif",
+        .left = left, .top = top,
         .values = "light 0..~160, added to the index of battle2.gif beneath (a sum over 255 shows 255); a rising "
                   "photo stays up to 6 below its values, so 6 and less stay dark; rows 0 and 199 never show",
         .shows = "Rises out of the scrolling backdrop at its own place in the 640x480 frame on its cue, and melts "
@@ -172,11 +181,13 @@ constexpr ShowAsset gallery_photo(const char (&name)[N])
         asset.name[i] = name[i];
     return asset;
 }
-// In the order the gallery's slots show them.
+// In the order the gallery's slots show them, each at its place in the
+// 640x480 frame (slot 4's passes column 639 and goes on into the next rows).
 inline constexpr ShowAsset gallery_photo_assets[gallery_photo_count] = {
-    gallery_photo("fot1.gif"), gallery_photo("ovalt.gif"), gallery_photo("fot2.gif"),   gallery_photo("qek.gif"),
-    gallery_photo("fot3.gif"), gallery_photo("yrno.gif"),  gallery_photo("fot4.gif"),   gallery_photo("pemsa.gif"),
-    gallery_photo("fot5.gif"), gallery_photo("dravil.gif"), gallery_photo("fenwur.gif"),
+    gallery_photo("fot1.gif", 0, 0),      gallery_photo("ovalt.gif", 320, 250), gallery_photo("fot2.gif", 100, 150),
+    gallery_photo("qek.gif", 20, 240),    gallery_photo("fot3.gif", 400, 57),   gallery_photo("yrno.gif", 120, 80),
+    gallery_photo("fot4.gif", 320, 200),  gallery_photo("pemsa.gif", 125, 25),  gallery_photo("fot5.gif", 200, 126),
+    gallery_photo("dravil.gif", 32, 250), gallery_photo("fenwur.gif", 160, 140),
 };
 inline constexpr ShowAsset gallery_background_asset{
     .name = "battle2.gif", .format = AssetFormat::gif, .scene = "the gallery",
