@@ -1,7 +1,10 @@
 // The show's assets, listed once: every archive entry a scene reads, its
-// format, the scene that reads it and the sizes that scene can use. The
-// scenes load by these entries, the data check goes through them, and the
-// asset tool checks the pack it makes against them.
+// format, the scene that reads it, the sizes that scene can use, how it
+// shows the entry's pixels, which of its colours or values count and what
+// the scene does with it. The scenes load by these entries, the data check
+// goes through them, the asset tool checks the pack it makes against them,
+// brovanel-dat check judges pictures by them (data/asset_advice.h), and
+// brovanel-dat entries makes the table of doc/packs.md from them.
 #pragma once
 
 #include <cstddef>
