@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support_dat.h"
 #include "support_data.h"
 #include "support_pack.h"
 #include "show/data_check.h"
@@ -23,80 +24,16 @@
 
 namespace {
 
+using support_dat::folder_listing;
+using support_dat::gif_file;
+using support_dat::pcx_file;
+using support_dat::run_tool;
+using support_dat::ToolRun;
 using support_data::make_scratch_folder;
 using support_data::raw_archive;
 using support_data::read_file;
 using support_data::shell_word;
 using support_data::write_file;
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool in `folder` with the arguments.
-ToolRun run_tool(const std::string& folder, const std::vector<std::string>& args)
-{
-    // Appended piece by piece: `"literal" + std::string&&` inlines an insert
-    // at position 0 that GCC 12 misreports under -O2 as an overlapping memcpy
-    // (-Wrestrict, GCC bug 105329).
-    std::string command = "cd ";
-    command += shell_word(folder);
-    command += " && ";
-    command += shell_word(BROVANEL_BUILD_DIR "/tools/dat/brovanel-dat");
-    for (const std::string& a : args) {
-        command += ' ';
-        command += shell_word(a);
-    }
-    std::string out_path = folder + "/.stdout";
-    std::string err_path = folder + "/.stderr";
-    command += " >" + shell_word(out_path) + " 2>" + shell_word(err_path);
-    ToolRun run;
-    int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::vector<uint8_t> out = read_file(out_path);
-    std::vector<uint8_t> err = read_file(err_path);
-    run.out.assign(out.begin(), out.end());
-    run.err.assign(err.begin(), err.end());
-    std::filesystem::remove(out_path);
-    std::filesystem::remove(err_path);
-    return run;
-}
-
-std::vector<uint8_t> gif_file(int width, int height, uint8_t first_color)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint8_t>((i * 7 + first_color) % 16);
-    std::vector<uint8_t> rgb(48);
-    for (size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<uint8_t>(i * 5 + first_color);
-    std::vector<uint8_t> out;
-    std::string error;
-    EXPECT_TRUE(encode_gif(width, height, pixels.data(), rgb.data(), 16, &out, &error)) << error;
-    return out;
-}
-
-std::vector<uint8_t> pcx_file(int width, int height)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint8_t>(i / 3);
-    std::vector<uint8_t> rgb(768);
-    for (size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<uint8_t>(255 - i % 256);
-    return encode_pcx(width, height, pixels.data(), rgb.data());
-}
-
-std::vector<std::string> folder_listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A paletted PNG read back with libpng: indices and palette as stored.
 struct IndexedPng {
@@ -442,6 +379,18 @@ TEST(DatTool, HelpAndUsageErrors)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: brovanel-dat"), std::string::npos);
     EXPECT_NE(help.out.find("extract ARCHIVE"), std::string::npos);
+    // Each command of --help has its entry in the man page.
+    std::vector<uint8_t> page_bytes = read_file(BROVANEL_SOURCE_DIR "/doc/brovanel-dat.1");
+    std::string page(page_bytes.begin(), page_bytes.end());
+    for (const char* command : {"list", "extract", "create", "replace", "check", "export", "sheet", "entries"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+        bool listed = page.find(std::string(".TP\n.BI ") + command + " \"") != std::string::npos ||
+                      page.find(std::string(".TP\n.BR ") + command + " \"") != std::string::npos;
+        EXPECT_TRUE(listed) << command << " is not in doc/brovanel-dat.1";
+    }
+    ToolRun entries = run_tool(folder, {"entries", "--html"});
+    EXPECT_EQ(entries.status, 2);
+    EXPECT_NE(entries.err.find("entries: unknown argument \"--html\""), std::string::npos) << entries.err;
 
     EXPECT_EQ(run_tool(folder, {}).status, 2);
     ToolRun unknown = run_tool(folder, {"frobnicate"});

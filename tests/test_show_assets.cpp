@@ -173,21 +173,20 @@ TEST_F(PackAgainstTheList, APictureOfAWrongSizeIsRefusedByBothChecksAlike)
     };
     const ShowAsset& exact = first_asset([](const ShowAsset& a) { return a.width != 0 && a.height != 0; });
     const ShowAsset& wide = first_asset([](const ShowAsset& a) { return a.width != 0 && a.height == 0; });
-    const ShowAsset& fewest = first_asset([](const ShowAsset& a) {
-        return a.format == AssetFormat::gif && a.width == 0 && a.min_pixels > 256;
-    });
     const ShowAsset& most = first_asset([](const ShowAsset& a) {
         return a.format == AssetFormat::gif && a.width == 0 && a.min_pixels == 0;
     });
     const ShowAsset& texture = first_asset([](const ShowAsset& a) {
         return a.format == AssetFormat::gif && a.min_pixels == texture_bytes && a.max_pixels == texture_bytes;
     });
+    // Every texture is read as 256 rows of 256: the right number of pixels
+    // in another shape is refused too.
     const Case cases[] = {
         {"exact size", exact, exact.width, exact.height - 1, "needs exactly"},
-        {"fewest pixels", fewest, 16, 16, "needs at least"},
         {"most pixels", most, 1000, 1000, "more than the"},
-        {"a texture one row short", texture, 256, 255, "needs at least"},
+        {"a texture one row short", texture, 256, 255, "needs exactly 256x256"},
         {"a texture one row long", texture, 256, 257, "more than the"},
+        {"a texture of its pixels in another shape", texture, 512, 128, "needs exactly 256x256"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + ": " + c.asset.name);

@@ -350,6 +350,24 @@ bool read_name(char* buffer, int capacity, AssetReader* reader)
     return false;
 }
 
+bool read_object_texture_names(const char* archive_path, const char* name, std::vector<std::string>* names)
+{
+    names->clear();
+    AssetReader reader;
+    if (!open_asset_in(archive_path, name, &reader))
+        return false;
+    uint8_t header[5];
+    bool ok = read_asset_bytes(&reader, header, sizeof header);
+    for (int i = 0; ok && i < header[4]; ++i) {
+        char texture[texture_name_capacity];
+        ok = read_name(texture, sizeof texture, &reader);
+        if (ok)
+            names->push_back(texture);
+    }
+    close_asset(&reader);
+    return ok;
+}
+
 namespace {
 
 bool decode_object_with(AssetReader* reader, const char* texture_archive, Object3D* object)

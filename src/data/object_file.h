@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/archive.h"
@@ -138,3 +139,9 @@ bool decode_object(AssetReader* reader, Object3D* object);
 // Reads bytes one at a time up to and including the first zero byte, at
 // most `capacity` bytes. False when the name does not fit or the entry ends.
 bool read_name(char* buffer, int capacity, AssetReader* reader);
+
+// The names of the textures the object file `name` of the archive at
+// `archive_path` names, from the names after its 5-byte header alone (the
+// rest is not read). False, with the names read so far, when the entry is
+// missing or ends first or a name does not fit.
+bool read_object_texture_names(const char* archive_path, const char* name, std::vector<std::string>* names);

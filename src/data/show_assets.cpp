@@ -1,5 +1,6 @@
 #include "data/show_assets.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -120,6 +121,14 @@ std::string asset_size_fault(const ShowAsset& asset, int64_t width, int64_t heig
 {
     long long w = width;
     long long h = height;
+    // Too many pixels first: the decoders refuse such a picture before
+    // they decode it, in these words.
+    if (width >= 0 && height >= 0) {
+        std::string over = picture_over_limit(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+                                              asset_limit(asset));
+        if (!over.empty())
+            return over;
+    }
     if (asset.width != 0 && asset.height != 0 && (width != asset.width || height != asset.height))
         return format_text("the picture is %lldx%lld; %s needs exactly %dx%d", w, h, asset.scene, asset.width,
                            asset.height);
@@ -130,7 +139,130 @@ std::string asset_size_fault(const ShowAsset& asset, int64_t width, int64_t heig
                            asset.min_pixels);
     if (width < 0 || height < 0)
         return format_text("the picture is %lldx%lld", w, h);
-    return picture_over_limit(static_cast<uint64_t>(width), static_cast<uint64_t>(height), asset_limit(asset));
+    return "";
+}
+
+std::string asset_label(const ShowAsset& asset)
+{
+    if (asset.name[0] != '\0')
+        return asset.name;
+    return std::string("each texture ") + object_file_asset.name + " names";
+}
+
+std::vector<const ShowAsset*> assets_coloured_by(const ShowAsset& asset)
+{
+    std::vector<const ShowAsset*> out;
+    if (asset.name[0] == '\0')
+        return out;
+    for (const ShowAsset& other : assets) {
+        if (fold(other.palette_from) == fold(asset.name))
+            out.push_back(&other);
+    }
+    return out;
+}
+
+namespace {
+
+// "TUNNEL02.GIF", "fot1.gif .. fenwur.gif" (eleven entries), "Vorn.Y3D's
+// textures": the entries shown through a palette, shortly.
+std::string coloured_list(const std::vector<const ShowAsset*>& entries)
+{
+    std::string text;
+    for (size_t i = 0; i < entries.size();) {
+        // A run of entries of one rule and scene (the photos) is named by
+        // its first and last.
+        size_t end = i + 1;
+        while (end < entries.size() && entries[end]->palette == entries[i]->palette &&
+               std::string(entries[end]->scene) == entries[i]->scene && entries[end]->format == entries[i]->format)
+            ++end;
+        if (!text.empty())
+            text += end == entries.size() ? " and " : ", ";
+        std::string name = entries[i]->format == AssetFormat::object ? std::string(entries[i]->name) + "'s textures"
+                                                                       : entries[i]->name;
+        if (end - i > 2)
+            text += name + " .. " + entries[end - 1]->name;
+        else if (end - i == 2)
+            text += name + (end == entries.size() ? " and " : ", ") + entries[i + 1]->name;
+        else
+            text += name;
+        i = end;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string palette_note(const ShowAsset& asset)
+{
+    std::string from = asset.palette_from;
+    std::string text;
+    switch (asset.palette) {
+    case PaletteRule::own:
+        break;
+    case PaletteRule::palette_only:
+        text = "only its palette is used, as the scene's colours; its pixels never show";
+        break;
+    case PaletteRule::through:
+        text = asset.format == AssetFormat::object
+                   ? "its textures are shown through " + from + "'s palette; their own palettes are not used"
+                   : "shown through " + from + "'s palette; its own palette is not used";
+        break;
+    case PaletteRule::ramp:
+        text = "its values are light added onto the indices of " + from + " beneath and shown through " + from +
+               "'s palette; its own palette is not used";
+        break;
+    case PaletteRule::values:
+        text = "its values are numbers the scene reads, not colours; its palette is not used";
+        break;
+    case PaletteRule::shape:
+        text = format_text("only its pixels of value %d are drawn, as a shape in the scene's colours; other "
+                           "values are transparent and its palette is not used",
+                           asset.key);
+        break;
+    case PaletteRule::unused:
+        text = "loaded and never shown: neither its pixels nor its palette are used";
+        break;
+    }
+    std::vector<const ShowAsset*> coloured = assets_coloured_by(asset);
+    if (!coloured.empty())
+        text += (text.empty() ? "its palette also colours " : "; it also colours ") + coloured_list(coloured);
+    return text;
+}
+
+std::string palette_rule_text(const ShowAsset& asset)
+{
+    std::string from = asset.palette_from;
+    switch (asset.palette) {
+    case PaletteRule::own:
+        return "its own palette";
+    case PaletteRule::palette_only:
+        return "palette only";
+    case PaletteRule::through:
+        return "through " + from + "'s palette";
+    case PaletteRule::ramp:
+        return "light added onto " + from + "'s ramp";
+    case PaletteRule::values:
+        return "values";
+    case PaletteRule::shape:
+        return format_text("a shape (%d)", asset.key);
+    case PaletteRule::unused:
+        return "not shown";
+    }
+    return "";
+}
+
+std::string asset_size_text(const ShowAsset& asset)
+{
+    if (asset.format == AssetFormat::object)
+        return "any";
+    if (asset.width != 0 && asset.height != 0)
+        return format_text("%dx%d", asset.width, asset.height);
+    if (asset.width != 0)
+        return format_text("%d wide, %d to %d rows", asset.width, std::max(1, asset.min_pixels / asset.width),
+                           asset.max_pixels / asset.width);
+    if (asset.min_pixels == asset.max_pixels)
+        return format_text("%d pixels", asset.max_pixels);
+    return format_text("any size up to %d pixels", asset.max_pixels);
 }
 
 std::vector<std::string> pack_faults(const std::vector<PackedAsset>& pack)

@@ -42,16 +42,6 @@ constexpr uint8_t cue_end = 4;
 // Background columns per hundredth of a second, in 1/256 of a column.
 constexpr int64_t scroll_speed = 138;
 
-// Where each slot's photo (gallery_photo_assets, in the same order) shows.
-struct SlotPlace {
-    int32_t x;
-    int32_t y;
-};
-constexpr SlotPlace slot_places[gallery_slot_count] = {
-    {0, 0},    {320, 250}, {100, 150}, {20, 240}, {400, 57},  {120, 80},
-    {320, 200}, {125, 25}, {200, 126}, {32, 250}, {160, 140},
-};
-
 const char* archive_name()
 {
     static std::string path;
@@ -100,8 +90,9 @@ bool load_photos()
         slot.picture = picture;
         if (!photo_fits(picture, photo.name))
             return false;
-        slot.x = slot_places[i].x;
-        slot.y = slot_places[i].y;
+        // Each slot's photo shows where its entry is laid.
+        slot.x = photo.left;
+        slot.y = photo.top;
     }
     return true;
 }

@@ -23,10 +23,12 @@ TitleState title_state;
 namespace {
 
 constexpr int32_t frame_bytes = 640 * 480;
-constexpr int32_t logo_x = 160;
-constexpr int32_t logo_y = 50;
-constexpr int32_t presents_x = 220;
-constexpr int32_t presents_y = 200;
+// Where the logo (and its thresholds) and the caption are laid.
+constexpr int32_t logo_x = title_logo_asset.left;
+constexpr int32_t logo_y = title_logo_asset.top;
+constexpr int32_t presents_x = title_picture_asset.left;
+constexpr int32_t presents_y = title_picture_asset.top;
+static_assert(title_threshold_asset.left == logo_x && title_threshold_asset.top == logo_y);
 // A fade pass polls the clock this many times, stepping when due.
 constexpr int fade_polls = 64;
 // 64 steps of one unit bring any 6-bit palette to its target.

@@ -13,6 +13,7 @@
 #include "data/archive.h"
 #include "data/gif.h"
 #include "data/pcx.h"
+#include "data/picture_subset.h"
 #include "music/cue_renderer.h"
 #include "platform/file_bytes.h"
 #include "music/s3m_scan.h"
@@ -120,24 +121,53 @@ Picture* load_whole_gif(const std::string& archive_path, const char* name, const
 // The object's textures (the names after its 5-byte header), each whole.
 bool textures_whole(const std::string& archive_path, const char* object_name)
 {
-    AssetReader reader;
-    if (!open_asset_in(archive_path.c_str(), object_name, &reader))
-        return false;
-    uint8_t header[5];
-    bool ok = read_asset_bytes(&reader, header, sizeof header);
     std::vector<std::string> names;
-    for (int i = 0; ok && i < header[4]; ++i) {
-        char name[texture_name_capacity];
-        ok = read_name(name, sizeof name, &reader);
-        names.push_back(name);
-    }
-    close_asset(&reader);
+    bool ok = read_object_texture_names(archive_path.c_str(), object_name, &names);
     for (const std::string& name : names) {
         Picture* picture = ok ? load_whole_gif(archive_path, name.c_str(), object_texture_limit()) : nullptr;
         ok = picture != nullptr;
         delete_picture(picture);
     }
     return ok;
+}
+
+// Why the picture entry `name` leaves the subset the decoders read (a GIF
+// with an extension block first, say), judged by its first bytes within
+// its own entry; "" when it keeps to it.
+std::string subset_clause(const std::string& archive_path, const char* name)
+{
+    AssetReader reader;
+    if (!open_asset_in(archive_path.c_str(), name, &reader))
+        return "";
+    std::vector<uint8_t> head(picture_subset_head_bytes);
+    size_t got = read_asset_some(&reader, head.data(), head.size());
+    // After the read: finding the entry's end moves the file's position.
+    long long own = archive_entry_end(reader.archive, reader.offset) - reader.offset;
+    close_asset(&reader);
+    if (own >= 0 && static_cast<long long>(got) > own)
+        got = static_cast<size_t>(own);
+    return picture_subset_clause(head.data(), got);
+}
+
+// The refusal of a picture, with why when its file leaves the subset.
+std::string picture_refusal(const std::string& archive_path, const char* name, const std::string& refusal)
+{
+    std::string clause = subset_clause(archive_path, name);
+    return clause.empty() ? refusal : refusal + "; " + clause;
+}
+
+// The refusal of an object file, with why when one of its textures leaves
+// the subset.
+std::string object_refusal(const std::string& archive_path, const char* name, const std::string& refusal)
+{
+    std::vector<std::string> textures;
+    read_object_texture_names(archive_path.c_str(), name, &textures);
+    for (const std::string& texture : textures) {
+        std::string clause = subset_clause(archive_path, texture.c_str());
+        if (!clause.empty())
+            return refusal + "; texture \"" + texture + "\": " + clause;
+    }
+    return refusal;
 }
 
 }  // namespace
@@ -151,7 +181,7 @@ bool check_show_entry(const std::string& archive_path, const ShowAsset& entry, s
     case AssetFormat::gif: {
         Picture* picture = load_whole_gif(archive_path, entry.name, asset_limit(entry));
         if (!picture) {
-            *error = load_failure();
+            *error = picture_refusal(archive_path, entry.name, load_failure());
             return false;
         }
         fault = asset_size_fault(entry, picture->width, picture->height, picture->pixel_count);
@@ -162,7 +192,7 @@ bool check_show_entry(const std::string& archive_path, const ShowAsset& entry, s
     case AssetFormat::pcx: {
         PcxPicture* picture = load_pcx_from(archive_path.c_str(), entry.name, asset_limit(entry));
         if (!picture) {
-            *error = load_failure();
+            *error = picture_refusal(archive_path, entry.name, load_failure());
             return false;
         }
         fault = asset_size_fault(entry, picture->width, picture->height, picture->pixel_count);
@@ -173,14 +203,14 @@ bool check_show_entry(const std::string& archive_path, const ShowAsset& entry, s
     case AssetFormat::object: {
         auto object = std::make_unique<Object3D>();
         if (!load_object_from(archive_path.c_str(), entry.name, object.get())) {
-            *error = load_failure();
+            *error = object_refusal(archive_path, entry.name, load_failure());
             return false;
         }
         *summary = format_text("Y3D, %u textures, %u meshes, %u camera keys", object->texture_count,
                                object->mesh_count, object->camera_key_count + 1u);
         free_object(object.get());
         if (!textures_whole(archive_path, entry.name)) {
-            *error = load_failure();
+            *error = object_refusal(archive_path, entry.name, load_failure());
             return false;
         }
         break;
@@ -188,6 +218,8 @@ bool check_show_entry(const std::string& archive_path, const ShowAsset& entry, s
     }
     if (!fault.empty()) {
         *error = archive_path + ": \"" + std::string(entry.name) + "\": " + fault;
+        if (entry.format != AssetFormat::object)
+            *error = picture_refusal(archive_path, entry.name, *error);
         return false;
     }
     return true;

@@ -14,6 +14,8 @@ int run_create(const Arguments& args);
 int run_check(const Arguments& args);
 int run_export(const Arguments& args);
 int run_sheet(const Arguments& args);
+int run_replace(const Arguments& args);
+int run_entries(const Arguments& args);
 
 // The usage text, on stdout for --help or on stderr after a usage error.
 void print_usage(bool to_stderr);

@@ -1,6 +1,7 @@
-// extract ARCHIVE [NAME...] [-C DIR] [--force]: entries as files in DIR,
-// and nowhere else. An existing file is never replaced, nor a hidden file
-// (a name starting with a dot, such as .profile) written, unless --force.
+// extract ARCHIVE [NAME...] [-C DIR] [--force]: entries as files in DIR
+// (made, with its parents, when it does not exist), and nowhere else. An
+// existing file is never replaced, nor a hidden file (a name starting with
+// a dot, such as .profile) written, unless --force.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "dat_archive.h"
 #include "dat_commands.h"
@@ -93,6 +96,26 @@ bool write_inside(const std::string& dir, const std::string& name, const std::ve
     return true;
 }
 
+// DIR, made with its parents when it does not exist; false with a message
+// when it cannot be made or is something else.
+bool folder_ready(const std::string& dir)
+{
+    struct stat info {};
+    if (stat(dir.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        dat_error("%s: not a folder", dir.c_str());
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        dat_error("%s: cannot make the folder: %s", dir.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
 bool extract_entry(DatArchive* archive, const DatEntry& entry, const std::string& dir, bool force)
 {
     std::string reason = unsafe_name_reason(entry.name);
@@ -150,14 +173,14 @@ int run_extract(const Arguments& args)
     }
     if (archive_path.empty())
         return usage_error("extract", "expects an ARCHIVE");
-    struct stat info {};
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        dat_error("%s: not a folder", dir.c_str());
-        return 1;
-    }
+    // The archive first: a folder is made only for an archive that opens.
     DatArchive archive;
     if (!open_dat_archive(archive_path, &archive))
         return 1;
+    if (!folder_ready(dir)) {
+        close_dat_archive(&archive);
+        return 1;
+    }
 
     bool ok = true;
     if (names.empty()) {

@@ -1,5 +1,5 @@
-// Ways a GIF or PCX file leaves the subset the show's decoders read. They
-// still decode something, often not what the file holds; the tool says why.
+// What kind of file an entry holds, and the ways a GIF or PCX file leaves
+// the subset the show's decoders read (data/picture_subset.h).
 #pragma once
 
 #include <cstdint>

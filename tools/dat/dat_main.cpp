@@ -19,25 +19,39 @@ const char usage_text[] =
     "  list ARCHIVE                     each entry's index, name, offset, length and kind\n"
     "  extract ARCHIVE [NAME...] [-C DIR] [--force]\n"
     "                                   write entries (all when no NAME is given) as files\n"
-    "                                   in DIR (default: the current directory); an existing\n"
+    "                                   in DIR (default: the current directory; made, with\n"
+    "                                   its parents, when it does not exist); an existing\n"
     "                                   file is never replaced, nor a name starting with a\n"
     "                                   dot written, unless --force is given\n"
     "  create ARCHIVE FILE...           build an archive of the files, named by their\n"
     "                                   base names (at most 13 ASCII bytes, unique\n"
     "                                   without regard to case)\n"
+    "  replace ARCHIVE NAME FILE        put FILE in place of the archive's entry NAME (any\n"
+    "                                   case; it keeps its name); an entry the show reads\n"
+    "                                   must pass the show's check of it, or nothing\n"
+    "                                   changes; the archive is written anew beside itself\n"
+    "                                   and renamed into place, never through a link\n"
     "  check ARCHIVE                    decode every GIF, PCX and Y3D entry with the show's\n"
     "                                   decoders (the entries the show reads with the sizes\n"
     "                                   it needs, as it checks them before it starts), and\n"
-    "                                   report failures and the show's entries it lacks\n"
+    "                                   report failures and the show's entries it lacks;\n"
+    "                                   for each entry the show reads, note how its palette\n"
+    "                                   and values are used and warn of what will show\n"
+    "                                   badly (warnings do not fail the check)\n"
     "  export ARCHIVE NAME OUT.png      one picture as an 8-bit paletted PNG of its\n"
     "                                   indices, the palette scaled from 6 to 8 bits\n"
     "  sheet ARCHIVE OUT.png            a contact sheet of every picture with its name\n"
     "                                   and size\n"
+    "  entries [--markdown]             the entries the show reads: size, how the scene\n"
+    "                                   shows each; --markdown: the table of doc/packs.md\n"
     "\n"
     "option of check, export and sheet:\n"
     "  --max-pixels N                   decode no picture that declares more than N pixels\n"
     "                                   (default 67108864, 64 megapixels); check holds the\n"
     "                                   show's own entries to the sizes the show uses\n"
+    "\n"
+    "GIFs must keep to the subset the show reads (no extension blocks, no local colour\n"
+    "table, not interlaced): brovanel-pack makes such pictures from PNG or JPEG files.\n"
     "\n"
     "Exit status: 0 on success, 1 when something failed, 2 for a usage error.\n";
 
@@ -130,8 +144,9 @@ int main(int argc, char** argv)
         const char* name;
         int (*run)(const Arguments&);
     };
-    const Command commands[] = {{"list", run_list},     {"extract", run_extract}, {"create", run_create},
-                                {"check", run_check},   {"export", run_export},   {"sheet", run_sheet}};
+    const Command commands[] = {{"list", run_list},       {"extract", run_extract}, {"create", run_create},
+                                {"replace", run_replace}, {"check", run_check},     {"export", run_export},
+                                {"sheet", run_sheet},     {"entries", run_entries}};
     for (const Command& c : commands) {
         if (std::strcmp(command, c.name) == 0)
             return c.run(args);
