@@ -39,8 +39,8 @@ FitRule fit_of(const ShowAsset& asset)
         return {FitKind::fill, 256, 256};
     if (asset.min_pixels == glyph_bytes)
         return {FitKind::fill, glyph_side, glyph_side};
-    // Read for its palette only, or never shown: kept small.
-    return {FitKind::within, 320, 200};
+    // Read for its palette only, or never shown: any size a frame holds.
+    return {FitKind::within, 640, 480};
 }
 
 }  // namespace

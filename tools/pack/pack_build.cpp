@@ -523,7 +523,9 @@ void print_reports(const Work& w)
             continue;
         const Given* g = e.given >= 0 ? &w.given[static_cast<size_t>(e.given)] : nullptr;
         std::string head = e.entry.name;
-        if (e.has_kind) {
+        if (e.has_kind && e.kind.format == AssetFormat::object) {
+            head += " (" + e.kind.scene + ")";
+        } else if (e.has_kind) {
             head += " (" + e.kind.scene;
             switch (e.kind.rule) {
             case PaletteRule::own: head += ", its own palette"; break;

@@ -219,10 +219,9 @@ PreviewMoment preview_moment(const std::string& entry, const std::vector<SceneSt
 std::string show_program()
 {
     std::string folder = program_folder();
-    for (const std::string& candidate : {folder + "/brovanel", folder + "/../../brovanel"}) {
-        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0)
-            return fs::path(candidate).lexically_normal().string();
-    }
+    std::string beside = folder + "/brovanel";
+    if (!folder.empty() && access(beside.c_str(), X_OK) == 0)
+        return beside;
     return "brovanel";
 }
 

@@ -28,8 +28,8 @@ struct CueTime {
 PreviewMoment preview_moment(const std::string& entry, const std::vector<SceneStart>& scenes,
                              const std::vector<CueTime>& cues);
 
-// The show's program: beside this one (installed, or the build's folder
-// above tools/pack), else `brovanel` on the PATH.
+// The show's program: beside this one (installed, or in the build's
+// folder), else `brovanel` on the PATH.
 std::string show_program();
 
 // Writes DIR/<scene>.png (or <scene>-<entry>.png when one scene shows the
