@@ -5,14 +5,17 @@
 // tests measure frames with.
 #pragma once
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <png.h>
 
 #include <zlib.h>
 

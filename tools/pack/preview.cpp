@@ -62,7 +62,8 @@ double settle(double at, double after, double until)
     return until > at && at + after > until - 0.1 ? at + (until - at) / 2 : at + after;
 }
 
-// Runs `args`; its standard output in *out; its exit status.
+// Runs `args`; what it prints (standard output and error) in *out; its
+// exit status.
 int run_program(const std::vector<std::string>& args, std::string* out)
 {
     int pipe_fds[2];
@@ -73,6 +74,7 @@ int run_program(const std::vector<std::string>& args, std::string* out)
         return -1;
     if (pid == 0) {
         dup2(pipe_fds[1], 1);
+        dup2(pipe_fds[1], 2);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         std::vector<char*> argv;
@@ -271,15 +273,15 @@ bool write_previews(const std::string& pack, const std::vector<std::string>& ent
                                ".png";
             std::string digest = scratch + "/frames.txt";
             bool hires = scene == "title" || scene == "gallery";
-            std::string ignored;
+            std::string said;
             status = run_program({program, "--headless", "--quiet", "--no-config", "--data", pack, "--size",
                                   hires ? "640x480" : "320x200", "--start", format_text("%.3fs", m.seconds),
                                   "--seconds", "0.05", "--digest", digest, "--digest-png", "0-0"},
-                                 &ignored);
+                                 &said);
             std::string frame = digest + ".frame-000000.png";
             if (status != 0 || !fs::exists(frame, fs_error)) {
-                *error = format_text("%s could not make the frame of %s at %s (status %d)", program.c_str(),
-                                     scene.c_str(), show_time(m.seconds).c_str(), status);
+                *error = format_text("%s could not make the frame of %s at %s (status %d): %s", program.c_str(),
+                                     scene.c_str(), show_time(m.seconds).c_str(), status, said.c_str());
                 ok = false;
                 break;
             }
