@@ -181,6 +181,14 @@ std::vector<uint8_t> probe_gif(int width, int height, int (*value)(int x, int y)
 
 // --- the table of pictures --------------------------------------------------
 
+Rgba invert(Rgba p)
+{
+    for (size_t i = 0; i < p.pixels.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            p.pixels[i + static_cast<size_t>(c)] = static_cast<uint8_t>(255 - p.pixels[i + static_cast<size_t>(c)]);
+    return p;
+}
+
 struct PictureCase {
     const char* what;
     const char* file;  // its name decides the entry it replaces
@@ -219,6 +227,10 @@ TEST(PackTool, PicturesOfEveryKindThroughEntriesOfEveryRule)
          "colours by libimagequant", 256, 256},
         {"a photo as a palette (palette_only)", "Vorn.png", png(photo_like(800, 600), false), 0,
          "scaled 800x600 down to 640x480", 640, 480},
+        {"light text on black as the end text (through, its black clear)", "scroll.png",
+         png(invert(line_art(512, 1024)), false), 0, "its black is transparent", 256, 512},
+        {"the window's view alone: the window follows its new palette", "pas2.png", png(photo_like(640, 200), false),
+         0, "re-mapped to the nearest of pas2.gif's new palette", 640, 200},
         {"a huge PNG is refused before it is decoded", "fot3.png", bytes(png_header_only(50000, 50000)), 1,
          "the picture is 50000x50000 (2500000000 pixels), more than the 40000000 pixels", 0, 0},
         {"a truncated JPEG", "fot4.jpg", bytes(cut), 1, "fot4.jpg: the JPEG is cut short", 0, 0},
@@ -244,10 +256,18 @@ TEST(PackTool, PicturesOfEveryKindThroughEntriesOfEveryRule)
         EXPECT_NE(r.output.find("error: "), std::string::npos) << r.output;
         std::string stem = fs::path(c.file).stem().string();
         // The entry of the new pack, found by the show's own look-up.
-        std::string entry = stem == "Vorn" ? "Vorn.GIF" : stem == "kolmvara" ? "kolmvara.pcx" : stem + ".gif";
+        std::string entry = stem == "Vorn" ? "Vorn.GIF" : stem == "kolmvara" || stem == "scroll" ? stem + ".pcx" : stem + ".gif";
         Decoded d = decode(out, entry);
         EXPECT_EQ(d.width, c.width) << entry;
         EXPECT_EQ(d.height, c.height) << entry;
+        if (entry == "scroll.pcx") {
+            // Black (most of the picture) is 0, the lines are text.
+            size_t clear = 0;
+            for (uint8_t v : d.pixels)
+                clear += v == 0;
+            EXPECT_GT(clear, d.pixels.size() / 2);
+            EXPECT_LT(clear, d.pixels.size());
+        }
         int check = -1;
         std::string said = support_pack::run(dat_tool() + " check " + out + "/BROVANEL.DAT", &check);
         EXPECT_EQ(check, 0) << said;

@@ -303,48 +303,71 @@ bool convert_own(const LinearPicture& fitted, const Reserved& reserved, const In
     return true;
 }
 
-bool convert_backdrop(const LinearPicture& fitted, const ConvertOptions& options, Conversion* out,
-                      std::string* error)
+bool convert_backdrop(const LinearPicture& fitted, const ConvertOptions& options, Conversion* out, std::string*)
 {
-    constexpr int backdrop_colours = 119;
-    std::vector<QuantInput> inputs{fitted_colours(fitted, false)};
-    inputs[0].remap = true;
-    QuantResult result;
-    if (!quantize(inputs, backdrop_colours, options.dither, &result, error))
-        return false;
-    // Darkest first.
-    std::vector<int> order(static_cast<size_t>(result.colours));
-    std::iota(order.begin(), order.end(), 0);
-    auto lightness = [&](int k) {
-        return cielab_of_srgb(result.palette[3 * k], result.palette[3 * k + 1], result.palette[3 * k + 2]).l;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lightness(a) < lightness(b); });
-    std::vector<int> slot(static_cast<size_t>(result.colours));
+    // One ramp, as the gallery's photos need: entries 0..118 the picture's
+    // own colour at each lightness (the mean of its pixels of that
+    // lightness), the backdrop's pixels placed by their lightness, and above
+    // them a ramp on to white for the light the photos add.
+    constexpr int top = 118;
     IndexedPicture& p = out->picture;
-    p.palette.assign(768, 0);
-    for (int s = 0; s < result.colours; ++s) {
-        slot[static_cast<size_t>(order[static_cast<size_t>(s)])] = s;
-        for (int c = 0; c < 3; ++c)
-            p.palette[3 * s + c] = six_bits(result.palette[3 * order[static_cast<size_t>(s)] + c]);
-    }
-    // From the brightest colour up to white, in linear light.
-    int top = result.colours - 1;
-    float from[3];
-    for (int c = 0; c < 3; ++c)
-        from[c] = srgb_to_linear(shown_component(p.palette[3 * top + c]));
-    for (int i = top + 1; i < 256; ++i) {
-        float t = static_cast<float>(i - top) / static_cast<float>(255 - top);
-        for (int c = 0; c < 3; ++c)
-            p.palette[3 * i + c] = six_bits(linear_to_srgb(from[c] + (1.0f - from[c]) * t));
-    }
     p.width = fitted.width;
     p.height = fitted.height;
-    p.pixels.resize(result.pixels[0].size());
-    for (size_t i = 0; i < p.pixels.size(); ++i)
-        p.pixels[i] = static_cast<uint8_t>(slot[result.pixels[0][i]]);
-    out->what = format_text("%d colours by libimagequant%s, sorted by lightness into entries 0-%d; entries %d-255 "
-                            "a ramp from the brightest to white, for the light the photos add",
-                            result.colours, options.dither ? ", dithered," : "", top, top + 1);
+    size_t n = static_cast<size_t>(p.width) * p.height;
+    p.pixels.assign(n, 0);
+    std::vector<double> sums(static_cast<size_t>(top + 1) * 3, 0.0);
+    std::vector<size_t> counts(static_cast<size_t>(top + 1), 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            size_t i = static_cast<size_t>(y) * p.width + x;
+            float level = std::clamp(lightness_at(fitted, i), 0.0f, 100.0f) / 100.0f * top;
+            int k = static_cast<int>(level);
+            if (options.dither && k < top && level - k > dither_threshold(x, y))
+                ++k;
+            else if (!options.dither)
+                k = static_cast<int>(std::lround(level));
+            p.pixels[i] = static_cast<uint8_t>(k);
+            for (int c = 0; c < 3; ++c)
+                sums[static_cast<size_t>(k) * 3 + static_cast<size_t>(c)] += fitted.pixels[4 * i + static_cast<size_t>(c)];
+            ++counts[static_cast<size_t>(k)];
+        }
+    // Levels no pixel has: between their neighbours.
+    std::vector<float> ramp(static_cast<size_t>(256) * 3, 0.0f);
+    int previous = -1;
+    for (int k = 0; k <= top; ++k) {
+        if (counts[static_cast<size_t>(k)] == 0)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            ramp[static_cast<size_t>(k) * 3 + static_cast<size_t>(c)] =
+                static_cast<float>(sums[static_cast<size_t>(k) * 3 + static_cast<size_t>(c)] / counts[static_cast<size_t>(k)]);
+        for (int j = previous + 1; j < k; ++j) {
+            float t = previous < 0 ? 1.0f : static_cast<float>(j - previous) / static_cast<float>(k - previous);
+            for (int c = 0; c < 3; ++c) {
+                float from = previous < 0 ? 0.0f : ramp[static_cast<size_t>(previous) * 3 + static_cast<size_t>(c)];
+                ramp[static_cast<size_t>(j) * 3 + static_cast<size_t>(c)] =
+                    from + (ramp[static_cast<size_t>(k) * 3 + static_cast<size_t>(c)] - from) * t;
+            }
+        }
+        previous = k;
+    }
+    for (int j = previous + 1; j <= top; ++j)
+        for (int c = 0; c < 3; ++c)
+            ramp[static_cast<size_t>(j) * 3 + static_cast<size_t>(c)] =
+                previous < 0 ? 0.0f : ramp[static_cast<size_t>(previous) * 3 + static_cast<size_t>(c)];
+    for (int j = top + 1; j < 256; ++j) {
+        float t = static_cast<float>(j - top) / static_cast<float>(255 - top);
+        for (int c = 0; c < 3; ++c) {
+            float from = ramp[static_cast<size_t>(top) * 3 + static_cast<size_t>(c)];
+            ramp[static_cast<size_t>(j) * 3 + static_cast<size_t>(c)] = from + (1.0f - from) * t;
+        }
+    }
+    p.palette.assign(768, 0);
+    for (int i = 0; i < 768; ++i)
+        p.palette[static_cast<size_t>(i)] = six_bits(linear_to_srgb(ramp[static_cast<size_t>(i)]));
+    out->what = format_text("one ramp of its colours by lightness in entries 0-%d (each its pixels' mean colour), "
+                            "the pixels placed on it by their lightness%s; entries %d-255 go on to white, for the "
+                            "light the photos add",
+                            top, options.dither ? ", dithered" : "", top + 1);
     out->error = mean_delta_e(p, fitted, false, {});
     return true;
 }

@@ -50,8 +50,9 @@ bool keep_indices(const InputPicture& input, const EntryKind& kind, const Reserv
 bool convert_own(const LinearPicture& fitted, const Reserved& reserved, const IndexedPicture& current,
                  std::vector<QuantInput> joint, const ConvertOptions& options, Conversion* out, std::string* error);
 
-// The gallery's backdrop: its colours sorted by lightness into the entries
-// 0..118, and above them a ramp to white for the light the photos add.
+// The gallery's backdrop: one ramp of its colours by lightness in the
+// entries 0..118, and above them on to white for the light the photos add
+// (the photos' values climb it).
 bool convert_backdrop(const LinearPicture& fitted, const ConvertOptions& options, Conversion* out,
                       std::string* error);
 

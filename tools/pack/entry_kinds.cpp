@@ -99,6 +99,7 @@ Reserved reserved_entries(const std::string& name)
         r.why = "255 is the glass the view shows through";
     } else if (same_name(name, scroll_picture_asset.name)) {
         r.transparent = 0;
+        r.black_is_clear = true;
         r.why = "0 lets the closing picture show";
     }
     return r;

@@ -21,6 +21,9 @@ struct Reserved {
     int transparent = -1;
     // The logo's rim: the value its outline gets, or -1.
     int rim = -1;
+    // A picture without alpha is transparent where it is black (the end
+    // text, light on black).
+    bool black_is_clear = false;
     std::string why;  // for the report, "" when nothing is reserved
 };
 

@@ -389,6 +389,18 @@ bool derive_palette(Work& w, OutEntry& owner)
     return true;
 }
 
+// Black, and all but black, as transparent: alpha 0 where the lightness is
+// below 8.
+void clear_black(LinearPicture* p)
+{
+    for (size_t i = 0; i < p->pixels.size(); i += 4) {
+        float y = 0.2126f * p->pixels[i] + 0.7152f * p->pixels[i + 1] + 0.0722f * p->pixels[i + 2];
+        if (y < 0.0088f)  // CIELAB lightness 8
+            for (int c = 0; c < 4; ++c)
+                p->pixels[i + static_cast<size_t>(c)] = 0;
+    }
+}
+
 bool convert_entry(Work& w, OutEntry& e, Given& g)
 {
     if (try_keep(w, e, g))
@@ -405,10 +417,22 @@ bool convert_entry(Work& w, OutEntry& e, Given& g)
             return false;
         }
         break;
-    case PaletteRule::through:
-        convert_through(g.fitted, reserved, output_of(w, e.kind.palette_from).palette, w.options, &c);
+    case PaletteRule::through: {
+        LinearPicture fitted = g.fitted;
+        if (reserved.transparent >= 0 && !g.input.has_alpha) {
+            if (reserved.black_is_clear) {
+                clear_black(&fitted);
+                e.report.push_back("the picture has no alpha: its black is transparent");
+            } else {
+                e.report.push_back(format_text("note: the picture has no alpha, so no pixel is %d (%s); give "
+                                               "its clear parts alpha 0",
+                                               reserved.transparent, reserved.why.c_str()));
+            }
+        }
+        convert_through(fitted, reserved, output_of(w, e.kind.palette_from).palette, w.options, &c);
         c.what += " (" + e.kind.palette_from + ")";
         break;
+    }
     case PaletteRule::ramp:
         convert_ramp(g.fitted, output_of(w, e.kind.palette_from), &c);
         c.what += " (" + e.kind.palette_from + ")";
