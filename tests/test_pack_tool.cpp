@@ -346,13 +346,19 @@ TEST(PackTool, AGalleryPhotoIsRecognisableInTheShow)
     // The first photo rises at (0, 0) as the gallery starts.
     Frame frame = frame_at(folder + "/out", "gallery+2.5", "640x480");
     ASSERT_EQ(frame.width, 640);
-    double c = frame_correlation(frame, photo, [](int x, int y, int* px, int* py) {
+    auto slot_0 = [](int x, int y, int* px, int* py) {
         *px = x;
         *py = y;
         return x < 320 && y >= 1 && y < 198;  // rows the rising photo reaches
-    });
+    };
+    double c = frame_correlation(frame, photo, slot_0);
     std::printf("gallery photo: luminance correlation %.3f\n", c);
     EXPECT_GE(c, 0.8);
+    // The measure tells pictures apart: the default pack's photo there does
+    // not follow this one.
+    double other = frame_correlation(frame_at(default_pack(), "gallery+2.5", "640x480"), photo, slot_0);
+    std::printf("the default pack's photo against it: %.3f\n", other);
+    EXPECT_LT(other, 0.5);
 }
 
 TEST(PackTool, ATunnelTextureIsRecognisableInTheShow)
