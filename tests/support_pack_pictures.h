@@ -216,6 +216,39 @@ inline std::vector<uint8_t> jpeg_bytes(const Rgba& p, int quality)
     return bytes;
 }
 
+// A JPEG of one colour, made row by row (a large one costs no memory).
+inline std::vector<uint8_t> flat_jpeg_bytes(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        row[static_cast<size_t>(x) * 3] = r;
+        row[static_cast<size_t>(x) * 3 + 1] = g;
+        row[static_cast<size_t>(x) * 3 + 2] = b;
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
 // A PNG whose header declares width x height and whose data is one empty
 // block: enough for a reader that looks at the header first.
 inline std::vector<uint8_t> png_header_only(uint32_t width, uint32_t height)
