@@ -45,9 +45,9 @@ TEST(Install, TheInstalledProgramPlaysFromAnywhereWithItsPack)
     std::string output = run(std::string(CMAKE_COMMAND_PATH) + " --install " BROVANEL_BUILD_DIR " --prefix " + prefix,
                              &status);
     ASSERT_EQ(status, 0) << output;
-    for (const char* file : {"bin/brovanel", "bin/brovanel-dat", "bin/brovanel-cues", "bin/brovanel-assets",
+    for (const char* file : {"bin/brovanel", "bin/brovanel-dat", "bin/brovanel-cues", "bin/brovanel-pack", "bin/brovanel-assets",
                              "share/brovanel/BROVANEL.DAT", "share/brovanel/BROVANEL.S3M", "share/man/man6/brovanel.6.gz",
-                             "share/man/man1/brovanel-dat.1.gz", "share/icons/hicolor/16x16/apps/brovanel.png",
+                             "share/man/man1/brovanel-dat.1.gz", "share/man/man1/brovanel-pack.1.gz", "share/icons/hicolor/16x16/apps/brovanel.png",
                              "share/icons/hicolor/256x256/apps/brovanel.png", "share/doc/brovanel/copyright",
                              "share/metainfo/org.brovanel.brovanel.metainfo.xml",
                              "share/applications/brovanel.desktop"})

@@ -84,10 +84,14 @@ else
     cat "$contents/play.log"
     fail "brovanel --headless --seconds 2 failed in the clean root"
 fi
-for tool in brovanel-dat brovanel-cues brovanel-assets; do
+for tool in brovanel-dat brovanel-cues brovanel-pack brovanel-assets; do
     in_root "$tool" --help >/dev/null || fail "$tool --help failed"
 done
 in_root brovanel-dat check /usr/share/brovanel/BROVANEL.DAT >/dev/null || fail "the installed pack fails its check"
+# The pack maker's tool starts from the installed pack and makes one that plays.
+in_root sh -c 'cd /tmp && brovanel-dat export /usr/share/brovanel/BROVANEL.DAT fot1.gif fot1.png >/dev/null &&
+    brovanel-pack mine fot1.png >/dev/null && brovanel --data mine --headless --seconds 1' >/dev/null 2>&1 ||
+    fail "brovanel-pack made no pack that plays from the installed one"
 in_root man -w brovanel >/dev/null 2>&1 || [ -f "$root/usr/share/man/man6/brovanel.6.gz" ] ||
     fail "no man page"
 
