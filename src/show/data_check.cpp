@@ -17,6 +17,8 @@
 #include "platform/file_bytes.h"
 #include "music/s3m_scan.h"
 #include "data/object_file.h"
+#include "platform/clock.h"
+#include "scenes/object_scene.h"
 
 namespace {
 
@@ -140,6 +142,17 @@ bool textures_whole(const std::string& archive_path, const char* object_name)
     return ok;
 }
 
+// Whether the module at `path` can be played and has a W in a pattern it
+// plays (else the music says so itself when it loads).
+bool module_gives_cues(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    std::string ignored;
+    S3mScan scan;
+    return read_file_bytes(path, s3m_max_file_bytes, &bytes, &ignored) &&
+           scan_s3m(bytes.data(), bytes.size(), &scan, nullptr, &ignored) && scan.played_sync_count > 0;
+}
+
 }  // namespace
 
 bool check_show_entry(const std::string& archive_path, const ShowAsset& entry, std::string* summary,
@@ -217,7 +230,24 @@ bool check_archive_file(const std::string& path, std::string* error)
     return ok;
 }
 
-bool check_module_file(const std::string& path, std::string* error)
+uint32_t object_track_ms(const std::string& archive_path)
+{
+    auto object = std::make_unique<Object3D>();
+    if (!load_object_from(archive_path.c_str(), object_file_asset.name, object.get())) {
+        clear_load_failure();
+        return 0;
+    }
+    uint32_t end_frame = object->camera_keys.empty() ? 0 : object_scene_end_frame(*object);
+    free_object(object.get());
+    // The scene ends at the first pass whose clock, 70 a second from the
+    // elapsed ms, is past the track's end frame.
+    uint32_t ms = end_frame * 1000u / 70u;
+    while (static_cast<uint32_t>(ms * static_cast<double>(0.001f) * 70.0) <= end_frame)
+        ++ms;
+    return ms;
+}
+
+bool check_module_file(const std::string& path, const CueCheckSetup& setup, std::string* error)
 {
     std::vector<uint8_t> bytes;
     std::string what;
@@ -234,16 +264,27 @@ bool check_module_file(const std::string& path, std::string* error)
         *error = path + ": the module holds no cues (effect W), which the scenes wait for";
         return false;
     }
-    CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::stop, &what);
-    if (!renderer) {
+    CueCheckReport report;
+    if (!check_module_cues(bytes.data(), bytes.size(), setup, &report, &what)) {
         *error = path + ": " + what;
         return false;
     }
-    cue_renderer_close(renderer);
+    if (!report.ok) {
+        *error = path + ": " + report.scenes.back().fault;
+        return false;
+    }
     return true;
 }
 
-bool check_show_data(bool need_module, std::string* error)
+bool check_module_file(const std::string& path, const std::string& archive_path, std::string* error)
+{
+    CueCheckSetup setup;
+    setup.refresh = clock_refresh_rate();
+    setup.object_track_ms = object_track_ms(archive_path);
+    return check_module_file(path, setup, error);
+}
+
+bool check_show_data(const ShowBound& bound, std::string* error, std::string* warning)
 {
     if (!check_data_option(error))
         return false;
@@ -263,10 +304,37 @@ bool check_show_data(bool need_module, std::string* error)
         if (!check_show_entry(archive, entry, &summary, error))
             return false;
     }
-    if (need_module && !check_module_file(data_file_path(module_file_name), error)) {
-        *error += "; the scenes wait for the module's cues, so the show cannot play without it "
-                  "(--seconds S plays that long without music)";
-        return false;
+    const std::string module = data_file_path(module_file_name);
+    CueCheckSetup setup;
+    setup.refresh = clock_refresh_rate();
+    setup.object_track_ms = object_track_ms(archive);
+    if (bound.seconds_ms == 0) {
+        if (!check_module_file(module, setup, error)) {
+            *error += module_gives_cues(module)
+                          ? "; the show would wait for ever (--seconds S bounds a run)"
+                          : "; the scenes wait for the module's cues, so the show cannot play without it "
+                            "(--seconds S plays that long without music)";
+            return false;
+        }
+        return true;
     }
+    // A bounded run plays whatever the module gives; one that cannot be
+    // played, or gives no cue at all, is the music's own warning.
+    if (!warning)
+        return true;
+    setup.until_ms = bound.seconds_ms;
+    setup.until_scene = bound.from_scene;
+    std::string fault;
+    if (module_gives_cues(module) && !check_module_file(module, setup, &fault))
+        *warning = "warning: " + fault + "; the run ends at its --seconds";
     return true;
+}
+
+bool check_show_data(bool need_module, std::string* error)
+{
+    if (need_module)
+        return check_show_data(ShowBound{}, error);
+    ShowBound bound;
+    bound.seconds_ms = UINT32_MAX;
+    return check_show_data(bound, error);
 }
