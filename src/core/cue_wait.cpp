@@ -59,6 +59,9 @@ bool cue_wait_limit_reached()
 
 void check_cue_wait(uint32_t now_ms)
 {
+    // A seek put the show's time back: the wait counts from there.
+    if (now_ms < wait_since_ms)
+        wait_since_ms = now_ms;
     if (limit_ms == 0 || wait_cue == 0 || now_ms - wait_since_ms <= limit_ms)
         return;
     stop_requested = 1;

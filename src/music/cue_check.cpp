@@ -442,9 +442,23 @@ const char* cue_scene_phrase(const std::string& scene)
 
 namespace {
 
-// Why the cue the scene waits for never reaches it. `since` says from when
-// it waits ("after cue 11", "from its start").
-std::string fault_of(const Show& show, const SceneCues& scene, const std::string& since)
+// The scene before that took the cue at `frame` of value `value`, if one did.
+const char* taken_by(const std::vector<SceneCues>& scenes, uint64_t frame, uint8_t value)
+{
+    for (const SceneCues& scene : scenes) {
+        for (const SceneCue& cue : scene.cues) {
+            if (cue.at == frame && cue.value == value)
+                return scene.scene;
+        }
+    }
+    return nullptr;
+}
+
+// Why the cue the scene waits for never reaches it, after the scenes
+// `before` it. `since` says from when it waits ("after cue 11", "from its
+// start").
+std::string fault_of(const Show& show, const std::vector<SceneCues>& before, const SceneCues& scene,
+                     const std::string& since)
 {
     const std::vector<CueEvent>& cues = show.source->cues;
     std::string text = std::string(cue_scene_phrase(scene.scene)) + " waits for cue " + std::to_string(scene.waits_for) +
@@ -467,18 +481,22 @@ std::string fault_of(const Show& show, const SceneCues& scene, const std::string
     }
     const CueEvent* earlier = nullptr;
     for (const CueEvent& cue : cues) {
-        if (cue.value == scene.waits_for && cue.frame < scene.waiting_since)
+        if (cue.value == scene.waits_for && cue.frame <= scene.waiting_since)
             earlier = &cue;
     }
     if (!earlier)
         return text + " has none";
-    return text + " has none after " + (scene.after != 0 ? "it" : "that") + " (its cue " +
-           std::to_string(earlier->value) + " at " + song_time_text(earlier->frame) + " comes before)";
+    text += " has none after " + std::string(scene.after != 0 ? "it" : "that") + " (its ";
+    const std::string which = "cue " + std::to_string(earlier->value) + " at " + song_time_text(earlier->frame);
+    if (const char* owner = taken_by(before, earlier->frame, earlier->value))
+        return text + "last, " + which + ", is " + cue_scene_phrase(owner) + "'s)";
+    return text + which + " comes before)";
 }
 
-std::string fault_of(const Show& show, const SceneCues& scene)
+std::string fault_of(const Show& show, const std::vector<SceneCues>& before, const SceneCues& scene)
 {
-    return fault_of(show, scene, scene.after != 0 ? "after cue " + std::to_string(scene.after) : "from its start");
+    return fault_of(show, before, scene,
+                    scene.after != 0 ? "after cue " + std::to_string(scene.after) : "from its start");
 }
 
 // Seconds with a tenth: "2.5".
@@ -598,12 +616,13 @@ CueCheckReport play_show(CueSource& source, const CueCheckSetup& setup)
                 window.waits_for_ever = true;
                 window.waits_for = 5;
                 window.waiting_since = report.scenes.back().start;
-                window.fault = fault_of(show, window, "after the object scene's camera track, which starts");
+                window.fault =
+                    fault_of(show, report.scenes, window, "after the object scene's camera track, which starts");
                 report.scenes.back().waits_for_ever = false;
                 report.scenes.push_back(std::move(window));
                 break;
             }
-            scene.fault = fault_of(show, scene);
+            scene.fault = fault_of(show, report.scenes, scene);
             report.scenes.push_back(std::move(scene));
             break;
         }
