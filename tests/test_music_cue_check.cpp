@@ -147,7 +147,8 @@ const WaitCase wait_cases[] = {
     {"the sheet as it is", {}, default_track_ms, true, ""},
     {"the tunnel's 12 left out", {{{"tunnel", 12}}, {}, {}}, default_track_ms, false,
      "the tunnel waits for cue 12 after cue 11 (at 1:16.8 in the song), and the module has none"},
-    {"the tunnel's 11 and 12 swapped", {{}, {{"tunnel", 11, 84.48}, {"tunnel", 12, 76.80}}, {}}, default_track_ms, false,
+    {"the tunnel's 11 and 12 swapped", {{}, {{"tunnel", 11, 84.48}, {"tunnel", 12, 76.80}}, {}}, default_track_ms,
+     false,
      "the tunnel waits for cue 12 after cue 11 (at 1:24.48 in the song), and the module has none after it "
      "(its cue 12 at 1:16.8 comes before)"},
     {"a 10 before the tunnel's 9", {{}, {{"tunnel", 10, 58.56}}, {}}, default_track_ms, false,

@@ -73,7 +73,8 @@ void deliver(Show& show)
     const std::vector<CueEvent>& cues = show.source->cues;
     while (show.next < cues.size() && cues[show.next].frame <= show.now) {
         if (!show.level.seen && show.level.cue >= 0)
-            show.lost.push_back({static_cast<size_t>(show.level.cue), static_cast<int>(show.next), cues[show.next].value});
+            show.lost.push_back(
+                {static_cast<size_t>(show.level.cue), static_cast<int>(show.next), cues[show.next].value});
         show.level = {cues[show.next].value, static_cast<int>(show.next), false};
         ++show.next;
     }
@@ -461,8 +462,9 @@ std::string fault_of(const Show& show, const std::vector<SceneCues>& before, con
                      const std::string& since)
 {
     const std::vector<CueEvent>& cues = show.source->cues;
-    std::string text = std::string(cue_scene_phrase(scene.scene)) + " waits for cue " + std::to_string(scene.waits_for) +
-                       " " + since + " (at " + song_time_text(scene.waiting_since) + " in the song), and the module";
+    std::string text = std::string(cue_scene_phrase(scene.scene)) + " waits for cue " +
+                       std::to_string(scene.waits_for) + " " + since + " (at " + song_time_text(scene.waiting_since) +
+                       " in the song), and the module";
     // One that came while it waited but was overwritten before it looked.
     for (const LostCue& lost : show.lost) {
         const CueEvent& cue = cues[lost.cue];

@@ -22,7 +22,8 @@ S3mSample click(const char* name, double cycles_per_sample)
     const double pi = 3.14159265358979;
     for (int i = 0; i < 400; ++i) {
         double envelope = std::exp(-i / 60.0);
-        sample.data.push_back(static_cast<int16_t>(std::lround(110.0 * envelope * std::sin(2 * pi * cycles_per_sample * i))));
+        double value = 110.0 * envelope * std::sin(2 * pi * cycles_per_sample * i);
+        sample.data.push_back(static_cast<int16_t>(std::lround(value)));
     }
     sample.volume = 40;
     return sample;
@@ -41,7 +42,8 @@ bool compose_template(const std::vector<Cue>& cues, S3mSong* song, std::string* 
     song->samples = {click("click (bar)", 0.12), click("click (beat)", 0.06)};
     song->patterns.resize(total_rows / 64);
     for (int row = 0; row < total_rows; row += rows_per_beat) {
-        S3mCell& cell = song->patterns[static_cast<size_t>(row / 64)].rows[static_cast<size_t>(row % 64)][click_channel];
+        S3mCell& cell =
+            song->patterns[static_cast<size_t>(row / 64)].rows[static_cast<size_t>(row % 64)][click_channel];
         cell.note = 0x40;
         cell.instrument = row % rows_per_bar == 0 ? 1 : 2;
     }
@@ -51,7 +53,8 @@ bool compose_template(const std::vector<Cue>& cues, S3mSong* song, std::string* 
             *error = "cue sheet line " + std::to_string(cue.line) + ": the time lies past the end of the music";
             return false;
         }
-        S3mCell& cell = song->patterns[static_cast<size_t>(row / 64)].rows[static_cast<size_t>(row % 64)][cue_channel];
+        S3mCell& cell =
+            song->patterns[static_cast<size_t>(row / 64)].rows[static_cast<size_t>(row % 64)][cue_channel];
         if (cell.effect != 0) {
             *error = "cue sheet line " + std::to_string(cue.line) + ": another cue is on the same row";
             return false;

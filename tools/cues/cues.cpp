@@ -117,6 +117,7 @@ int main(int argc, char** argv)
         print_cues(renderer, &cues);
     }
     bool cut = !cue_renderer_ended(renderer);
+    std::fflush(stdout);
     if (cut)
         std::fprintf(stderr, "brovanel-cues: %s: still playing after an hour; stopped there\n", path);
     uint64_t song_frames = cue_renderer_frames(renderer);
@@ -124,6 +125,8 @@ int main(int argc, char** argv)
 
     CueCheckReport report = check_cues(cues, song_frames, setup);
     std::printf("\n%s", cue_check_text(report).c_str());
+    // The report first, the fault after it, where both go to one place.
+    std::fflush(stdout);
     if (!report.ok) {
         std::fprintf(stderr, "brovanel-cues: %s: %s; the show would wait for ever\n", path,
                      report.scenes.back().fault.c_str());
