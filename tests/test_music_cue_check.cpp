@@ -133,6 +133,38 @@ TEST(CueCheck, ItsScenesStartAndEndWhereTheWholeHeadlessShowsDo)
     }
 }
 
+// The scenes pace themselves by the refresh (a fade is 64 frames): at
+// other rates they end elsewhere, and the check follows.
+TEST(CueCheck, ItFollowsTheShowAtOtherRefreshRates)
+{
+    std::string pack = pack_or_skip();
+    if (pack.empty())
+        GTEST_SKIP() << "no built pack";
+    std::vector<uint8_t> module = support_data::read_file(pack + "/BROVANEL.S3M");
+    for (int refresh : {50, 120}) {
+        SCOPED_TRACE(refresh);
+        int status = -1;
+        std::string output = support_pack::run(std::string("timeout 120 ") + BROVANEL_BINARY +
+                                                   " --headless --verbose --size 320x200 --seconds 300 --refresh " +
+                                                   std::to_string(refresh) + " --data " + pack,
+                                               &status);
+        ASSERT_EQ(status, 0) << output;
+        std::vector<LoggedScene> logged = logged_scenes(output);
+        ASSERT_EQ(logged.size(), 8u) << output;
+        CueCheckSetup setup;
+        setup.refresh = refresh;
+        setup.object_track_ms = default_track_ms;
+        CueCheckReport report;
+        std::string error;
+        ASSERT_TRUE(check_module_cues(module.data(), module.size(), setup, &report, &error)) << error;
+        ASSERT_EQ(report.scenes.size(), 8u);
+        for (size_t i = 0; i < 7; ++i) {
+            EXPECT_EQ(report.scenes[i].start / frames_per_ms, logged[i].start_ms) << logged[i].scene;
+            EXPECT_EQ(report.scenes[i].end / frames_per_ms, logged[i].end_ms) << logged[i].scene;
+        }
+    }
+}
+
 // --- cue lists that leave one scene waiting -----------------------------------
 
 struct WaitCase {
