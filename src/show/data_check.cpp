@@ -13,7 +13,7 @@
 #include "data/archive.h"
 #include "data/gif.h"
 #include "data/pcx.h"
-#include "music/cue_renderer.h"
+#include "music/cue_check.h"
 #include "platform/file_bytes.h"
 #include "music/s3m_scan.h"
 #include "data/object_file.h"
@@ -142,17 +142,6 @@ bool textures_whole(const std::string& archive_path, const char* object_name)
     return ok;
 }
 
-// Whether the module at `path` can be played and has a W in a pattern it
-// plays (else the music says so itself when it loads).
-bool module_gives_cues(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    std::string ignored;
-    S3mScan scan;
-    return read_file_bytes(path, s3m_max_file_bytes, &bytes, &ignored) &&
-           scan_s3m(bytes.data(), bytes.size(), &scan, nullptr, &ignored) && scan.played_sync_count > 0;
-}
-
 }  // namespace
 
 bool check_show_entry(const std::string& archive_path, const ShowAsset& entry, std::string* summary,
@@ -247,41 +236,61 @@ uint32_t object_track_ms(const std::string& archive_path)
     return ms;
 }
 
-bool check_module_file(const std::string& path, const CueCheckSetup& setup, std::string* error)
+namespace {
+
+enum class ModuleFault {
+    none,
+    no_cues,  // it cannot be read or played, or gives no cue at all
+    waits,    // a scene would wait for ever
+};
+
+// What is wrong with the module at `path`, with "PATH: what" in *error.
+ModuleFault module_fault(const std::string& path, const CueCheckSetup& setup, std::string* error)
 {
     std::vector<uint8_t> bytes;
     std::string what;
     if (!read_file_bytes(path, s3m_max_file_bytes, &bytes, &what)) {
         *error = path + ": cannot read it: " + what;
-        return false;
+        return ModuleFault::no_cues;
     }
     S3mScan scan;
     if (!scan_s3m(bytes.data(), bytes.size(), &scan, nullptr, &what)) {
         *error = path + ": " + what;
-        return false;
+        return ModuleFault::no_cues;
     }
     if (scan.sync_count == 0) {
         *error = path + ": the module holds no cues (effect W), which the scenes wait for";
-        return false;
+        return ModuleFault::no_cues;
     }
     CueCheckReport report;
     if (!check_module_cues(bytes.data(), bytes.size(), setup, &report, &what)) {
         *error = path + ": " + what;
-        return false;
+        return ModuleFault::no_cues;
     }
-    if (!report.ok) {
-        *error = path + ": " + report.scenes.back().fault;
-        return false;
-    }
-    return true;
+    if (report.ok)
+        return ModuleFault::none;
+    *error = path + ": " + report.scenes.back().fault;
+    return scan.played_sync_count == 0 ? ModuleFault::no_cues : ModuleFault::waits;
 }
 
-bool check_module_file(const std::string& path, const std::string& archive_path, std::string* error)
+CueCheckSetup cue_check_setup(const std::string& archive_path)
 {
     CueCheckSetup setup;
     setup.refresh = clock_refresh_rate();
     setup.object_track_ms = object_track_ms(archive_path);
-    return check_module_file(path, setup, error);
+    return setup;
+}
+
+}  // namespace
+
+bool check_module_file(const std::string& path, const CueCheckSetup& setup, std::string* error)
+{
+    return module_fault(path, setup, error) == ModuleFault::none;
+}
+
+bool check_module_file(const std::string& path, const std::string& archive_path, std::string* error)
+{
+    return check_module_file(path, cue_check_setup(archive_path), error);
 }
 
 bool check_show_data(const ShowBound& bound, std::string* error, std::string* warning)
@@ -305,27 +314,29 @@ bool check_show_data(const ShowBound& bound, std::string* error, std::string* wa
             return false;
     }
     const std::string module = data_file_path(module_file_name);
-    CueCheckSetup setup;
-    setup.refresh = clock_refresh_rate();
-    setup.object_track_ms = object_track_ms(archive);
     if (bound.seconds_ms == 0) {
-        if (!check_module_file(module, setup, error)) {
-            *error += module_gives_cues(module)
-                          ? "; the show would wait for ever (--seconds S bounds a run)"
-                          : "; the scenes wait for the module's cues, so the show cannot play without it "
-                            "(--seconds S plays that long without music)";
+        switch (module_fault(module, cue_check_setup(archive), error)) {
+        case ModuleFault::none:
+            return true;
+        case ModuleFault::no_cues:
+            *error += "; the scenes wait for the module's cues, so the show cannot play without it "
+                      "(--seconds S plays that long without music)";
+            return false;
+        case ModuleFault::waits:
+            *error += "; the show would wait for ever (--seconds S bounds a run)";
             return false;
         }
-        return true;
     }
-    // A bounded run plays whatever the module gives; one that cannot be
-    // played, or gives no cue at all, is the music's own warning.
+    // A bounded run plays whatever the module gives (one that gives no cue
+    // is the music's own warning), and warns of a scene that starts within
+    // the bound and would wait for ever.
     if (!warning)
         return true;
+    CueCheckSetup setup = cue_check_setup(archive);
     setup.until_ms = bound.seconds_ms;
     setup.until_scene = bound.from_scene;
     std::string fault;
-    if (module_gives_cues(module) && !check_module_file(module, setup, &fault))
+    if (module_fault(module, setup, &fault) == ModuleFault::waits)
         *warning = "warning: " + fault + "; the run ends at its --seconds";
     return true;
 }
