@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "writers/archive_writer.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string dir = argv[1];
-    for (const char* sub : {"", "/gif", "/pcx", "/archive", "/options", "/range"})
+    for (const char* sub : {"", "/gif", "/pcx", "/archive", "/options", "/range", "/cue_check"})
         mkdir((dir + sub).c_str(), 0777);
 
     bool ok = true;
@@ -143,5 +144,28 @@ int main(int argc, char** argv)
     n = 0;
     for (const std::string& range : ranges)
         ok &= write_seed(dir + "/range/seed" + std::to_string(n++), std::vector<uint8_t>(range.begin(), range.end()));
+    // Cue lists for the cue check: the default cue sheet (value, row) at
+    // 60 Hz with a camera track of 30.01 s, and the same with
+    // the tunnel's 12 left out and at 120 Hz with no track.
+    const std::vector<std::pair<uint8_t, int>> sheet = {
+        {1, 48},   {2, 64},   {3, 96},   {4, 120},  {5, 152},  {5, 176},  {5, 200},  {5, 224},  {5, 248},
+        {5, 272},  {5, 296},  {5, 320},  {5, 344},  {5, 368},  {5, 392},  {4, 432},  {9, 512},  {10, 576},
+        {11, 640}, {12, 704}, {13, 768}, {14, 832}, {1, 864},  {2, 896},  {3, 1008}, {4, 1024}, {9, 1152},
+        {5, 1296}, {5, 1472}};
+    n = 0;
+    for (int variant = 0; variant < 2; ++variant) {
+        std::vector<uint8_t> bytes = {static_cast<uint8_t>(variant == 0 ? 10 : 70),
+                                      static_cast<uint8_t>(variant == 0 ? 3001 >> 8 : 0),
+                                      static_cast<uint8_t>(variant == 0 ? 3001 & 0xFF : 0)};
+        int row = 0;
+        for (const auto& cue : sheet) {
+            if (variant == 1 && cue.first == 12)
+                continue;
+            bytes.push_back(cue.first);
+            bytes.push_back(static_cast<uint8_t>(cue.second - row));
+            row = cue.second;
+        }
+        ok &= write_seed(dir + "/cue_check/seed" + std::to_string(n++), bytes);
+    }
     return ok ? 0 : 1;
 }

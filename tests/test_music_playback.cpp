@@ -340,8 +340,11 @@ TEST(MusicCuesTool, PrintsEachCueWithTheTimesTheShowHearsIt)
         std::string path = module_file(c);
         int status = 0;
         std::string output = run_cues_tool(path, &status);
-        ASSERT_EQ(status, 0) << output;
+        // None of these modules gets the show far: after the whole list
+        // the tool says which scene would wait.
+        ASSERT_EQ(status, 3) << output;
         EXPECT_EQ(output.rfind("order pattern row channel value", 0), 0u) << output;
+        EXPECT_NE(output.find("\nthe show would wait for ever: the "), std::string::npos) << output;
         std::vector<ToolLine> lines = parse_tool(output);
         ASSERT_FALSE(lines.empty()) << c.name << "\n" << output;
         std::vector<HeardCue> heard = play_headless(path, 10.0, 1);

@@ -85,9 +85,11 @@ TEST(MusicSongEnd, ACueIsListedOnceHoweverTheReadsAreSplit)
     std::string path = write_temp_file("two_rows.s3m", two_row_song('B'));
     int status = 0;
     std::string output = support_pack::run(BROVANEL_BUILD_DIR "/tools/cues/brovanel-cues " + path, &status);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
-    EXPECT_NE(output.find("    0       0   0       2     7        0.000\n"), std::string::npos) << output;
+    EXPECT_EQ(status, 3) << output;  // a 7 ends no scene
+    // The list: its heading and one cue, before the scenes' part.
+    std::string list = output.substr(0, output.find("\n\n") + 1);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2) << output;
+    EXPECT_NE(list.find("    0       0   0       2     7        0.000\n"), std::string::npos) << output;
     std::remove(path.c_str());
 }
 

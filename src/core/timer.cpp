@@ -1,5 +1,6 @@
 #include "core/timer.h"
 
+#include "core/cue_wait.h"
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/state_stream.h"
@@ -36,6 +37,7 @@ void pump_timer()
                 limit_hook();
         }
     }
+    check_cue_wait(now);
     if (running && now - last_tick_ms >= 10) {
         last_tick_ms = now;
         timer_tick();
@@ -89,6 +91,8 @@ void set_show_time_limit_listener(void (*listener)(uint32_t ms))
 
 void reset_timer()
 {
+    set_cue_wait_limit(0, nullptr);
+    clear_scene_wait();
     running = false;
     closing_animation_step = nullptr;
     last_tick_ms = 0;

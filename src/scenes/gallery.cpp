@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/checkpoint.h"
+#include "core/cue_wait.h"
 #include "core/data_folder.h"
 #include "core/error_box.h"
 #include "core/failure.h"
@@ -384,6 +385,7 @@ bool run_gallery()
         return false;
     }
     GalleryState& s = gallery_state;
+    note_scene_waits_for(cue_end, 0);
     if (!resume_scene()) {
         draw_gallery_background(0);
         // Shown with the colours the title sequence left.

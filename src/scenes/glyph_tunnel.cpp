@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/checkpoint.h"
+#include "core/cue_wait.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/scene_log.h"
@@ -229,6 +230,7 @@ bool run_glyph_tunnel()
         state.frame_count = 0;
         state.last = tick_count();
     }
+    note_scene_waits_for(9, 0);
     while (!stop_requested) {
         scene_pass_point();
         if (tick_count() - state.last <= 14)

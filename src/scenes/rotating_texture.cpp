@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/checkpoint.h"
+#include "core/cue_wait.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/scene_log.h"
@@ -272,6 +273,8 @@ bool run_rotating_texture()
     }
 
     // First phase: a new frame at most every 15 ms, but every pass is presented.
+    if (state.phase == 1)
+        note_scene_waits_for(3, 0);
     while (state.phase == 1 && !stop_requested) {
         scene_pass_point();
         if (tick_count() - state.last > 14) {
@@ -298,6 +301,8 @@ bool run_rotating_texture()
     }
 
     // Second phase: only drawn frames are presented.
+    if (state.phase == 2)
+        note_scene_waits_for(4, 3);
     while (state.phase == 2 && music_sync.load() != 4 && !stop_requested) {
         scene_pass_point();
         if (tick_count() - state.last > 14) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/checkpoint.h"
+#include "core/cue_wait.h"
 #include "core/data_folder.h"
 #include "core/display.h"
 #include "core/failure.h"
@@ -258,6 +259,7 @@ const SceneState title_scene_state = {save_title, restore_title};
 bool run_title_sequence()
 {
     TitleState& s = title_state;
+    note_scene_waits_for(4, 0);
     if (!resume_scene()) {
         s.start = tick_count();
         s.stage = TitleStage::reveal;

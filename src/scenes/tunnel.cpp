@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/checkpoint.h"
+#include "core/cue_wait.h"
 #include "core/palette.h"
 #include "core/present.h"
 #include "core/scene_log.h"
@@ -361,6 +362,7 @@ bool run_tunnel()
 
     for (; s.phase < 6; ++s.phase) {
         const TunnelPhase& rules = tunnel_phases[s.phase];
+        note_scene_waits_for(rules.ending_cue, s.phase == 0 ? 0 : tunnel_phases[s.phase - 1].ending_cue);
         if (!s.phase_started) {
             // The flashes are shown even when a stop has ended an earlier
             // phase and this one returns at once (intended).

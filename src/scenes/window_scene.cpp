@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/checkpoint.h"
+#include "core/cue_wait.h"
 #include "core/failure.h"
 #include "core/palette.h"
 #include "core/present.h"
@@ -380,6 +381,7 @@ bool run_window_scene()
         set_palette(palette_a);
 
     bool cued = false;
+    note_scene_waits_for(end_cue, 0);
     if (!stop_requested) {
         do {
             scene_pass_point();

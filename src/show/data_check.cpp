@@ -14,10 +14,13 @@
 #include "data/gif.h"
 #include "data/pcx.h"
 #include "data/picture_subset.h"
+#include "music/cue_check.h"
 #include "music/cue_renderer.h"
 #include "platform/file_bytes.h"
 #include "music/s3m_scan.h"
 #include "data/object_file.h"
+#include "platform/clock.h"
+#include "scenes/object_scene.h"
 
 namespace {
 
@@ -249,33 +252,81 @@ bool check_archive_file(const std::string& path, std::string* error)
     return ok;
 }
 
-bool check_module_file(const std::string& path, std::string* error)
+uint32_t object_track_ms(const std::string& archive_path)
+{
+    auto object = std::make_unique<Object3D>();
+    if (!load_object_from(archive_path.c_str(), object_file_asset.name, object.get())) {
+        clear_load_failure();
+        return 0;
+    }
+    uint32_t end_frame = object->camera_keys.empty() ? 0 : object_scene_end_frame(*object);
+    free_object(object.get());
+    // The scene ends at the first pass whose clock, 70 a second from the
+    // elapsed ms, is past the track's end frame.
+    uint32_t ms = end_frame * 1000u / 70u;
+    while (static_cast<uint32_t>(ms * static_cast<double>(0.001f) * 70.0) <= end_frame)
+        ++ms;
+    return ms;
+}
+
+namespace {
+
+enum class ModuleFault {
+    none,
+    no_cues,  // it cannot be read or played, or gives no cue at all
+    waits,    // a scene would wait for ever
+};
+
+// What is wrong with the module at `path`, with "PATH: what" in *error.
+ModuleFault module_fault(const std::string& path, const CueCheckSetup& setup, std::string* error)
 {
     std::vector<uint8_t> bytes;
     std::string what;
     if (!read_file_bytes(path, s3m_max_file_bytes, &bytes, &what)) {
         *error = path + ": cannot read it: " + what;
-        return false;
+        return ModuleFault::no_cues;
     }
     S3mScan scan;
     if (!scan_s3m(bytes.data(), bytes.size(), &scan, nullptr, &what)) {
         *error = path + ": " + what;
-        return false;
+        return ModuleFault::no_cues;
     }
     if (scan.sync_count == 0) {
         *error = path + ": the module holds no cues (effect W), which the scenes wait for";
-        return false;
+        return ModuleFault::no_cues;
     }
-    CueRenderer* renderer = cue_renderer_open(bytes.data(), bytes.size(), ModuleEnd::stop, &what);
-    if (!renderer) {
+    CueCheckReport report;
+    if (!check_module_cues(bytes.data(), bytes.size(), setup, &report, &what)) {
         *error = path + ": " + what;
-        return false;
+        return ModuleFault::no_cues;
     }
-    cue_renderer_close(renderer);
-    return true;
+    if (report.ok)
+        return ModuleFault::none;
+    *error = path + ": " + report.scenes.back().fault;
+    return scan.played_sync_count == 0 ? ModuleFault::no_cues : ModuleFault::waits;
 }
 
-bool check_show_data(bool need_module, std::string* error)
+CueCheckSetup cue_check_setup(const std::string& archive_path)
+{
+    CueCheckSetup setup;
+    setup.refresh = clock_refresh_rate();
+    setup.object_track_ms = object_track_ms(archive_path);
+    return setup;
+}
+
+}  // namespace
+
+bool check_module_file(const std::string& path, const CueCheckSetup& setup, std::string* error)
+{
+    return module_fault(path, setup, error) == ModuleFault::none;
+}
+
+bool check_module_file(const std::string& path, const std::string& archive_path, std::string* error)
+{
+    return check_module_file(path, cue_check_setup(archive_path), error);
+}
+
+bool check_show_data(const ShowBound& bound, std::string* error, std::string* warning)
 {
     if (!check_data_option(error))
         return false;
@@ -295,10 +346,39 @@ bool check_show_data(bool need_module, std::string* error)
         if (!check_show_entry(archive, entry, &summary, error))
             return false;
     }
-    if (need_module && !check_module_file(data_file_path(module_file_name), error)) {
-        *error += "; the scenes wait for the module's cues, so the show cannot play without it "
-                  "(--seconds S plays that long without music)";
-        return false;
+    const std::string module = data_file_path(module_file_name);
+    if (bound.seconds_ms == 0) {
+        switch (module_fault(module, cue_check_setup(archive), error)) {
+        case ModuleFault::none:
+            return true;
+        case ModuleFault::no_cues:
+            *error += "; the scenes wait for the module's cues, so the show cannot play without it "
+                      "(--seconds S plays that long without music)";
+            return false;
+        case ModuleFault::waits:
+            *error += "; the show would wait for ever (--seconds S bounds a run)";
+            return false;
+        }
     }
+    // A bounded run plays whatever the module gives (one that gives no cue
+    // is the music's own warning), and warns of a scene that starts within
+    // the bound and would wait for ever.
+    if (!warning)
+        return true;
+    CueCheckSetup setup = cue_check_setup(archive);
+    setup.until_ms = bound.seconds_ms;
+    setup.until_scene = bound.from_scene;
+    std::string fault;
+    if (module_fault(module, setup, &fault) == ModuleFault::waits)
+        *warning = "warning: " + fault + "; the run ends at its --seconds";
     return true;
+}
+
+bool check_show_data(bool need_module, std::string* error)
+{
+    if (need_module)
+        return check_show_data(ShowBound{}, error);
+    ShowBound bound;
+    bound.seconds_ms = UINT32_MAX;
+    return check_show_data(bound, error);
 }

@@ -43,6 +43,22 @@ void choose_window_backends(const Options& options, void (*use_window_backends)(
     set_fatal_error_box(true);
 }
 
+// How far a run plays: --seconds from where it starts.
+ShowBound show_bound(const ShowSettings& show)
+{
+    ShowBound bound;
+    if (show.seconds_ms == 0)
+        return bound;
+    uint64_t ms = show.seconds_ms;
+    if (show.start.given) {
+        ms += show.start.offset_ms;
+        if (show.start.scene >= 1)
+            bound.from_scene = show.start.scene - 1;
+    }
+    bound.seconds_ms = ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
+    return bound;
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv, const ProgramParts& parts)
@@ -113,13 +129,17 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         return 2;
     }
 
+    const ShowBound bound = show_bound(options.show);
+    std::string warning;
     if (options.list_scenes) {
         // The whole show on the virtual clock without presentation; the
         // scene starts are what it prints.
-        if (!check_show_data(options.show.seconds_ms == 0, &error)) {
+        if (!check_show_data(bound, &error, &warning)) {
             report_fatal_error(error.c_str());
             return 1;
         }
+        if (!warning.empty())
+            say("%s", warning.c_str());
         clock_use_virtual(options.refresh);
         ShowSettings quick = options.show;
         quick.headless = true;
@@ -145,10 +165,12 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     // Everything the show reads, before anything is shown (and before the
     // display is opened, so that a run without a display server that is
     // told to go headless does not meet a damaged file next).
-    if (!check_show_data(options.show.seconds_ms == 0, &error)) {
+    if (!check_show_data(bound, &error, &warning)) {
         report_fatal_error(error.c_str());
         return 1;
     }
+    if (!warning.empty())
+        say("%s", warning.c_str());
     verbose_log("data checked: the archive and the %zu entries the show reads%s", show_assets().size(),
                 options.show.seconds_ms == 0 ? ", and the module" : "");
 

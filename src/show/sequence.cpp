@@ -31,7 +31,9 @@
 #include "scenes/tunnel.h"
 #include "scenes/window_scene.h"
 #include "core/checkpoint.h"
+#include "core/cue_wait.h"
 #include "core/seek_control.h"
+#include "music/cue_check.h"
 #include "platform/virtual_clock.h"
 #include "scenes/closing_scroller.h"
 #include "show/checkpoint_helper.h"
@@ -84,9 +86,36 @@ std::atomic<uint64_t> end_samples{0};
 // behind.
 uint64_t seek_started_ns = 0;
 bool late_start_shown = true;
+// What the guard of a headless run says when a scene's wait has outlasted
+// the song: the scene, its cue, and since when.
+std::string cue_wait_message;
+// A wait this much longer than the song is over: within one pass of a
+// looping song every cue it has comes again, and a scene looks at the
+// value again within a fade's time.
+constexpr uint32_t cue_wait_margin_ms = 5000;
 // Set while the first fast-forward of the run (--start) has not landed.
 bool starting_late = false;
 void (*late_start_listener)(uint64_t samples) = nullptr;
+
+// The pump found the running scene waiting longer than the song lasts.
+void cue_wait_outlasted_song()
+{
+    uint32_t since = scene_wait_since_ms();
+    uint32_t waited = platform_clock_peek() - since;
+    uint32_t song = music_module_length_ms(music_module);
+    uint8_t after = scene_wait_after();
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%s has waited %u.%u s for cue %u (since %s in the show, %s), longer than the song lasts "
+                  "(%u.%u s): the module gives no cue %u that it can see, so the headless run ends here "
+                  "(--seconds S bounds a run)",
+                  cue_scene_phrase(current_scene_name()), waited / 1000, waited / 100 % 10, scene_wait_cue(),
+                  song_time_text(uint64_t{since} * 48).c_str(),
+                  after != 0 ? ("after its cue " + std::to_string(after)).c_str() : "from its start", song / 1000,
+                  song / 100 % 10, scene_wait_cue());
+    cue_wait_message = text;
+    stop_music_now();
+}
 
 // Checkpoints as the show plays: at each scene's first pass, then every
 // interval (the store decides), in scenes that have a state to keep.
@@ -197,6 +226,7 @@ bool run_scene(int index)
     const ShowScene& scene = show_scenes[index];
     clear_load_failure();
     bool resuming = resume_armed();
+    clear_scene_wait();
     set_running_scene(index, scene.state);
     if (!resuming) {
         arrive_at(index);
@@ -549,6 +579,13 @@ int run_show(const ShowSettings& settings)
     if (!starting_late && current_settings.record_checkpoints)
         music_output_prepare_seeking();
     set_show_length_ms(music_module_length_ms(music_module));
+    // Headless, nobody can end a scene that waits for ever: the guard does,
+    // once it has waited longer than the song lasts.
+    uint32_t song_ms = music_module_length_ms(music_module);
+    cue_wait_message.clear();
+    set_cue_wait_limit(settings.headless && settings.seconds_ms == 0 && song_ms > 0 ? song_ms + cue_wait_margin_ms
+                                                                                     : 0,
+                       cue_wait_outlasted_song);
 
     bool completed = false;
     // The scenes change on the module's cues: without them the first
@@ -578,6 +615,12 @@ int run_show(const ShowSettings& settings)
     set_pass_point_listener(nullptr);
     set_running_scene(-1, nullptr);
     viewer_status_clear();
+    bool outlasted = cue_wait_limit_reached();
+    set_cue_wait_limit(0, nullptr);
+    if (outlasted) {
+        report_fatal_error(cue_wait_message.c_str());
+        return 1;
+    }
     if (!completed && !stop_requested) {
         const char* why = load_failure();
         report_fatal_error(why[0] ? why : "a scene failed to start");

@@ -29,6 +29,7 @@ namespace {
 const char* usage =
     "usage: brovanel-assets [--cues FILE] [--png DIR] [--wav FILE] OUTDIR\n"
     "       brovanel-assets [--cues FILE] --report PACKDIR\n"
+    "       brovanel-assets [--cues FILE] --template-module FILE.s3m\n"
     "Generates the default asset pack: OUTDIR/BROVANEL.DAT and OUTDIR/BROVANEL.S3M.\n"
     "  --cues FILE  the cue sheet that places the music's synchronisation commands\n"
     "               (default: assets/cues.txt of the sources, built into the tool)\n"
@@ -38,6 +39,10 @@ const char* usage =
     "  --icons DIR  write the program's icon, made from the logo, as\n"
     "               DIR/hicolor/NxN/apps/brovanel.png (16 to 256 pixels); OUTDIR may\n"
     "               then be left out\n"
+    "  --template-module FILE.s3m  write a module for a musician to start from: the\n"
+    "               cues of the cue sheet in place (effect W on channel 2), a click on\n"
+    "               every beat (channel 1) at the show's pace (speed 6, 125 BPM: rows\n"
+    "               of 120 ms) for 4:28.8, and nothing else; writes nothing else\n"
     "  --report PACKDIR  print how the pack in PACKDIR looks and sounds (brightness,\n"
     "               contrast, detail, dynamics), each reading beside the bound it\n"
     "               was tuned to; writes nothing (see doc/asset-report.md)\n";
@@ -118,7 +123,7 @@ bool make_pictures(std::vector<PackPicture>* pictures, std::string* error)
 
 int main(int argc, char** argv)
 {
-    std::string out_dir, cue_path, png_dir, wav_path, icon_dir, report_dir;
+    std::string out_dir, cue_path, png_dir, wav_path, icon_dir, report_dir, template_path;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -129,6 +134,8 @@ int main(int argc, char** argv)
             icon_dir = argv[++i];
         } else if (arg == "--report" && i + 1 < argc) {
             report_dir = argv[++i];
+        } else if (arg == "--template-module" && i + 1 < argc) {
+            template_path = argv[++i];
         } else if ((arg == "--cues" || arg == "--png" || arg == "--wav") && i + 1 < argc) {
             (arg == "--cues" ? cue_path : arg == "--png" ? png_dir : wav_path) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && out_dir.empty()) {
@@ -137,6 +144,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "brovanel-assets: unexpected argument \"%s\"\n%s", arg.c_str(), usage);
             return 2;
         }
+    }
+    if (!template_path.empty()) {
+        if (!out_dir.empty() || !png_dir.empty() || !wav_path.empty() || !icon_dir.empty() || !report_dir.empty()) {
+            std::fprintf(stderr, "brovanel-assets: --template-module writes one module; it takes only --cues\n%s",
+                         usage);
+            return 2;
+        }
+        std::vector<Cue> cues;
+        S3mSong song;
+        std::vector<uint8_t> module;
+        std::string error;
+        bool sheet_read = cue_path.empty() ? parse_cue_sheet(built_in_cue_sheet, "assets/cues.txt", &cues, &error)
+                                           : read_cue_sheet(cue_path, &cues, &error);
+        if (!sheet_read || !compose_template(cues, &song, &error) || !encode_s3m(song, &module, &error) ||
+            !write_file(template_path, module, &error)) {
+            std::fprintf(stderr, "brovanel-assets: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
     }
     if (!report_dir.empty()) {
         if (!out_dir.empty() || !png_dir.empty() || !wav_path.empty() || !icon_dir.empty()) {

@@ -20,6 +20,8 @@ struct Cue {
 constexpr int music_speed = 6;
 constexpr int music_tempo = 125;
 constexpr int row_milliseconds = 2500 * music_speed / music_tempo;
+// 140 bars of 16 rows, 35 patterns: 4 min 28.80 s, past the show's end.
+constexpr int music_bar_count = 140;
 
 // Reads "scene value time" lines; '#' starts a comment. Times are seconds
 // (decimal) or minutes:seconds, and must fall on a row (a multiple of 120 ms).
@@ -36,3 +38,8 @@ std::vector<S3mSample> make_instruments();
 
 // The whole song, with a W command on the cue channel at each cue's row.
 bool compose_music(const std::vector<Cue>& cues, S3mSong* song, std::string* error);
+
+// A template for a musician: as long as the song and at its pace, a click
+// on every beat (a higher one on each bar's first) on channel 1, and a W
+// command on channel 2 at each cue's row; nothing else.
+bool compose_template(const std::vector<Cue>& cues, S3mSong* song, std::string* error);

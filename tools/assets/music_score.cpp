@@ -16,7 +16,7 @@ enum Channel : int {
 };
 
 constexpr int rows_per_bar = 16;
-constexpr int bar_count = 140;  // 35 patterns of 64 rows: 4 min 28.80 s
+constexpr int bar_count = music_bar_count;
 constexpr int total_rows = bar_count * rows_per_bar;
 
 struct Chord {

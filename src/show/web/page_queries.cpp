@@ -93,7 +93,7 @@ __attribute__((used)) const char* web_check_pack(const char* archive, const char
         if (!check_show_entry(archive, entry, &summary, &error))
             return give(error);
     }
-    if (!check_module_file(module, &error))
+    if (!check_module_file(module, archive, &error))
         return give(error);
     return give("");
 }
