@@ -20,6 +20,7 @@
 #include "data/gif.h"
 #include "data/pcx.h"
 #include "support_data.h"
+#include "support_cue_modules.h"
 #include "support_pack.h"
 #include "support_pack_pictures.h"
 #include "writers/gif_writer.h"
@@ -543,6 +544,17 @@ TEST(PackTool, AModuleIsCheckedBeforeItGoesIn)
     ToolRun bad = run_pack(shell_word(folder + "/out") + " --music " + folder + "/song.s3m --from " + shell_word(default_pack()));
     EXPECT_EQ(bad.status, 1) << bad.output;
     EXPECT_NE(bad.output.find(folder + "/song.s3m: "), std::string::npos) << bad.output;
+    // A module that plays but lacks a cue a scene waits for: refused with
+    // the scene and the cue named, and no pack is written.
+    support_data::write_file(folder + "/no12.s3m", support_cue_modules::module_of(support_cue_modules::edited_sheet(
+                                                       {{{"tunnel", 12}}, {}, {}})));
+    ToolRun lacking = run_pack(shell_word(folder + "/lacking") + " --music " + folder + "/no12.s3m --from " +
+                               shell_word(default_pack()));
+    EXPECT_EQ(lacking.status, 1) << lacking.output;
+    EXPECT_NE(lacking.output.find(folder + "/no12.s3m: the tunnel waits for cue 12 after cue 11"), std::string::npos)
+        << lacking.output;
+    EXPECT_FALSE(fs::exists(folder + "/lacking/BROVANEL.S3M"));
+    EXPECT_FALSE(fs::exists(folder + "/lacking/BROVANEL.DAT"));
     ToolRun good = run_pack(shell_word(folder + "/out") + " --music " + default_pack() + "/BROVANEL.S3M --from " +
                         shell_word(default_pack()));
     EXPECT_EQ(good.status, 0) << good.output;

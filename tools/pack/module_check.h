@@ -1,13 +1,13 @@
-// The module a pack maker gives with --music, checked before it goes into
-// the pack.
+// The module a pack is made with, checked against the pack's own archive
+// before the pack is put in place.
 #pragma once
 
 #include <string>
 
-// The hook for the show's check of a module: whether the show can play
-// `path` (read it, play it, and find the cues its scenes wait for). For now
-// the module's basic scan: it reads, plays and holds cues at all
-// (check_module_file, as the show checks it before its first frame). The
-// check of each scene's cue, naming the scene and the cue it lacks, goes
-// here. False with the fault.
-bool check_module_for_the_show(const std::string& path, std::string* error);
+// Whether the show can play the module at `module_path` with the archive at
+// `archive_path` (the new pack's, for its object's camera track): it reads
+// and plays, and every scene gets the cues it waits for (the show's own
+// check before its first frame). False with the fault, which names
+// `module_name` (what the pack maker gave) rather than the file checked.
+bool check_module_for_the_show(const std::string& module_path, const std::string& archive_path,
+                               const std::string& module_name, std::string* error);

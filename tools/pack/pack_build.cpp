@@ -662,13 +662,16 @@ int run_pack(const PackRequest& request)
             fault(request.music + ": cannot read it: " + why);
             return 1;
         }
-        if (!check_module_for_the_show(request.music, &error)) {
-            fault(error);
-            return 1;
-        }
-        std::printf("BROVANEL.S3M <- %s\n  checked: it reads, plays and holds cues\n", request.music.c_str());
+        std::printf("BROVANEL.S3M <- %s\n", request.music.c_str());
     }
-    if (!write_pack_files(request.out, archive, module, &error)) {
+    // The module, new or kept, against the new archive (its object's camera
+    // track can end a scene), before the pack is put in place.
+    std::string module_name = request.music.empty() ? std::string(module_file_name) : request.music;
+    auto check = [](const std::string& archive_path, const std::string& module_path, void* context,
+                    std::string* why) {
+        return check_module_for_the_show(module_path, archive_path, *static_cast<std::string*>(context), why);
+    };
+    if (!write_pack_files(request.out, archive, module, check, &module_name, &error)) {
         fault(error);
         return 1;
     }

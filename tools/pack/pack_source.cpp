@@ -196,7 +196,8 @@ bool write_temporary(const std::string& target, const std::vector<uint8_t>& byte
 }  // namespace
 
 bool write_pack_files(const std::string& out, const std::vector<uint8_t>& archive,
-                      const std::vector<uint8_t>& module, std::string* error)
+                      const std::vector<uint8_t>& module, PackFilesCheck check, void* context,
+                      std::string* error)
 {
     if (is_link(out)) {
         *error = out + ": is a symbolic link; brovanel-pack writes through none (give the folder itself)";
@@ -226,6 +227,11 @@ bool write_pack_files(const std::string& out, const std::vector<uint8_t>& archiv
         return false;
     if (!write_temporary(targets[1], module, &temporaries[1], error)) {
         ::unlink(temporaries[0].c_str());
+        return false;
+    }
+    if (check && !check(temporaries[0], temporaries[1], context, error)) {
+        ::unlink(temporaries[0].c_str());
+        ::unlink(temporaries[1].c_str());
         return false;
     }
     for (int k = 0; k < 2; ++k) {

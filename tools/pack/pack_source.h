@@ -39,7 +39,10 @@ bool encode_entry(AssetFormat format, const IndexedPicture& picture, std::vector
 
 // Writes OUT/BROVANEL.DAT and OUT/BROVANEL.S3M: OUT made when missing,
 // each file written to a temporary beside it and renamed over the old one
-// only when both are written; never through a symbolic link. False with
-// the fault.
+// only when both are written and `check` (given the two temporaries'
+// paths) passes them; never through a symbolic link. False with the fault.
+using PackFilesCheck = bool (*)(const std::string& archive_path, const std::string& module_path, void* context,
+                                std::string* error);
 bool write_pack_files(const std::string& out, const std::vector<uint8_t>& archive,
-                      const std::vector<uint8_t>& module, std::string* error);
+                      const std::vector<uint8_t>& module, PackFilesCheck check, void* context,
+                      std::string* error);
