@@ -290,6 +290,21 @@ TEST_F(WindowBuffers, RelaxReadsItsCellsAsSignedBytes)
     for (int32_t i = 0; i < 64000; ++i)
         nonzero += map[i] != 0;
     EXPECT_EQ(nonzero, 5);
+
+    // In the rows that are read and never relaxed, row 0 above the first
+    // relaxed row and row 170 below the last, it counts as negative too.
+    struct Edge {
+        int32_t planted;
+        int32_t seen_by;
+    };
+    for (const Edge& e : {Edge{5, 325}, Edge{170 * 320 + 50, 169 * 320 + 50}}) {
+        SCOPED_TRACE(e.planted);
+        std::memset(map, 0, 64000);
+        reinterpret_cast<uint8_t*>(map)[e.planted] = 200;
+        relax_displacement_map(map);
+        EXPECT_EQ(map[e.seen_by], -9);
+        EXPECT_EQ(map[e.planted], -56);  // never relaxed itself
+    }
 }
 
 // The pass as written down: one cell after the other.
