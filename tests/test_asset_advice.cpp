@@ -52,6 +52,15 @@ Fixture grey_ramp(Fixture f)
     return f;
 }
 
+// `f`'s pixels as a width x height picture: its bytes in order, then 0.
+Fixture reshaped(Fixture f, int width, int height)
+{
+    f.width = width;
+    f.height = height;
+    f.pixels.resize(static_cast<size_t>(width) * height, 0);
+    return f;
+}
+
 const ShowAsset& entry(const char* name)
 {
     const ShowAsset* found = find_show_asset(name);
@@ -105,6 +114,21 @@ TEST(ShowAssetTable, EveryRuleHoldsTogether)
         }
         EXPECT_LE(a->min_pixels, a->max_pixels);
         EXPECT_GT(a->max_pixels, 0);
+        // The part a scene reads is what the picture must hold, of the width
+        // it must have; the picture is taken up to the bound past it.
+        EXPECT_EQ(a->read_width == 0, a->read_rows == 0);
+        if (a->read_width != 0) {
+            int32_t part = a->read_width * a->read_rows;
+            if (a->width != 0 && a->height != 0) {
+                EXPECT_EQ(a->width * a->height, part);
+            } else {
+                EXPECT_EQ(a->min_pixels, part);
+            }
+            if (a->width != 0) {
+                EXPECT_EQ(a->width, a->read_width);
+            }
+            EXPECT_TRUE(a->max_pixels == part || a->max_pixels == part_picture_max_pixels) << a->max_pixels;
+        }
     }
     // Laid at a place of the 640x480 frame: the title's pictures and the
     // photos (each its own).
@@ -149,6 +173,10 @@ TEST(ShowAssetTable, NotesSayWhosePaletteShows)
         EXPECT_EQ(palette_note(*asset), note) << asset_label(*asset);
     EXPECT_EQ(asset_size_text(entry("scroll.pcx")), "256 wide, 1 to 65535 rows");
     EXPECT_EQ(asset_size_text(entry("fot1.gif")), "320x200");
+    EXPECT_EQ(asset_size_text(entry("ROTEX1.GIF")), "256x256 (accepted: 65536 to 4194304 pixels, read as 256 rows of 256)");
+    EXPECT_EQ(asset_size_text(entry("kolmvara.pcx")),
+              "256x256 (accepted: 256 wide, 256 to 16384 rows, of which the first 256 are read)");
+    EXPECT_EQ(asset_size_text(object_texture_asset), "256x256");
     EXPECT_EQ(asset_label(object_texture_asset), "each texture Vorn.Y3D names");
 }
 
@@ -245,6 +273,26 @@ TEST(AssetAdvice, WarnsOfWhatShowsBadlyAndOfNothingElse)
          "it is 3x1 and logo1.GIF is 2x2: they lie on the same pixels, so they should be the same size"},
         {"a texture clear of the glyphs' colours", entry("TUNROTX1.GIF"), with(filled(256, 256, 100), 300, 5),
          ""},
+        // Larger than the part the scene reads, or in another shape: the
+        // size to make, and of the part read nothing else is wrong.
+        {"a texture of its pixels in another shape", entry("TUNNEL02.GIF"), reshaped(through_same, 512, 128),
+         "it is 512x128: the tunnel reads it as 256 rows of 256 and it will look scrambled; make it 256x256"},
+        {"a texture narrower and taller", entry("ROTEX1.GIF"), with(filled(200, 400, 10), 999, 90),
+         "it is 200x400: the rotating texture reads it as 256 rows of 256 and it will look scrambled"},
+        {"a texture of a row more", entry("TUNNEL02.GIF"), reshaped(through_same, 256, 257),
+         "it is 256x257: the tunnel reads its first 256 rows and the other 1 never shows; make it 256x256"},
+        {"a background of rows more", entry("battle2.gif"), grey_ramp(filled(2855, 500, 30)),
+         "it is 2855x500: the gallery reads its first 480 rows and the other 20 never show; make it 2855x480"},
+        {"glyphs of rows more", entry("3GLYPH.GIF"), with(filled(150, 160, 1), 5000, 0),
+         "the glyph tunnel reads its first 150 rows and the other 10 never show"},
+        {"a window taller", entry("Finestr.gif"), with(grey_ramp(filled(320, 210, 9)), 30000, 255),
+         "it is 320x210: the window scene reads its first 200 rows"},
+        {"a backdrop a row taller", entry("present.GIF"), filled(640, 481, 4),
+         "it is 640x481: the title reads its first 480 rows and the other 1 never shows; make it 640x480"},
+        {"a closing picture taller", entry("kolmvara.pcx"), filled(256, 300, 4),
+         "it is 256x300: the closing scene reads its first 256 rows and the other 44 never show"},
+        // Too few pixels is a refusal, not advice.
+        {"a texture a row short", entry("TUNNEL02.GIF"), reshaped(through_same, 256, 255), ""},
         {"a texture in the glyphs' colours", entry("TUNROTX1.GIF"), texture,
          "30000 of its pixels (45%) use entries 0..16 and 242..255, which the scene draws other things in"},
     };
@@ -258,6 +306,33 @@ TEST(AssetAdvice, WarnsOfWhatShowsBadlyAndOfNothingElse)
         ASSERT_EQ(warnings.size(), 1u) << joined(warnings);
         EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
     }
+}
+
+// The warnings judge the pixels the scene reads: what lies beyond them
+// counts for nothing.
+TEST(AssetAdvice, APictureIsJudgedByThePartItsSceneReads)
+{
+    PictureLookup none = [](const std::string&) -> const PictureView* { return nullptr; };
+    // Glass only in the row the scene never reads.
+    Fixture window = filled(320, 201, 9);
+    std::fill(window.pixels.end() - 320, window.pixels.end(), uint8_t{255});
+    std::vector<std::string> warnings = asset_warnings(entry("Finestr.gif"), window.view(), none);
+    ASSERT_EQ(warnings.size(), 2u) << joined(warnings);
+    EXPECT_NE(warnings[0].find("it is 320x201"), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[1], "no pixel is 255, the glass: no scenery shows through the window");
+    // Heights that vary only below the rows read: flat where it is read.
+    Fixture heights = filled(256, 300, 0);
+    std::fill(heights.pixels.begin() + 256 * 256, heights.pixels.end(), uint8_t{200});
+    warnings = asset_warnings(entry("ROTEX2.GIF"), heights.view(), none);
+    ASSERT_EQ(warnings.size(), 2u) << joined(warnings);
+    EXPECT_EQ(warnings[1], "every pixel is 0: a flat field, whose light shows no shape");
+    // A glyph whose shape lies only below the rows read: nothing is drawn.
+    Fixture glyph = filled(150, 300, 1);
+    std::fill(glyph.pixels.begin() + 150 * 150, glyph.pixels.end(), uint8_t{0});
+    warnings = asset_warnings(entry("9GLYPH.GIF"), glyph.view(), none);
+    ASSERT_EQ(warnings.size(), 2u) << joined(warnings);
+    EXPECT_NE(warnings[0].find("the other 150 never show"), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[1], "no pixel is 0, the shape: nothing of it is drawn");
 }
 
 TEST(AssetAdvice, ABackdropWhosePaletteIsNoRampIsNamed)

@@ -18,6 +18,7 @@
 #include "support_dat.h"
 #include "support_data.h"
 #include "support_pack.h"
+#include "support_parts.h"
 #include "writers/archive_writer.h"
 #include "writers/gif_writer.h"
 
@@ -63,6 +64,23 @@ TEST(DatCheckNotes, EachPictureIsToldByItsRuleAndWarningsDoNotFail)
     const std::string texture = textures.front();
 
     auto to = [](std::vector<uint8_t> bytes) { return [bytes](std::vector<uint8_t>* data) { *data = bytes; }; };
+    // The pack's own picture in another size (its bytes in order, then
+    // others), and a window of glass in an extra row alone.
+    auto reshaped = [&pack](const std::string& name, int width, int height) {
+        support_parts::PackPicture own = support_parts::decode_pack_picture(pack + "/BROVANEL.DAT", name);
+        return support_parts::encode_pack_picture(support_parts::with_size(own, width, height));
+    };
+    auto glass_below = [](int width, int height) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * (height + 1), 9);
+        std::fill(pixels.end() - width, pixels.end(), uint8_t{255});
+        std::vector<uint8_t> rgb(768);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = static_cast<uint8_t>(i / 3);
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_TRUE(encode_gif(width, height + 1, pixels.data(), rgb.data(), 256, &out, &error)) << error;
+        return out;
+    };
     // The texture in the colours of a palette other than Vorn.GIF's.
     std::vector<uint8_t> greys = flat_gif(256, 256, 30);
     struct Case {
@@ -103,6 +121,30 @@ TEST(DatCheckNotes, EachPictureIsToldByItsRuleAndWarningsDoNotFail)
          {"FAIL  " + texture, "the picture is 128x128; the object scene needs exactly 256x256 (a texture of Vorn.Y3D)",
           "FAIL  Vorn.Y3D"},
          {}},
+        // Larger than its scene reads, or in another shape that holds it:
+        // taken, with what a pack maker should make.
+        {"a texture of its pixels in another shape", pack_with(members, "TUNNEL02.GIF", to(reshaped("TUNNEL02.GIF", 512, 128))),
+         0,
+         {"ok    TUNNEL02.GIF   GIF 512x128",
+          line_of("TUNNEL02.GIF", "warning", "it is 512x128: the tunnel reads it as 256 rows of 256 and it will look "
+                                             "scrambled; make it 256x256")},
+         {}},
+        {"a background of a row more", pack_with(members, "battle2.gif", to(reshaped("battle2.gif", 2855, 481))), 0,
+         {"ok    battle2.gif    GIF 2855x481",
+          line_of("battle2.gif", "warning", "it is 2855x481: the gallery reads its first 480 rows and the other 1 "
+                                            "never shows; make it 2855x480"),
+          "1 warning: what the show will show badly"},
+         {}},
+        // Its glass lies only in the row the scene does not read.
+        {"a window whose glass is never read", pack_with(members, "Finestr.gif", to(glass_below(320, 200))), 0,
+         {line_of("Finestr.gif", "warning", "it is 320x201: the window scene reads its first 200 rows and the other 1 "
+                                            "never shows; make it 320x200"),
+          line_of("Finestr.gif", "warning", "no pixel is 255, the glass: no scenery shows through the window")},
+         {}},
+        {"a texture a row short", pack_with(members, "TUNNEL02.GIF", to(reshaped("TUNNEL02.GIF", 256, 255))), 1,
+         {"FAIL  TUNNEL02.GIF", "the picture is 256x255; the tunnel reads 256 rows of 256, so it needs at least 65536 "
+                                "pixels"},
+         {line_of("TUNNEL02.GIF", "warning", "it is 256x255")}},
         {"a photo an editor wrote with an extension block",
          pack_with(members, "fot1.gif", [](std::vector<uint8_t>* data) { *data = with_extension_block(*data); }), 1,
          {"FAIL  fot1.gif", "the file leaves the GIF subset the show reads (an extension block comes before the image",
@@ -175,13 +217,17 @@ TEST(PackGuide, TheEntriesTableIsTheOneTheToolMakes)
             continue;
         EXPECT_NE(run.out.find("`" + std::string(asset.name) + "`"), std::string::npos) << asset.name;
     }
-    EXPECT_NE(run.out.find("| `0GLYPH.GIF` .. `47GLYPH.GIF` (48 entries) | GIF | 150x150 | the glyph tunnel | "
-                           "a shape (0) |"),
+    EXPECT_NE(run.out.find("| `0GLYPH.GIF` .. `47GLYPH.GIF` (48 entries) | GIF | 150x150 (accepted: 22500 to "
+                           "4194304 pixels, read as 150 rows of 150) | the glyph tunnel | a shape (0) |"),
               std::string::npos);
     EXPECT_NE(run.out.find("| each texture Vorn.Y3D names | GIF | 256x256 | the object scene | through Vorn.GIF's "
                            "palette |"),
               std::string::npos);
-    EXPECT_NE(run.out.find("| `TUNNEL02.GIF` | GIF | 256x256 | the tunnel | through TUNNEL01.GIF's palette |"),
+    EXPECT_NE(run.out.find("| `TUNNEL02.GIF` | GIF | 256x256 (accepted: 65536 to 4194304 pixels, read as 256 rows "
+                           "of 256) | the tunnel | through TUNNEL01.GIF's palette |"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("| `battle2.gif` | GIF | 2855x480 (accepted: 2855 wide, 480 to 1469 rows, of which the "
+                           "first 480 are read) | the gallery |"),
               std::string::npos);
 }
 

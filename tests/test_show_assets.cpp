@@ -74,16 +74,6 @@ protected:
         return packed;
     }
 
-    // The first entry of the list that `pick` accepts.
-    static const ShowAsset& first_asset(const std::function<bool(const ShowAsset&)>& pick)
-    {
-        auto found = std::find_if(show_assets().begin(), show_assets().end(), pick);
-        if (found != show_assets().end())
-            return *found;
-        ADD_FAILURE() << "no entry of the list fits the case";
-        return show_assets().front();
-    }
-
     // The members with `name` replaced by a 8-bit GIF of width x height.
     std::vector<ArchiveMember> with_picture(const std::string& name, int width, int height)
     {
@@ -171,22 +161,32 @@ TEST_F(PackAgainstTheList, APictureOfAWrongSizeIsRefusedByBothChecksAlike)
         int height;
         const char* says;
     };
-    const ShowAsset& exact = first_asset([](const ShowAsset& a) { return a.width != 0 && a.height != 0; });
-    const ShowAsset& wide = first_asset([](const ShowAsset& a) { return a.width != 0 && a.height == 0; });
-    const ShowAsset& most = first_asset([](const ShowAsset& a) {
-        return a.format == AssetFormat::gif && a.width == 0 && a.min_pixels == 0;
-    });
-    const ShowAsset& texture = first_asset([](const ShowAsset& a) {
-        return a.format == AssetFormat::gif && a.min_pixels == texture_bytes && a.max_pixels == texture_bytes;
-    });
-    // Every texture is read as 256 rows of 256: the right number of pixels
-    // in another shape is refused too.
+    const ShowAsset& photo = gallery_photo_assets[0];
+    const ShowAsset& logo = title_logo_asset;
+    const ShowAsset& tunnel = tunnel_texture_asset;
+    const ShowAsset& glyph = *find_show_asset("0GLYPH.GIF");
+    const ShowAsset& backdrop = gallery_background_asset;
+    const ShowAsset& scenery = window_scenery_asset;
     const Case cases[] = {
-        {"exact size", exact, exact.width, exact.height - 1, "needs exactly"},
-        {"most pixels", most, 1000, 1000, "more than the"},
-        {"a texture one row short", texture, 256, 255, "needs exactly 256x256"},
-        {"a texture one row long", texture, 256, 257, "more than the"},
-        {"a texture of its pixels in another shape", texture, 512, 128, "needs exactly 256x256"},
+        {"a photo one row short", photo, 320, 199, "the gallery needs exactly 320x200"},
+        {"a photo one row long", photo, 320, 201, "more than the 64000 pixels the gallery can use"},
+        {"a photo of its pixels in another shape", photo, 640, 100, "the gallery needs exactly 320x200"},
+        {"most pixels", logo, 1000, 1000, "more than the 307200 pixels the title can use"},
+        // Read as 256 rows of 256 (a texture), 150 of 150 (a glyph), 200 of
+        // 640: fewer pixels would be read past their end.
+        {"a texture one row short", tunnel, 256, 255,
+         "the tunnel reads 256 rows of 256, so it needs at least 65536 pixels"},
+        {"a glyph one pixel short", glyph, 149, 151,
+         "the glyph tunnel reads 150 rows of 150, so it needs at least 22500 pixels"},
+        {"scenery one row short", scenery, 640, 199,
+         "the window scene reads 200 rows of 640, so it needs at least 128000 pixels"},
+        // Larger than a scene reads, past the bound: refused before it is
+        // decoded.
+        {"a texture past the bound", tunnel, 256, 16385,
+         "more than the 4194304 pixels the show decodes for the tunnel, which reads 256x256 of it"},
+        // The background's stride is the scene's: its width is a rule.
+        {"a background of another width", backdrop, 2856, 480, "the gallery needs it 2855 pixels wide"},
+        {"a background one row short", backdrop, 2855, 479, "the gallery needs at least 480 rows"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + ": " + c.asset.name);
@@ -214,15 +214,58 @@ TEST_F(PackAgainstTheList, APictureOfAWrongSizeIsRefusedByBothChecksAlike)
     }
     // The closing scene's pictures must be of their width whatever their
     // height (no GIF: the tool's check alone).
-    std::vector<PackedAsset> described = described_;
-    for (PackedAsset& packed : described) {
-        if (packed.name == wide.name)
-            packed.width = wide.width / 2;
+    for (const ShowAsset* wide : {&closing_picture_asset, &scroll_picture_asset}) {
+        SCOPED_TRACE(wide->name);
+        std::vector<PackedAsset> described = described_;
+        for (PackedAsset& packed : described) {
+            if (packed.name == wide->name)
+                packed.width = wide->width / 2;
+        }
+        std::vector<std::string> faults = pack_faults(described);
+        ASSERT_EQ(faults.size(), 1u) << joined(faults);
+        EXPECT_NE(faults[0].find("needs it " + std::to_string(wide->width) + " pixels wide"), std::string::npos)
+            << faults[0];
     }
-    std::vector<std::string> faults = pack_faults(described);
-    ASSERT_EQ(faults.size(), 1u) << joined(faults);
-    EXPECT_NE(faults[0].find("needs it " + std::to_string(wide.width) + " pixels wide"), std::string::npos)
-        << faults[0];
+}
+
+// A picture larger than the part its scene reads, or of another shape that
+// holds it, is taken by both checks: only its size in the part's rows is
+// what a pack maker should make, and the warnings say so.
+TEST_F(PackAgainstTheList, APictureHoldingThePartItsSceneReadsPassesBothChecks)
+{
+    struct Case {
+        const char* what;
+        const ShowAsset& asset;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"a background one row long", gallery_background_asset, 2855, 481},
+        {"a backdrop one row long", title_backdrop_asset, 640, 481},
+        {"a texture one row long", tunnel_texture_asset, 256, 257},
+        {"a texture at the bound", tunnel_texture_asset, 256, 16384},
+        {"a texture of its pixels in another shape", tunnel_texture_asset, 512, 128},
+        {"a height field one row long", rotating_texture_assets[0], 256, 257},
+        {"a glyph one row long", glyph_asset(0), 150, 151},
+        {"a glyph texture one row long", glyph_texture_asset, 256, 257},
+        {"scenery one row long", window_scenery_asset, 640, 201},
+        {"a window one row long", window_frame_asset, 320, 201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.asset.name);
+        std::vector<PackedAsset> described = described_;
+        for (PackedAsset& packed : described) {
+            if (packed.name == c.asset.name) {
+                packed.width = c.width;
+                packed.height = c.height;
+            }
+        }
+        EXPECT_EQ(joined(pack_faults(described)), "");
+        std::string archive = install_archive(with_picture(c.asset.name, c.width, c.height));
+        std::string summary, error;
+        EXPECT_TRUE(check_show_entry(archive, c.asset, &summary, &error)) << error;
+        EXPECT_EQ(summary, "GIF " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    }
 }
 
 // What the tool's check says of a pack that is not the show's, one fault

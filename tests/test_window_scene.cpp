@@ -259,6 +259,54 @@ TEST(WindowDisplacement, RelaxWorksInPlaceOverRows1To169)
     EXPECT_EQ(map[63000], 20);
 }
 
+// A byte above 127 in the map is a negative cell: the pass reads signed
+// bytes and its division truncates towards zero. The scene keeps its cells
+// 0..30, so in the show the two readings agree; here they part.
+TEST_F(WindowBuffers, RelaxReadsItsCellsAsSignedBytes)
+{
+    int8_t* map = window_state.displacement_map;
+    std::memset(map, 0, 64000);
+    const int32_t k = 100 * 320 + 100;
+    reinterpret_cast<uint8_t*>(map)[k] = 200;  // -56 as a signed byte
+    relax_displacement_map(map);
+    // Worked by hand in increasing order: the cell above sees -56 below it
+    // (-56 / 6 = -9, where 200 unsigned would give 33), and the one after
+    // it that -9 to its left (-9 / 6 = -1); the cell to the left of the
+    // centre sees -56 to its right (-9); the centre then sees the two -9
+    // (-18 / 6 = -3); the cell to its right sees -1 above and -3 to its left
+    // (-4 / 6 is 0 truncated, -1 floored); below, the cell to the left sees
+    // -9 above (-1), and the cell under the centre -3 above and -1 to its
+    // left (0). The cells read before any of this stay 0.
+    EXPECT_EQ(map[k - 320], -9);
+    EXPECT_EQ(map[k - 319], -1);
+    EXPECT_EQ(map[k - 1], -9);
+    EXPECT_EQ(map[k], -3);
+    EXPECT_EQ(map[k + 1], 0);
+    EXPECT_EQ(map[k + 319], -1);
+    EXPECT_EQ(map[k + 320], 0);
+    EXPECT_EQ(map[k - 321], 0);
+    EXPECT_EQ(map[k - 2], 0);
+    int32_t nonzero = 0;
+    for (int32_t i = 0; i < 64000; ++i)
+        nonzero += map[i] != 0;
+    EXPECT_EQ(nonzero, 5);
+
+    // In the rows that are read and never relaxed, row 0 above the first
+    // relaxed row and row 170 below the last, it counts as negative too.
+    struct Edge {
+        int32_t planted;
+        int32_t seen_by;
+    };
+    for (const Edge& e : {Edge{5, 325}, Edge{170 * 320 + 50, 169 * 320 + 50}}) {
+        SCOPED_TRACE(e.planted);
+        std::memset(map, 0, 64000);
+        reinterpret_cast<uint8_t*>(map)[e.planted] = 200;
+        relax_displacement_map(map);
+        EXPECT_EQ(map[e.seen_by], -9);
+        EXPECT_EQ(map[e.planted], -56);  // never relaxed itself
+    }
+}
+
 // The pass as written down: one cell after the other.
 void relax_one_by_one(int8_t* map)
 {
@@ -274,7 +322,12 @@ TEST(WindowDisplacement, RelaxMatchesTheCellByCellPassOnFullMaps)
         const char* name;
         int32_t percent_set;
     };
-    const MapCase cases[] = {{"sparse", 5}, {"half", 50}, {"full", 100}, {"capped", -1}};
+    // Then maps of signed bytes of every value, which the show never has:
+    // all negative, and mixed, where merged divisions would part from
+    // truncated ones.
+    const MapCase cases[] = {{"sparse", 5},        {"half", 50},          {"full", 100},
+                             {"capped", -1},       {"every byte", -2},    {"negative", -3},
+                             {"a few negative", -4}};
     uint32_t seed = 12345;
     auto draw = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -283,8 +336,15 @@ TEST(WindowDisplacement, RelaxMatchesTheCellByCellPassOnFullMaps)
     for (const MapCase& c : cases) {
         std::vector<int8_t> map(64016, 0);
         for (int32_t i = 0; i < 64000; ++i) {
-            if (c.percent_set < 0)
+            if (c.percent_set == -1)
                 map[i] = drop_trail_cap;
+            else if (c.percent_set == -2)
+                map[i] = static_cast<int8_t>(draw() & 0xFF);
+            else if (c.percent_set == -3)
+                map[i] = static_cast<int8_t>(-1 - static_cast<int32_t>(draw() % 128));
+            else if (c.percent_set == -4)
+                map[i] = static_cast<int8_t>(draw() % 100 < 3 ? -static_cast<int32_t>(draw() % 20) - 1
+                                                              : static_cast<int32_t>(draw() % 31));
             else if (static_cast<int32_t>(draw() % 100) < c.percent_set)
                 map[i] = static_cast<int8_t>(draw() % (drop_trail_cap + 1));
         }

@@ -242,6 +242,40 @@ void scene_entry_warning(const ShowAsset& asset, const Histogram& counts, size_t
                                    in, in * 100 / total, range_text(asset.scene_entries).c_str()));
 }
 
+// The pixels the scene reads of the picture: its first read_rows rows of
+// read_width, or the whole of it.
+PictureView read_part(const ShowAsset& asset, const PictureView& picture)
+{
+    size_t read = static_cast<size_t>(asset.read_width) * static_cast<size_t>(asset.read_rows);
+    if (asset.read_width == 0 || picture.pixel_count <= read)
+        return picture;
+    return {asset.read_width, asset.read_rows, picture.pixels, read, picture.palette};
+}
+
+// A picture of another size than the rows its scene reads, which the show
+// takes as long as it holds them: it shows scrambled when its rows are of
+// another width, and only in part when it has more of them.
+void shape_warning(const ShowAsset& asset, const PictureView& picture, std::vector<std::string>* out)
+{
+    if (asset.read_width == 0 || (picture.width == asset.read_width && picture.height == asset.read_rows))
+        return;
+    size_t read = static_cast<size_t>(asset.read_width) * static_cast<size_t>(asset.read_rows);
+    if (picture.pixel_count < read)
+        return;  // refused: too few pixels
+    if (picture.width != asset.read_width) {
+        out->push_back(format_text("it is %dx%d: %s reads it as %d rows of %d and it will look scrambled; make it "
+                                   "%dx%d",
+                                   picture.width, picture.height, asset.scene, asset.read_rows, asset.read_width,
+                                   asset.read_width, asset.read_rows));
+        return;
+    }
+    int unread = picture.height - asset.read_rows;
+    out->push_back(format_text("it is %dx%d: %s reads its first %d rows and the other %d never show%s; make it "
+                               "%dx%d",
+                               picture.width, picture.height, asset.scene, asset.read_rows, unread,
+                               unread == 1 ? "s" : "", asset.read_width, asset.read_rows));
+}
+
 }  // namespace
 
 double palette_luminance(const uint8_t* palette, int entry)
@@ -255,8 +289,11 @@ std::vector<std::string> asset_warnings(const ShowAsset& asset, const PictureVie
     std::vector<std::string> out;
     if (!picture.pixels || picture.pixel_count == 0)
         return out;
-    Histogram counts = histogram_of(picture);
-    size_t total = picture.pixel_count;
+    shape_warning(asset, picture, &out);
+    // What the scene reads of it is judged: the pixels of its part.
+    PictureView part = read_part(asset, picture);
+    Histogram counts = histogram_of(part);
+    size_t total = part.pixel_count;
     key_warnings(asset, counts, total, &out);
     background_colour_warning(asset, picture, &out);
     switch (asset.palette) {

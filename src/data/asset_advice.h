@@ -24,7 +24,9 @@ struct PictureView {
 // folded), or none when the pack lacks it or it does not decode.
 using PictureLookup = std::function<const PictureView*(const std::string& name)>;
 
-// The ways `picture`, made for `asset`, will show badly: a key value
+// The ways `picture`, made for `asset`, will show badly: a size other than
+// the rows its scene reads (read_width x read_rows), which shows it
+// scrambled or in part; then, judged by the part the scene reads, a key value
 // (glass, shape, transparent) missing or everywhere; light that passes 255
 // over its backdrop, or too little of it to show; a backdrop whose palette
 // is not a ramp; colours of its own that differ from the palette it is

@@ -109,6 +109,9 @@ const ShowAsset* find_show_asset(const std::string& name)
 
 PictureLimit asset_limit(const ShowAsset& asset)
 {
+    if (asset.read_width != 0 && asset.max_pixels > asset.read_width * asset.read_rows)
+        return {asset.max_pixels, format_text("the show decodes for %s, which reads %dx%d of it", asset.scene,
+                                              asset.read_width, asset.read_rows)};
     return {asset.max_pixels, std::string(asset.scene) + " can use"};
 }
 
@@ -134,9 +137,16 @@ std::string asset_size_fault(const ShowAsset& asset, int64_t width, int64_t heig
                            asset.height);
     if (asset.width != 0 && width != asset.width)
         return format_text("the picture is %lldx%lld; %s needs it %d pixels wide", w, h, asset.scene, asset.width);
-    if (pixels < asset.min_pixels)
+    if (pixels < asset.min_pixels) {
+        if (asset.width != 0 && asset.read_rows != 0)
+            return format_text("the picture is %lldx%lld; %s needs at least %d rows", w, h, asset.scene,
+                               asset.read_rows);
+        if (asset.read_width != 0)
+            return format_text("the picture is %lldx%lld; %s reads %d rows of %d, so it needs at least %d pixels",
+                               w, h, asset.scene, asset.read_rows, asset.read_width, asset.min_pixels);
         return format_text("the picture is %lldx%lld; %s needs at least %d pixels", w, h, asset.scene,
                            asset.min_pixels);
+    }
     if (width < 0 || height < 0)
         return format_text("the picture is %lldx%lld", w, h);
     return "";
@@ -257,9 +267,19 @@ std::string asset_size_text(const ShowAsset& asset)
         return "any";
     if (asset.width != 0 && asset.height != 0)
         return format_text("%dx%d", asset.width, asset.height);
-    if (asset.width != 0)
-        return format_text("%d wide, %d to %d rows", asset.width, std::max(1, asset.min_pixels / asset.width),
-                           asset.max_pixels / asset.width);
+    // The size to make, then what is taken besides and which part of it
+    // the scene reads.
+    std::string made = asset.read_width != 0 ? format_text("%dx%d", asset.read_width, asset.read_rows) : "";
+    if (asset.width != 0) {
+        std::string rows = format_text("%d wide, %d to %d rows", asset.width,
+                                       std::max(1, asset.min_pixels / asset.width), asset.max_pixels / asset.width);
+        if (made.empty())
+            return rows;
+        return made + format_text(" (accepted: %s, of which the first %d are read)", rows.c_str(), asset.read_rows);
+    }
+    if (!made.empty())
+        return made + format_text(" (accepted: %d to %d pixels, read as %d rows of %d)", asset.min_pixels,
+                                  asset.max_pixels, asset.read_rows, asset.read_width);
     if (asset.min_pixels == asset.max_pixels)
         return format_text("%d pixels", asset.max_pixels);
     return format_text("any size up to %d pixels", asset.max_pixels);

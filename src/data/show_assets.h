@@ -62,9 +62,18 @@ struct ShowAsset {
     int32_t width = 0;        // the width it must have; 0 for any
     int32_t height = 0;       // the height it must have; 0 for any
     int32_t min_pixels = 0;   // at least this many pixels
-    // The largest picture the scene can use: one that declares more is
+    // The largest picture the scene can use, or for one whose scene reads
+    // a part of it, part_picture_max_pixels: one that declares more is
     // refused before it is decoded.
     int32_t max_pixels = 0;
+    // The picture a pack maker should make, when the scene reads its pixels
+    // as rows of a fixed width: its first read_rows rows of read_width
+    // pixels, whatever its own width (0 and 0 when it reads no such part).
+    // A larger picture is read for those pixels alone; one of another width
+    // shows them scrambled. Neither is refused (unless width and height say
+    // so); brovanel-dat check warns of them (data/asset_advice.h).
+    int32_t read_width = 0;
+    int32_t read_rows = 0;
     PaletteRule palette = PaletteRule::own;
     const char* palette_from = "";  // through and ramp: the entry whose palette it is shown with
 
@@ -88,6 +97,12 @@ struct ShowAsset {
 
 // --- the sizes the scenes' effects rely on -----------------------------------
 
+// The largest picture the show decodes for a scene that reads only a part
+// of it (read_width x read_rows): a larger one holds no more of what the
+// scene reads, and a small file declaring a huge picture would cost memory
+// and time, so it is refused before it is decoded.
+constexpr int32_t part_picture_max_pixels = 2048 * 2048;
+
 // The largest frame of the show (the title's and the gallery's): no more
 // of a picture drawn into it, or read only for its palette, can be used.
 constexpr int32_t frame_picture_max_pixels = 640 * 480;
@@ -98,11 +113,11 @@ constexpr int32_t object_background_max_pixels = frame_picture_max_pixels;
 constexpr int32_t texture_side = 256;
 constexpr int32_t texture_bytes = texture_side * texture_side;
 // The gallery's photos are read as 320x200; its background as 480 rows of
-// this many columns.
+// this many columns (the stride is the scene's, not the picture's).
 constexpr int32_t gallery_background_stride = 2855;
 constexpr int32_t gallery_background_rows = 480;
 constexpr int32_t gallery_photo_max_pixels = 320 * 200;
-constexpr int32_t gallery_background_max_pixels = gallery_background_stride * gallery_background_rows;
+constexpr int32_t gallery_background_bytes = gallery_background_stride * gallery_background_rows;
 // A rising photo stops short of its values by up to this much: values this
 // low never show.
 constexpr int32_t gallery_photo_shortfall = 6;
@@ -149,7 +164,8 @@ inline constexpr ShowAsset title_threshold_asset{
 };
 inline constexpr ShowAsset title_backdrop_asset{
     .name = "present.GIF", .format = AssetFormat::gif, .scene = "the title",
-    .width = 640, .height = 480, .min_pixels = frame_picture_max_pixels, .max_pixels = title_picture_max_pixels,
+    .min_pixels = frame_picture_max_pixels, .max_pixels = part_picture_max_pixels,
+    .read_width = 640, .read_rows = 480,
     .palette = PaletteRule::own,
     .values = "its own palette, all 256 entries",
     .shows = "Fills the screen on the third cue, fading in from black to its palette.",
@@ -173,6 +189,7 @@ constexpr ShowAsset gallery_photo(const char (&name)[N], int16_t left, int16_t t
     ShowAsset asset{
         .format = AssetFormat::gif, .scene = "the gallery",
         .width = 320, .height = 200, .max_pixels = gallery_photo_max_pixels,
+        .read_width = 320, .read_rows = 200,
         .palette = PaletteRule::ramp, .palette_from = "battle2.gif",
         .left = left, .top = top,
         .values = "light 0..~160, added to the index of battle2.gif beneath (a sum over 255 shows 255); a rising "
@@ -194,8 +211,9 @@ inline constexpr ShowAsset gallery_photo_assets[gallery_photo_count] = {
 };
 inline constexpr ShowAsset gallery_background_asset{
     .name = "battle2.gif", .format = AssetFormat::gif, .scene = "the gallery",
-    .width = gallery_background_stride, .height = gallery_background_rows,
-    .min_pixels = gallery_background_max_pixels, .max_pixels = gallery_background_max_pixels,
+    .width = gallery_background_stride,
+    .min_pixels = gallery_background_bytes, .max_pixels = part_picture_max_pixels,
+    .read_width = gallery_background_stride, .read_rows = gallery_background_rows,
     .palette = PaletteRule::own,
     .values = "its own palette is the gallery's and must be one ramp from dark (0) to light (255), as the photos' "
               "values are added to its indices; low values (the default stays under 120) leave the photos room",
@@ -212,7 +230,8 @@ inline constexpr ShowAsset tunnel_palette_asset{
 };
 inline constexpr ShowAsset tunnel_texture_asset{
     .name = "TUNNEL02.GIF", .format = AssetFormat::gif, .scene = "the tunnel",
-    .width = texture_side, .height = texture_side, .min_pixels = texture_bytes, .max_pixels = texture_bytes,
+    .min_pixels = texture_bytes, .max_pixels = part_picture_max_pixels,
+    .read_width = texture_side, .read_rows = texture_side,
     .palette = PaletteRule::through, .palette_from = "TUNNEL01.GIF",
     .values = "indices into TUNNEL01.GIF's palette",
     .shows = "Lines the tunnel: its columns go round the wall (each half of the tunnel shows all 256), its rows "
@@ -225,7 +244,8 @@ constexpr ShowAsset rotating_texture(const char (&name)[N], const char* shows)
     static_assert(N <= sizeof(ShowAsset::name));
     ShowAsset asset{
         .format = AssetFormat::gif, .scene = "the rotating texture",
-        .width = texture_side, .height = texture_side, .min_pixels = texture_bytes, .max_pixels = texture_bytes,
+        .min_pixels = texture_bytes, .max_pixels = part_picture_max_pixels,
+        .read_width = texture_side, .read_rows = texture_side,
         .palette = PaletteRule::values,
         .values = "heights 0..255: the light comes from the difference between left and right neighbours, so "
                   "smooth slopes shade and a flat area shows only the light's glow; the scene's ramps colour it",
@@ -255,7 +275,8 @@ constexpr ShowAsset glyph_asset(int32_t j)
 {
     ShowAsset asset{
         .format = AssetFormat::gif, .scene = "the glyph tunnel",
-        .width = glyph_side, .height = glyph_side, .min_pixels = glyph_bytes, .max_pixels = glyph_bytes,
+        .min_pixels = glyph_bytes, .max_pixels = part_picture_max_pixels,
+        .read_width = glyph_side, .read_rows = glyph_side,
         .palette = PaletteRule::shape,
         .key = 0, .key_use = KeyUse::shape,
         .values = "0 is the glyph, drawn in one of TUNROTX1.GIF's glyph colours; every other value is "
@@ -273,7 +294,8 @@ constexpr ShowAsset glyph_asset(int32_t j)
 }
 inline constexpr ShowAsset glyph_texture_asset{
     .name = "TUNROTX1.GIF", .format = AssetFormat::gif, .scene = "the glyph tunnel",
-    .width = texture_side, .height = texture_side, .min_pixels = texture_bytes, .max_pixels = texture_bytes,
+    .min_pixels = texture_bytes, .max_pixels = part_picture_max_pixels,
+    .read_width = texture_side, .read_rows = texture_side,
     .palette = PaletteRule::own,
     .scene_entries = glyph_colours,
     .values = "its own palette is the scene's: entries 0..16 and 242..255 are the glyphs' colours and should "
@@ -303,6 +325,7 @@ inline constexpr ShowAsset object_file_asset{
 inline constexpr ShowAsset object_texture_asset{
     .name = "", .format = AssetFormat::gif, .scene = "the object scene",
     .width = texture_side, .height = texture_side, .min_pixels = texture_bytes, .max_pixels = texture_bytes,
+    .read_width = texture_side, .read_rows = texture_side,
     .palette = PaletteRule::through, .palette_from = "Vorn.GIF",
     .values = "indices into Vorn.GIF's palette",
     .shows = "Mapped onto the object's faces.",
@@ -310,7 +333,8 @@ inline constexpr ShowAsset object_texture_asset{
 
 inline constexpr ShowAsset window_scenery_asset{
     .name = "pas2.gif", .format = AssetFormat::gif, .scene = "the window scene",
-    .width = 640, .height = 200, .min_pixels = scenery_texture_size, .max_pixels = scenery_texture_size,
+    .min_pixels = scenery_texture_size, .max_pixels = part_picture_max_pixels,
+    .read_width = 640, .read_rows = 200,
     .palette = PaletteRule::own,
     .values = "its own palette is the scene's, Finestr.gif's colours included",
     .shows = "The scenery behind the window: 320 of its 640 columns at a time, swinging to and fro, bent by a "
@@ -318,7 +342,8 @@ inline constexpr ShowAsset window_scenery_asset{
 };
 inline constexpr ShowAsset window_frame_asset{
     .name = "Finestr.gif", .format = AssetFormat::gif, .scene = "the window scene",
-    .width = 320, .height = 200, .min_pixels = window_frame_size, .max_pixels = window_frame_size,
+    .min_pixels = window_frame_size, .max_pixels = part_picture_max_pixels,
+    .read_width = 320, .read_rows = 200,
     .palette = PaletteRule::through, .palette_from = "pas2.gif",
     .key = 255, .key_use = KeyUse::glass,
     .values = "indices into pas2.gif's palette; 255 is glass, where the scenery shows",
@@ -327,8 +352,9 @@ inline constexpr ShowAsset window_frame_asset{
 
 inline constexpr ShowAsset closing_picture_asset{
     .name = "kolmvara.pcx", .format = AssetFormat::pcx, .scene = "the closing scene",
-    .width = closing_picture_width, .height = closing_picture_bytes / closing_picture_width,
-    .min_pixels = closing_picture_bytes, .max_pixels = closing_picture_bytes,
+    .width = closing_picture_width,
+    .min_pixels = closing_picture_bytes, .max_pixels = part_picture_max_pixels,
+    .read_width = closing_picture_width, .read_rows = closing_picture_bytes / closing_picture_width,
     .palette = PaletteRule::own,
     .values = "its own palette is the scene's, scroll.pcx's colours included; the spotlight shows each colour "
               "at 70% plus a lift of up to 38 (of 63) in each component by the nearest entry of this palette, so "
@@ -354,14 +380,17 @@ std::span<const ShowAsset> show_assets();
 // The entry of show_assets() with this name (A..Z folded), or none.
 const ShowAsset* find_show_asset(const std::string& name);
 
-// The decoders' limit for `asset`: its max_pixels, "<scene> can use".
+// The decoders' limit for `asset`: its max_pixels, "<scene> can use", or
+// for a picture the scene reads a part of "the show decodes for <scene>,
+// which reads WxH of it".
 PictureLimit asset_limit(const ShowAsset& asset);
 
 // The size rules of a WxH picture holding `pixels` pixels, in the order
 // most pixels (which the decoders test before decoding), exact size,
 // width, fewest pixels; "" when it meets them,
 // otherwise what is wrong ("the picture is 320x199; the gallery needs
-// exactly 320x200").
+// exactly 320x200"). A picture the scene reads a part of is held to that
+// part and to part_picture_max_pixels, never to its read shape.
 std::string asset_size_fault(const ShowAsset& asset, int64_t width, int64_t height, int64_t pixels);
 
 // An object's textures are 256x256 pictures.
@@ -386,7 +415,9 @@ std::string palette_note(const ShowAsset& asset);
 std::string palette_rule_text(const ShowAsset& asset);
 
 // The size rule in words: "320x200", "256 wide, 1 to 65535 rows", "any
-// size up to 307200 pixels".
+// size up to 307200 pixels"; for a picture the scene reads a part of, the
+// size to make and what is accepted: "256x256 (accepted: 65536 to 4194304
+// pixels, read as 256 rows of 256)".
 std::string asset_size_text(const ShowAsset& asset);
 
 // The entries of show_assets() shown through or onto `asset`'s palette

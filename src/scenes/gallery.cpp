@@ -34,7 +34,7 @@ constexpr int32_t photo_bytes = photo_width * photo_height;
 constexpr int32_t effect_first = 320;
 constexpr int32_t raise_last = 63360;
 constexpr int32_t melt_last = 63679;
-constexpr int32_t background_bytes = gallery_background_stride * 480;
+constexpr int32_t background_bytes = gallery_background_bytes;
 // The cue that brings in the next photo, and the marker that replaces it
 // once it has been acted on.
 constexpr uint8_t cue_next_photo = 5;
@@ -61,13 +61,14 @@ bool photo_fits(const Picture* picture, const char* name)
     return false;
 }
 
-// 480 rows are read 2855 bytes apart from column 2215 at most.
+// 480 rows are read 2855 bytes apart from column 2215 at most: the
+// background is 2855 wide, and of more rows the first 480 are read.
 bool background_fits(const Picture* picture)
 {
-    if (picture->pixel_count >= background_bytes)
+    if (picture->width == gallery_background_stride && picture->pixel_count >= background_bytes)
         return true;
-    set_load_failure("%s: \"%s\" is %dx%d; the gallery needs 2855x480 pixels", archive_name(),
-                     gallery_background_asset.name, picture->width, picture->height);
+    set_load_failure("%s: \"%s\" is %dx%d; the gallery needs it 2855 pixels wide and at least 480 rows high",
+                     archive_name(), gallery_background_asset.name, picture->width, picture->height);
     return false;
 }
 

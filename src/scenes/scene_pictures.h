@@ -10,7 +10,9 @@
 // load_gif for the asset: a picture that declares more than its max_pixels
 // is refused before it is decoded, one holding fewer than its min_pixels
 // (which the effects would read past) after. None, with the reason
-// recorded.
+// recorded. Of a larger picture only the rows holding its first min_pixels
+// pixels (the part the scene reads) are kept: the record says so in its
+// height and pixel_count.
 Picture* load_scene_picture(const ShowAsset& asset);
 
 // Releases pixels, palette and the record; *picture becomes none. Harmless on none.

@@ -78,7 +78,7 @@ bool allocate_frames()
 }
 
 // The full-screen picture must hold a whole frame's pixels: fewer would be
-// read past their end.
+// read past their end. Of more, the first 307200 are read.
 bool backdrop_fits(const Picture* picture)
 {
     if (picture->pixel_count >= frame_bytes)

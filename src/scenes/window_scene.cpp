@@ -155,18 +155,59 @@ void build_warp_table(uint16_t* table, int32_t amplitude)
     }
 }
 
+namespace {
+
+// The cells the relax pass reads: rows 0 to 169 as neighbours above, rows
+// 2 to 170 below.
+constexpr int32_t relax_read_end = 54400 + 320;
+
+bool relax_reads_a_negative(const int8_t* map)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(map);
+    uint64_t high = 0;
+    int32_t i = 0;
+    for (; i + 8 <= relax_read_end; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes + i, 8);
+        high |= eight;
+    }
+    for (; i < relax_read_end; ++i)
+        high |= bytes[i];
+    return (high & 0x8080808080808080u) != 0;
+}
+
+// The pass as it is defined, one cell after the other.
+void relax_one_by_one(int8_t* map)
+{
+    int32_t left = map[319];
+    for (int32_t k = 320; k < 54400; ++k) {
+        left = (int32_t{map[k - 320]} + map[k + 320] + map[k + 1] + left) / 6;
+        map[k] = static_cast<int8_t>(left);
+    }
+}
+
+}  // namespace
+
 // In place and in increasing order: the cells above and to the left are
-// already relaxed when a cell is computed (intended). Each cell becomes
-// (up + down + left + right) / 6, truncating (two thirds of the mean).
+// already relaxed when a cell is computed (intended). Each cell is a signed
+// byte and becomes (up + down + left + right) / 6, the division truncating
+// towards zero (two thirds of the mean).
 //
-// The new left neighbour makes one long chain of divisions. Four cells are
-// taken at once instead: with a_j = up + down + right of cell k + j (none of
-// them waits for the chain) and m the cell before k, nested divisions of
+// The new left neighbour makes one long chain of divisions. Where no cell
+// is negative (always in the show, whose cells stay 0..30), four cells are
+// taken at once instead: with a_j = up + down + right of cell k + j (none
+// of them waits for the chain) and m the cell before k, nested divisions of
 // numbers that are never negative merge, ((a + y / 6) / 6 == (6a + y) / 36),
 // so cell k + j is (a_0 + 6 a_1 + ... + 6^j a_j + m) / 6^(j+1), and only the
-// last of the four feeds the next four.
+// last of the four feeds the next four. A truncating division does not
+// merge across the sign, so a map with a negative cell is relaxed one cell
+// after the other.
 void relax_displacement_map(int8_t* map)
 {
+    if (relax_reads_a_negative(map)) {
+        relax_one_by_one(map);
+        return;
+    }
     const uint8_t* cells = reinterpret_cast<const uint8_t*>(map);
     auto outer = [cells](int32_t k) {
         return static_cast<uint32_t>(cells[k - 320]) + cells[k + 320] + cells[k + 1];
@@ -174,7 +215,6 @@ void relax_displacement_map(int8_t* map)
     uint32_t left = cells[319];
     static_assert((54400 - 320) % 4 == 0);
     for (int32_t k = 320; k < 54400; k += 4) {
-        assert(map[k] >= 0 && map[k] <= drop_trail_cap);
         uint32_t p0 = outer(k);
         uint32_t p1 = p0 + 6 * outer(k + 1);
         uint32_t p2 = p1 + 36 * outer(k + 2);

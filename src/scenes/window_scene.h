@@ -58,8 +58,9 @@ void free_window_scene();
 void seed_drops();
 // Rows 0..194 of the wave warp of the given amplitude.
 void build_warp_table(uint16_t* table, int32_t amplitude);
-// One in-place smoothing pass over rows 1..169. The cells hold 0 to
-// drop_trail_cap, as the scene keeps them.
+// One in-place smoothing pass over rows 1..169, each cell read as a signed
+// byte (the scene keeps them 0 to drop_trail_cap; a byte above 127 counts
+// as negative).
 void relax_displacement_map(int8_t* map);
 // Raises the 13 cells around a drop, each capped at drop_trail_cap.
 void raise_drop_trail(int8_t* map, uint16_t position);

@@ -40,7 +40,8 @@ bool alike(const ShowAsset& a, const ShowAsset& b)
 {
     auto same = [](const char* x, const char* y) { return std::string(x) == y; };
     return a.format == b.format && same(a.scene, b.scene) && a.width == b.width && a.height == b.height &&
-           a.min_pixels == b.min_pixels && a.max_pixels == b.max_pixels && a.palette == b.palette &&
+           a.min_pixels == b.min_pixels && a.max_pixels == b.max_pixels && a.read_width == b.read_width &&
+           a.read_rows == b.read_rows && a.palette == b.palette &&
            same(a.palette_from, b.palette_from) && a.key == b.key && a.key_use == b.key_use &&
            a.scene_entries.first == b.scene_entries.first && a.scene_entries.last == b.scene_entries.last &&
            same(a.read_with, b.read_with) && same(a.values, b.values) && same(a.shows, b.shows) &&
