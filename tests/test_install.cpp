@@ -127,8 +127,15 @@ TEST(Install, TheReadmeNamesOnlyOptionsOfTheHelp)
     int status = -1;
     std::string help = run(std::string(BROVANEL_BINARY) + " --help", &status);
     ASSERT_EQ(status, 0) << help;
-    // Every --name in the README is an option of the program, but for those
-    // of web.sh and cmake, named here.
+    // The tools the README shows beside the program: the pack maker's.
+    const std::string folder = std::filesystem::path(BROVANEL_BINARY).parent_path().string();
+    for (const char* tool : {"brovanel-pack", "brovanel-assets"}) {
+        std::string tool_help = run(folder + "/" + tool + " --help", &status);
+        ASSERT_EQ(status, 0) << tool << ": " << tool_help;
+        help += tool_help;
+    }
+    // Every --name in the README is an option of the program or of those
+    // tools, but for those of web.sh and cmake, named here.
     const std::string others[] = {"--no-serve", "--install", "--prefix"};
     int options = 0;
     for (size_t at = readme.find("--"); at != std::string::npos; at = readme.find("--", at + 2)) {
