@@ -1,5 +1,7 @@
 #include "entry_kinds.h"
 
+#include <algorithm>
+
 #include "data/object_file.h"
 #include "writers/archive_writer.h"
 
@@ -10,35 +12,26 @@ bool same_name(const std::string& a, const std::string& b)
     return fold_archive_name(a) == fold_archive_name(b);
 }
 
-// The size each entry's scene reads: exact sizes are filled, "any size" is
-// bounded by the frame the scene draws it into.
+// The size each entry's scene reads (the table's read_width x read_rows,
+// or its exact size): those are filled; a picture the scene lays at one
+// place is bounded by the frame from there; any other by the frame.
 FitRule fit_of(const ShowAsset& asset)
 {
-    std::string name = asset.name;
-    if (same_name(name, title_logo_asset.name))
-        return {FitKind::within, 640 - logo_column, 480 - logo_row};
-    if (same_name(name, title_threshold_asset.name))
-        return {FitKind::within, 640 - logo_column, 480 - logo_row};  // then to the logo's own size
-    if (same_name(name, title_backdrop_asset.name))
-        return {FitKind::fill, 640, 480};
-    if (same_name(name, title_picture_asset.name))
-        return {FitKind::within, 640 - 220, 480 - 200};  // placed at column 220, row 200
-    if (same_name(name, gallery_background_asset.name))
-        return {FitKind::fill, gallery_background_stride, 480};
-    if (same_name(name, window_scenery_asset.name))
-        return {FitKind::fill, 640, 200};
-    if (same_name(name, window_frame_asset.name))
-        return {FitKind::fill, 320, 200};
-    if (same_name(name, closing_picture_asset.name))
-        return {FitKind::fill, closing_picture_width, closing_picture_bytes / closing_picture_width};
-    if (same_name(name, scroll_picture_asset.name))
-        return {FitKind::width, closing_picture_width, 65535};
+    if (asset.read_width != 0 && asset.read_rows != 0)
+        return {FitKind::fill, asset.read_width, asset.read_rows};
     if (asset.width != 0 && asset.height != 0)
         return {FitKind::fill, asset.width, asset.height};
-    if (asset.min_pixels == texture_bytes)
-        return {FitKind::fill, 256, 256};
-    if (asset.min_pixels == glyph_bytes)
-        return {FitKind::fill, glyph_side, glyph_side};
+    // As wide as the scene reads, as high as it likes (the end text).
+    if (asset.width != 0)
+        return {FitKind::width, asset.width, asset.max_pixels / asset.width};
+    // Laid with its corner at (left, top) of a 640x480 frame.
+    if (asset.left >= 0 && asset.top >= 0)
+        return {FitKind::within, 640 - asset.left, 480 - asset.top};
+    // Laid over another at its place: as that one.
+    if (asset.read_with[0] != '\0') {
+        if (const ShowAsset* under = find_show_asset(asset.read_with))
+            return fit_of(*under);
+    }
     // Read for its palette only, or never shown: any size a frame holds.
     return {FitKind::within, 640, 480};
 }
@@ -76,31 +69,33 @@ bool entry_kind_of(const std::string& name, const std::vector<std::string>& obje
 Reserved reserved_entries(const std::string& name)
 {
     Reserved r;
+    const ShowAsset* asset = find_show_asset(name);
+    if (!asset)
+        return r;
+    // The value the scene treats apart (the table's key): its surroundings,
+    // glass or transparency keep it; a shape's value is the shape itself.
+    if (asset->key >= 0 && asset->key_use != KeyUse::shape) {
+        r.transparent = asset->key;
+        if (asset->key_use == KeyUse::background)
+            r.kept.push_back(asset->key);
+    }
+    // Entries of its palette the scene draws other things in.
+    for (int v = 0; v < 256; ++v) {
+        if (asset->scene_entries.contains(v) && v != r.transparent)
+            r.kept.push_back(v);
+    }
+    std::sort(r.kept.begin(), r.kept.end());
+    // What the table says in words only: the logo's rim is its entry 1, which
+    // the title lights white and dims; the object's background keeps its 0
+    // for the border no face reaches; the end text is light on black.
     if (same_name(name, title_logo_asset.name)) {
-        r.kept = {0, 1};
-        r.transparent = 0;
         r.rim = 1;
-        r.why = "0 is the logo's surroundings and 1 its rim, which the title lights white and dims to black";
-    } else if (same_name(name, title_picture_asset.name)) {
-        r.kept = {0};
-        r.transparent = 0;
-        r.why = "0 is the black round the picture";
-    } else if (same_name(name, glyph_texture_asset.name)) {
-        for (int i = 0; i <= 16; ++i)
-            r.kept.push_back(i);
-        for (int i = 242; i <= 255; ++i)
-            r.kept.push_back(i);
-        r.why = "0 to 16 and 242 to 255 are the colours the glyphs cycle through";
+        r.kept.insert(std::upper_bound(r.kept.begin(), r.kept.end(), 1), 1);
     } else if (same_name(name, object_background_asset.name)) {
         r.kept = {0};
-        r.why = "0 is the tone of the border no face reaches";
-    } else if (same_name(name, window_frame_asset.name)) {
-        r.transparent = 255;
-        r.why = "255 is the glass the view shows through";
     } else if (same_name(name, scroll_picture_asset.name)) {
-        r.transparent = 0;
         r.black_is_clear = true;
-        r.why = "0 lets the closing picture show";
     }
+    r.why = asset->values;
     return r;
 }
