@@ -66,10 +66,11 @@ bool move_into_place(const std::string& temporary, const std::string& target, bo
     return true;
 }
 
-// How writing one entry ended: written, refused for that entry alone (the
-// run goes on), or failed so that the run stops (a full disk, a file-size
-// limit, the budget).
-enum class Written { ok, refused, stop };
+// How writing one entry ended: its bytes written, made a link to a file
+// that holds them, refused for that entry alone (the run goes on), or
+// failed so that the run stops (a full disk, a file-size limit, the
+// budget).
+enum class Written { ok, linked, refused, stop };
 
 // The temporary file in DIR is moved to DIR/name; "exists" refuses the
 // entry, anything else stops the run. The temporary is gone either way.
@@ -153,15 +154,17 @@ Written write_inside(DatArchive* archive, const DatEntry& entry, const std::stri
     return move_or_refuse(temporary, target, replace);
 }
 
-// The file system gives no second name to a file (FAT), or no more of them.
+// The file system gives no second name to a file (FAT), or no more of them
+// (ext4 gives a file 65,000 names, btrfs some hundreds in one folder).
 bool no_hard_links(int error)
 {
     return error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV;
 }
 
-// DIR/name as a second name of `written`, the file an earlier entry of the
+// DIR/name as a further name of `written`, the file an earlier entry of the
 // same span was written to: its bytes are not written again. Where the file
-// system has no hard links, the bytes are written after all.
+// system gives that file no more names, the bytes are written after all
+// (and the next entries of the span become names of this copy).
 Written link_inside(DatArchive* archive, const DatEntry& entry, const std::string& dir, const std::string& written,
                     bool replace)
 {
@@ -169,7 +172,7 @@ Written link_inside(DatArchive* archive, const DatEntry& entry, const std::strin
     if (!replace) {
         // link() never replaces: an existing name fails with EEXIST.
         if (link(written.c_str(), target.c_str()) == 0)
-            return Written::ok;
+            return Written::linked;
         if (errno == EEXIST) {
             dat_error("%s: exists; not replaced (--force replaces it)", target.c_str());
             return Written::refused;
@@ -181,8 +184,10 @@ Written link_inside(DatArchive* archive, const DatEntry& entry, const std::strin
         if (fd >= 0) {
             close(fd);
             unlink(temporary.c_str());
-            if (link(written.c_str(), temporary.c_str()) == 0)
-                return move_or_refuse(temporary, target, true);
+            if (link(written.c_str(), temporary.c_str()) == 0) {
+                Written moved = move_or_refuse(temporary, target, true);
+                return moved == Written::ok ? Written::linked : moved;
+            }
         }
     }
     if (no_hard_links(errno))
@@ -253,7 +258,7 @@ int64_t bytes_to_write(const std::vector<const DatEntry*>& entries)
 }
 
 // Writes the entries: each span once, further entries of a span as links
-// to the file it was written to. Stops at the first write that fails.
+// to the file it was last written to. Stops at the first write that fails.
 // False when an entry was refused or the run stopped.
 bool write_entries(DatArchive* archive, const std::vector<const DatEntry*>& entries, const std::string& dir,
                    bool force)
@@ -270,7 +275,8 @@ bool write_entries(DatArchive* archive, const std::vector<const DatEntry*>& entr
             ok = false;
             continue;
         }
-        written.emplace(entry->offset, dir + "/" + entry->name);
+        if (result == Written::ok)
+            written[entry->offset] = dir + "/" + entry->name;
         std::printf("%s\n", entry->name.c_str());
     }
     return ok;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "dat_archive.h"
 #include "dat_budget.h"
@@ -129,25 +130,23 @@ struct Sheet {
 };
 
 // The cell's picture: kept from an earlier picture of its span, or decoded
-// (and kept when its span is shared and there is room). False when the
-// budget stopped the run.
-bool cell_picture(Sheet* sheet, const DatEntry& entry, CellPicture* cell)
+// into *fresh (and kept when its span is shared and there is room). None
+// when the budget stopped the run.
+const CellPicture* cell_picture(Sheet* sheet, const DatEntry& entry, CellPicture* fresh)
 {
     DatSpan span = span_of(entry);
     auto kept = sheet->kept.find(span);
-    if (kept != sheet->kept.end()) {
-        *cell = kept->second;
-        return true;
-    }
-    *cell = decode_cell(*sheet->archive, entry);
+    if (kept != sheet->kept.end())
+        return &kept->second;
+    *fresh = decode_cell(*sheet->archive, entry);
     if (budget_stopped())
-        return false;
-    size_t bytes = cell->thumbnail.rgb.size() + cell->caption.size();
+        return nullptr;
+    size_t bytes = fresh->thumbnail.rgb.size() + fresh->caption.size();
     if (sheet->uses[span] > 1 && sheet->kept_bytes + bytes <= kept_thumbnail_bytes) {
-        sheet->kept.emplace(span, *cell);
         sheet->kept_bytes += bytes;
+        return &sheet->kept.emplace(span, std::move(*fresh)).first->second;
     }
-    return true;
+    return fresh;
 }
 
 // Draws row `row` of cells into the band; false when the budget stopped
@@ -162,18 +161,19 @@ bool draw_band(Sheet* sheet, int row)
             break;
         int x = margin + column * (cell_width + margin);
         fill_rect(band, x, 0, cell_width, cell_height, cell_color);
-        CellPicture cell;
-        if (!cell_picture(sheet, *sheet->pictures[i], &cell))
+        CellPicture fresh;
+        const CellPicture* cell = cell_picture(sheet, *sheet->pictures[i], &fresh);
+        if (!cell)
             return false;
-        if (cell.decoded)
-            draw_thumbnail(band, x + margin, margin, cell.thumbnail);
+        if (cell->decoded)
+            draw_thumbnail(band, x + margin, margin, cell->thumbnail);
         else
             ++sheet->failed;
         int text_x = x + margin;
         int base = margin + box_height + 15;
         draw_label(band, text_x, base, x + cell_width - margin, printable_name(sheet->pictures[i]->name), text_color);
-        draw_label(band, text_x, base + 16, x + cell_width - margin, cell.caption,
-                   cell.decoded ? text_color : failure_color);
+        draw_label(band, text_x, base + 16, x + cell_width - margin, cell->caption,
+                   cell->decoded ? text_color : failure_color);
     }
     sheet->band_drawn = row;
     return true;
