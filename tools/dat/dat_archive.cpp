@@ -109,6 +109,34 @@ bool read_dat_entry(DatArchive* archive, const DatEntry& entry, std::vector<uint
     return true;
 }
 
+std::vector<uint8_t> read_dat_head(const DatArchive& archive, uint64_t offset, size_t most)
+{
+    std::vector<uint8_t> bytes;
+    if (static_cast<long long>(offset) >= archive.data_end)
+        return bytes;
+    uint64_t left = static_cast<uint64_t>(archive.data_end) - offset;
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(most, left)));
+    if (fseeko(archive.file, static_cast<off_t>(offset), SEEK_SET) != 0)
+        bytes.clear();
+    else
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), archive.file));
+    return bytes;
+}
+
+DatSpan span_of(const DatEntry& entry)
+{
+    DatSpan span;
+    span.offset = entry.offset;
+    span.length = entry.length;
+    if (is_pcx_entry(entry))
+        span.decoder = EntryKind::pcx;
+    else if (is_picture_entry(entry))
+        span.decoder = EntryKind::gif;
+    else if (entry.kind == EntryKind::y3d)
+        span.decoder = EntryKind::y3d;
+    return span;
+}
+
 const DatEntry* find_dat_entry(const DatArchive& archive, const std::string& name)
 {
     // A name with a zero byte in it is no name the directory can hold.

@@ -37,6 +37,28 @@ void close_dat_archive(DatArchive* archive);
 // The entry's bytes (its span); false with a message on stderr.
 bool read_dat_entry(DatArchive* archive, const DatEntry& entry, std::vector<uint8_t>* bytes);
 
+// Up to `most` bytes from `offset` on, never past the data area (a
+// decoder's reads run on past its entry's span, up to the directory): as
+// many as there are, none on a read error.
+std::vector<uint8_t> read_dat_head(const DatArchive& archive, uint64_t offset, size_t most);
+
+// The part of the archive an entry's bytes are, and the decoder that reads
+// them: entries equal in these decode alike, so a run decodes them once.
+struct DatSpan {
+    uint32_t offset = 0;
+    uint64_t length = 0;
+    EntryKind decoder = EntryKind::other;  // gif, pcx or y3d; other for none
+    bool operator<(const DatSpan& other) const
+    {
+        if (offset != other.offset)
+            return offset < other.offset;
+        if (length != other.length)
+            return length < other.length;
+        return decoder < other.decoder;
+    }
+};
+DatSpan span_of(const DatEntry& entry);
+
 // The entry the show's lookup finds for `name`: the first whose name
 // matches without regard to the case of A..Z. None when there is none.
 const DatEntry* find_dat_entry(const DatArchive& archive, const std::string& name);

@@ -13,6 +13,7 @@
 
 #include "core/failure.h"
 #include "dat_archive.h"
+#include "dat_budget.h"
 #include "dat_commands.h"
 #include "dat_lint.h"
 #include "dat_picture.h"
@@ -58,7 +59,7 @@ public:
         if (!known->second)
             return nullptr;
         Decoded& d = *known->second;
-        d.view = {d.picture.width, d.picture.height, d.picture.pixels.data(), d.picture.pixels.size(),
+        d.view = {d.picture.width, d.picture.height, d.picture.pixels(), d.picture.pixel_count,
                   d.picture.palette.data()};
         return &d.view;
     }
@@ -74,6 +75,13 @@ private:
         const DatEntry* entry = find_dat_entry(archive_, name);
         if (!entry || entry->outside || !is_picture_entry(*entry))
             return std::nullopt;
+        // One of the show's entries larger than the show uses is judged by
+        // nothing (its check has failed): it is not decoded and kept.
+        const ShowAsset* show = find_show_asset(name);
+        int width = 0, height = 0;
+        if (show && declared_picture_size(archive_, *entry, &width, &height) &&
+            int64_t{width} * height > show->max_pixels)
+            return std::nullopt;
         Decoded d;
         std::string reason;
         if (!decode_dat_picture(archive_, *entry, &d.picture, &reason) || d.picture.palette.size() < 768)
@@ -85,9 +93,28 @@ private:
     std::map<std::string, std::optional<Decoded>> cache_;
 };
 
-// An entry the show reads: the show's own check.
-bool check_as_the_show(const DatArchive& archive, const ShowAsset& show, std::string* text)
+// What an object file's check decodes: its textures, each at most the
+// size of a texture.
+int64_t object_charge(const DatArchive& archive, const std::string& name)
 {
+    std::vector<std::string> textures;
+    read_object_texture_names(archive.path.c_str(), name.c_str(), &textures);
+    clear_load_failure();
+    return static_cast<int64_t>(textures.size()) * texture_size * texture_size;
+}
+
+// An entry the show reads: the show's own check, charged what it decodes
+// (a picture what it declares, up to the most the show uses; the object's
+// textures twice, once as the object loads them and once each whole).
+// False with the budget's reason when the budget stops the run.
+bool check_as_the_show(const DatArchive& archive, const DatEntry& entry, const ShowAsset& show, std::string* text)
+{
+    int64_t charge = show.format == AssetFormat::object ? 2 * object_charge(archive, entry.name)
+                                                        : picture_charge(archive, entry, show.max_pixels);
+    if (!charge_pixels(charge, "checking " + archive.path + ": \"" + printable_name(entry.name) + "\"")) {
+        *text = "stopped by the run's budget of pixels";
+        return false;
+    }
     std::string error;
     if (check_show_entry(archive.path, show, text, &error))
         return true;
@@ -95,34 +122,93 @@ bool check_as_the_show(const DatArchive& archive, const ShowAsset& show, std::st
     return false;
 }
 
-// An object file the show does not read: loaded whole, textures included.
-bool check_object(const DatArchive& archive, const DatEntry& entry, std::string* text)
+// The outcome of decoding one span, for every entry that shares it.
+struct SpanResult {
+    int first = 0;           // the entry that was decoded
+    std::string first_name;
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    int64_t pixels = 0;
+    std::string text;        // "GIF 8x8", "Y3D, ...", or the reason it failed
+};
+using SpanResults = std::map<DatSpan, SpanResult>;
+
+// The text of a span's outcome for `entry`: the reason names the entry
+// itself, and says whose decoding it was when another's.
+std::string text_for(const DatArchive& archive, const DatEntry& entry, const SpanResult& result)
 {
-    auto object = std::make_unique<Object3D>();
-    clear_load_failure();
-    if (!load_object_from(archive.path.c_str(), entry.name.c_str(), object.get())) {
-        *text = load_failure();
-        return false;
-    }
-    *text = "Y3D, " + std::to_string(object->texture_count) + " textures, " + std::to_string(object->mesh_count) +
-            " meshes";
-    free_object(object.get());
-    return true;
+    if (result.first == entry.index)
+        return result.text;
+    std::string text = result.text;
+    std::string prefix = archive.path + ": \"" + result.first_name + "\": ";
+    if (text.compare(0, prefix.size(), prefix) == 0)
+        text = archive.path + ": \"" + entry.name + "\": " + text.substr(prefix.size());
+    return text + " (the same data as entry " + std::to_string(result.first) + ", decoded once)";
 }
 
-// Any other picture; one of the object's textures is also held to the
-// size of a texture.
-bool check_picture(const DatArchive& archive, const DatEntry& entry, bool texture, std::string* text)
+// An object file the show does not read: loaded whole, textures included,
+// once for all the entries of its span.
+bool check_object(const DatArchive& archive, const DatEntry& entry, SpanResults* results, std::string* text)
 {
-    DatPicture picture;
-    if (!decode_dat_picture(archive, entry, &picture, text))
+    auto known = results->find(span_of(entry));
+    if (known != results->end()) {
+        *text = text_for(archive, entry, known->second);
+        return known->second.ok;
+    }
+    if (!charge_pixels(object_charge(archive, entry.name),
+                       "loading the textures of " + archive.path + ": \"" + printable_name(entry.name) + "\"")) {
+        *text = "stopped by the run's budget of pixels";
         return false;
-    *text = std::string(is_pcx_entry(entry) ? "PCX " : "GIF ") + std::to_string(picture.width) + "x" +
-            std::to_string(picture.height);
-    if (!texture)
-        return true;
-    std::string fault = asset_size_fault(object_texture_asset, picture.width, picture.height,
-                                         static_cast<int64_t>(picture.pixels.size()));
+    }
+    SpanResult result;
+    result.first = entry.index;
+    result.first_name = entry.name;
+    auto object = std::make_unique<Object3D>();
+    clear_load_failure();
+    result.ok = load_object_from(archive.path.c_str(), entry.name.c_str(), object.get());
+    if (result.ok) {
+        result.text = "Y3D, " + std::to_string(object->texture_count) + " textures, " +
+                      std::to_string(object->mesh_count) + " meshes";
+        free_object(object.get());
+    } else {
+        result.text = load_failure();
+    }
+    *text = result.text;
+    results->emplace(span_of(entry), result);
+    return result.ok;
+}
+
+// Any other picture, decoded once for all the entries of its span; one of
+// the object's textures is also held to the size of a texture.
+bool check_picture(const DatArchive& archive, const DatEntry& entry, bool texture, SpanResults* results,
+                   std::string* text)
+{
+    auto known = results->find(span_of(entry));
+    if (known == results->end()) {
+        SpanResult result;
+        result.first = entry.index;
+        result.first_name = entry.name;
+        DatPicture picture;
+        result.ok = decode_dat_picture(archive, entry, &picture, &result.text);
+        if (budget_stopped()) {
+            *text = result.text;
+            return false;
+        }
+        if (result.ok) {
+            result.width = picture.width;
+            result.height = picture.height;
+            result.pixels = static_cast<int64_t>(picture.pixel_count);
+            result.text = std::string(is_pcx_entry(entry) ? "PCX " : "GIF ") + std::to_string(picture.width) + "x" +
+                          std::to_string(picture.height);
+        }
+        known = results->emplace(span_of(entry), result).first;
+    }
+    const SpanResult& result = known->second;
+    *text = text_for(archive, entry, result);
+    if (!result.ok || !texture)
+        return result.ok;
+    std::string fault = asset_size_fault(object_texture_asset, result.width, result.height, result.pixels);
     if (fault.empty())
         return true;
     *text = archive.path + ": \"" + entry.name + "\": " + fault + " (a texture of " + object_file_asset.name + ")";
@@ -187,9 +273,11 @@ void judge(const DatEntry& entry, const ShowAsset& rule, bool decoded, DecodedPi
 void subset_details(DatArchive* archive, const DatEntry& entry, const std::string& name, const std::string& text,
                     CheckCounts* counts)
 {
-    std::vector<uint8_t> bytes;
-    if (text.find(picture_subset_remedy) != std::string::npos || !read_dat_entry(archive, entry, &bytes))
+    if (text.find(picture_subset_remedy) != std::string::npos)
         return;
+    // Its first bytes within its own span are all the judgement reads.
+    std::vector<uint8_t> bytes =
+        read_dat_head(*archive, entry.offset, static_cast<size_t>(std::min<uint64_t>(entry.length, picture_subset_head_bytes)));
     std::vector<std::string> departures = subset_warnings(bytes);
     for (const std::string& departure : departures) {
         detail(name, "warning", departure);
@@ -210,6 +298,7 @@ int run_check(const Arguments& args)
         return 1;
     CheckCounts counts;
     DecodedPictures pictures(archive);
+    SpanResults results;
     std::vector<std::string> textures = object_textures(archive);
     for (const DatEntry& entry : archive.entries) {
         std::string name = printable_name(entry.name);
@@ -229,9 +318,11 @@ int run_check(const Arguments& args)
         if (!object && !is_picture_entry(entry))
             continue;
         std::string text;
-        bool ok = show ? check_as_the_show(archive, *show, &text)
-                       : object ? check_object(archive, entry, &text)
-                                : check_picture(archive, entry, texture, &text);
+        bool ok = show ? check_as_the_show(archive, entry, *show, &text)
+                       : object ? check_object(archive, entry, &results, &text)
+                                : check_picture(archive, entry, texture, &results, &text);
+        if (budget_stopped())
+            break;
         report(name, ok, text);
         ++(object ? counts.objects : counts.pictures);
         if (!ok)
@@ -240,6 +331,12 @@ int run_check(const Arguments& args)
             judge(entry, show ? *show : object_texture_asset, ok, &pictures, &counts);
         if (!object)
             subset_details(&archive, entry, name, text, &counts);
+        if (budget_stopped())
+            break;
+    }
+    if (budget_stopped()) {
+        close_dat_archive(&archive);
+        return budget_exit_status;
     }
     int missing = report_missing_show_entries(archive);
     close_dat_archive(&archive);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dat_archive.h"
+#include "dat_budget.h"
 #include "dat_commands.h"
 #include "dat_picture.h"
 #include "png_file.h"
@@ -30,6 +31,8 @@ int run_export(const Arguments& args)
     std::string reason;
     bool decoded = decode_dat_picture(archive, *found, &picture, &reason);
     close_dat_archive(&archive);
+    if (budget_stopped())
+        return budget_exit_status;
     if (!decoded) {
         dat_error("%s", reason.c_str());
         return 1;
@@ -41,7 +44,9 @@ int run_export(const Arguments& args)
     }
     std::vector<uint8_t> palette = palette_to_8_bits(picture.palette);
     std::string error;
-    if (!write_indexed_png(args[2], picture.width, picture.height, picture.pixels.data(), palette.data(), &error)) {
+    if (!write_indexed_png(args[2], picture.width, picture.height, picture.pixels(), palette.data(), &error)) {
+        if (budget_stopped())
+            return budget_exit_status;
         dat_error("%s: %s", args[2].c_str(), error.c_str());
         return 1;
     }

@@ -1,7 +1,13 @@
 // extract ARCHIVE [NAME...] [-C DIR] [--force]: entries as files in DIR
 // (made, with its parents, when it does not exist), and nowhere else. An
 // existing file is never replaced, nor a hidden file (a name starting with
-// a dot, such as .profile) written, unless --force.
+// a dot, such as .profile) written, unless --force. Entries that share one
+// span of the archive are written once: the others become hard links to
+// that file (copies where the file system has none), so that a directory
+// of 65,535 names on one picture writes the picture once. What the whole
+// extraction writes is weighed against the run's budget before anything is
+// written, and the first write that fails stops it, leaving nothing of
+// that entry behind.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -11,9 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "dat_archive.h"
+#include "dat_budget.h"
 #include "dat_commands.h"
 
 namespace {
@@ -57,43 +66,134 @@ bool move_into_place(const std::string& temporary, const std::string& target, bo
     return true;
 }
 
-// Writes the bytes to DIR/name through a temporary file in DIR that is
-// moved into place.
-bool write_inside(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes, bool replace)
+// How writing one entry ended: its bytes written, made a link to a file
+// that holds them, refused for that entry alone (the run goes on), or
+// failed so that the run stops (a full disk, a file-size limit, the
+// budget).
+enum class Written { ok, linked, refused, stop };
+
+// The temporary file in DIR is moved to DIR/name; "exists" refuses the
+// entry, anything else stops the run. The temporary is gone either way.
+Written move_or_refuse(const std::string& temporary, const std::string& target, bool replace)
 {
+    if (move_into_place(temporary, target, replace))
+        return Written::ok;
+    int error = errno;
+    unlink(temporary.c_str());
+    if (error == EEXIST) {
+        dat_error("%s: exists; not replaced (--force replaces it)", target.c_str());
+        return Written::refused;
+    }
+    dat_error("%s: cannot write: %s; extraction stopped", target.c_str(), std::strerror(error));
+    return Written::stop;
+}
+
+// Copies the span's bytes from the archive to `fd`, a piece at a time.
+// False with errno's reason in *reason.
+bool copy_span(DatArchive* archive, const DatEntry& entry, int fd, std::string* reason)
+{
+    static uint8_t buffer[1 << 20];
+    if (fseeko(archive->file, entry.offset, SEEK_SET) != 0) {
+        *reason = std::string("cannot read the archive: ") + std::strerror(errno);
+        return false;
+    }
+    uint64_t left = entry.length;
+    while (left > 0) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(left, sizeof buffer));
+        if (std::fread(buffer, 1, want, archive->file) != want) {
+            *reason = "cannot read " + std::to_string(entry.length) + " bytes at offset " +
+                      std::to_string(entry.offset) + " of " + archive->path;
+            return false;
+        }
+        size_t done = 0;
+        while (done < want) {
+            ssize_t n = write(fd, buffer + done, want - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *reason = n < 0 ? std::strerror(errno) : "nothing was written";
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        left -= want;
+    }
+    return true;
+}
+
+// Writes the entry's bytes to DIR/name through a temporary file in DIR that
+// is moved into place, charged to the run's budget first. A write that
+// fails stops the run, and leaves nothing of the entry behind.
+Written write_inside(DatArchive* archive, const DatEntry& entry, const std::string& dir, bool replace)
+{
+    std::string target = dir + "/" + entry.name;
+    if (!charge_bytes(static_cast<int64_t>(entry.length), "writing " + target))
+        return Written::stop;
     std::string temporary = dir + "/.brovanel-dat-XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        dat_error("%s: cannot create a file: %s", dir.c_str(), std::strerror(errno));
-        return false;
+        dat_error("%s: cannot write: %s; extraction stopped", target.c_str(), std::strerror(errno));
+        return Written::stop;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            dat_error("%s: cannot write: %s", temporary.c_str(), std::strerror(errno));
-            close(fd);
-            unlink(temporary.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
+    std::string reason;
+    bool copied = copy_span(archive, entry, fd, &reason);
     // mkstemp makes the file 0600; an extracted asset is an ordinary file.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::string target = dir + "/" + name;
-    if (close(fd) != 0 || !move_into_place(temporary, target, replace)) {
-        if (errno == EEXIST)
-            dat_error("%s: exists; not replaced (--force replaces it)", target.c_str());
-        else
-            dat_error("%s: cannot write: %s", target.c_str(), std::strerror(errno));
-        unlink(temporary.c_str());
-        return false;
+    if (copied)
+        fchmod(fd, 0666 & ~mask);
+    if (close(fd) != 0 && copied) {
+        copied = false;
+        reason = std::strerror(errno);
     }
-    return true;
+    if (!copied) {
+        unlink(temporary.c_str());
+        dat_error("%s: cannot write: %s; extraction stopped", target.c_str(), reason.c_str());
+        return Written::stop;
+    }
+    return move_or_refuse(temporary, target, replace);
+}
+
+// The file system gives no second name to a file (FAT), or no more of them
+// (ext4 gives a file 65,000 names, btrfs some hundreds in one folder).
+bool no_hard_links(int error)
+{
+    return error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV;
+}
+
+// DIR/name as a further name of `written`, the file an earlier entry of the
+// same span was written to: its bytes are not written again. Where the file
+// system gives that file no more names, the bytes are written after all
+// (and the next entries of the span become names of this copy).
+Written link_inside(DatArchive* archive, const DatEntry& entry, const std::string& dir, const std::string& written,
+                    bool replace)
+{
+    std::string target = dir + "/" + entry.name;
+    if (!replace) {
+        // link() never replaces: an existing name fails with EEXIST.
+        if (link(written.c_str(), target.c_str()) == 0)
+            return Written::linked;
+        if (errno == EEXIST) {
+            dat_error("%s: exists; not replaced (--force replaces it)", target.c_str());
+            return Written::refused;
+        }
+    } else {
+        // A fresh name beside it, then renamed over whatever is there.
+        std::string temporary = dir + "/.brovanel-dat-XXXXXX";
+        int fd = mkstemp(temporary.data());
+        if (fd >= 0) {
+            close(fd);
+            unlink(temporary.c_str());
+            if (link(written.c_str(), temporary.c_str()) == 0) {
+                Written moved = move_or_refuse(temporary, target, true);
+                return moved == Written::ok ? Written::linked : moved;
+            }
+        }
+    }
+    if (no_hard_links(errno))
+        return write_inside(archive, entry, dir, replace);
+    dat_error("%s: cannot write: %s; extraction stopped", target.c_str(), std::strerror(errno));
+    return Written::stop;
 }
 
 // DIR, made with its parents when it does not exist; false with a message
@@ -116,38 +216,70 @@ bool folder_ready(const std::string& dir)
     return true;
 }
 
-bool extract_entry(DatArchive* archive, const DatEntry& entry, const std::string& dir, bool force)
+// Why the entry is not written, said on stderr; false when it is to be.
+bool refused(const DatArchive& archive, const DatEntry& entry, const std::string& dir, bool force)
 {
     std::string reason = unsafe_name_reason(entry.name);
     if (!reason.empty()) {
-        dat_error("%s: entry %d \"%s\": refused: the name has %s", archive->path.c_str(), entry.index,
+        dat_error("%s: entry %d \"%s\": refused: the name has %s", archive.path.c_str(), entry.index,
                   printable_name(entry.name).c_str(), reason.c_str());
-        return false;
+        return true;
     }
     std::string target = dir + "/" + entry.name;
     if (entry.name[0] == '.' && !force) {
         dat_error("%s: entry %d: not written: the name starts with a dot (a hidden file such as .profile; "
                   "--force writes it)",
                   target.c_str(), entry.index);
-        return false;
+        return true;
     }
     struct stat existing;
     if (!force && lstat(target.c_str(), &existing) == 0) {
         dat_error("%s: exists; not replaced (--force replaces it)", target.c_str());
-        return false;
+        return true;
     }
     if (entry.outside) {
-        dat_error("%s: entry %d \"%s\": offset %u lies past the archive's data", archive->path.c_str(), entry.index,
+        dat_error("%s: entry %d \"%s\": offset %u lies past the archive's data", archive.path.c_str(), entry.index,
                   entry.name.c_str(), entry.offset);
-        return false;
+        return true;
     }
-    std::vector<uint8_t> bytes;
-    if (!read_dat_entry(archive, entry, &bytes))
-        return false;
-    if (!write_inside(dir, entry.name, bytes, force))
-        return false;
-    std::printf("%s\n", entry.name.c_str());
-    return true;
+    return false;
+}
+
+// The bytes the entries' spans hold, each span counted once.
+int64_t bytes_to_write(const std::vector<const DatEntry*>& entries)
+{
+    std::set<uint32_t> offsets;
+    int64_t total = 0;
+    for (const DatEntry* entry : entries) {
+        if (offsets.insert(entry->offset).second)
+            total += static_cast<int64_t>(entry->length);
+    }
+    return total;
+}
+
+// Writes the entries: each span once, further entries of a span as links
+// to the file it was last written to. Stops at the first write that fails.
+// False when an entry was refused or the run stopped.
+bool write_entries(DatArchive* archive, const std::vector<const DatEntry*>& entries, const std::string& dir,
+                   bool force)
+{
+    std::map<uint32_t, std::string> written;  // a span's offset: the file that holds its bytes
+    bool ok = true;
+    for (const DatEntry* entry : entries) {
+        auto earlier = written.find(entry->offset);
+        Written result = earlier != written.end() ? link_inside(archive, *entry, dir, earlier->second, force)
+                                                  : write_inside(archive, *entry, dir, force);
+        if (result == Written::stop)
+            return false;
+        if (result == Written::refused) {
+            ok = false;
+            continue;
+        }
+        if (result == Written::ok)
+            written[entry->offset] = dir + "/" + entry->name;
+        std::printf("%s\n", entry->name.c_str());
+    }
+    return ok;
 }
 
 }  // namespace
@@ -182,7 +314,11 @@ int run_extract(const Arguments& args)
         return 1;
     }
 
+    // Every entry to write is known, and refusals said, before anything is
+    // written; so is what the whole extraction writes.
     bool ok = true;
+    std::vector<const DatEntry*> entries;
+    std::set<int> chosen;
     if (names.empty()) {
         for (const DatEntry& entry : archive.entries) {
             if (entry.shadowed_by >= 0) {
@@ -190,7 +326,10 @@ int run_extract(const Arguments& args)
                           archive.path.c_str(), entry.index, printable_name(entry.name).c_str(), entry.shadowed_by);
                 continue;
             }
-            ok = extract_entry(&archive, entry, dir, force) && ok;
+            if (refused(archive, entry, dir, force))
+                ok = false;
+            else
+                entries.push_back(&entry);
         }
     }
     for (const std::string& name : names) {
@@ -200,7 +339,25 @@ int run_extract(const Arguments& args)
             ok = false;
             continue;
         }
-        ok = extract_entry(&archive, *found, dir, force) && ok;
+        // A name given twice (in any case) is one file.
+        if (!chosen.insert(found->index).second)
+            continue;
+        if (refused(archive, *found, dir, force))
+            ok = false;
+        else
+            entries.push_back(found);
+    }
+    // Each write is charged as it comes (a link costs nothing), so the
+    // whole is only weighed here.
+    int64_t total = bytes_to_write(entries);
+    if (!bytes_would_fit(total, "extracting " + std::to_string(entries.size()) + " entries of " + archive.path)) {
+        close_dat_archive(&archive);
+        return budget_exit_status;
+    }
+    ok = write_entries(&archive, entries, dir, force) && ok;
+    if (budget_stopped()) {
+        close_dat_archive(&archive);
+        return budget_exit_status;
     }
     close_dat_archive(&archive);
     return ok ? 0 : 1;

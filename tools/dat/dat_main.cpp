@@ -1,10 +1,13 @@
 // brovanel-dat: the command-line tool for the show's asset archives.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "dat_archive.h"
+#include "dat_budget.h"
 #include "dat_commands.h"
 #include "dat_picture.h"
 
@@ -45,15 +48,30 @@ const char usage_text[] =
     "  entries [--markdown]             the entries the show reads: size, how the scene\n"
     "                                   shows each; --markdown: the table of doc/packs.md\n"
     "\n"
-    "option of check, export and sheet:\n"
+    "options of check, export and sheet:\n"
     "  --max-pixels N                   decode no picture that declares more than N pixels\n"
     "                                   (default 67108864, 64 megapixels); check holds the\n"
     "                                   show's own entries to the sizes the show uses\n"
+    "  --max-total-pixels N             decode and draw at most N pixels in all in one run\n"
+    "                                   (default 268435456): each picture is charged the\n"
+    "                                   pixels it declares before it is decoded, an object\n"
+    "                                   file 65536 for each texture it loads, the sheet its\n"
+    "                                   own image\n"
+    "options of extract, export and sheet:\n"
+    "  --max-total-bytes N              write at most N bytes in all in one run (default\n"
+    "                                   1073741824); extract counts what it will write\n"
+    "                                   before it writes anything\n"
+    "A run that would pass either budget stops there with one message (exit status 3).\n"
+    "Entries that share one span of the archive (the same offset) are decoded once;\n"
+    "extract writes such a span once and gives each further name a hard link to that\n"
+    "file (a copy, counted in the budget, where the file system has no hard links).\n"
+    "extract stops at the first file it cannot write, leaving none of it behind.\n"
     "\n"
     "GIFs must keep to the subset the show reads (no extension blocks, no local colour\n"
     "table, not interlaced): brovanel-pack makes such pictures from PNG or JPEG files.\n"
     "\n"
-    "Exit status: 0 on success, 1 when something failed, 2 for a usage error.\n";
+    "Exit status: 0 on success, 1 when something failed, 2 for a usage error, 3 when\n"
+    "the run stopped at its --max-total-pixels or --max-total-bytes budget.\n";
 
 }  // namespace
 
@@ -79,44 +97,79 @@ bool wants_help(const Arguments& args)
 
 namespace {
 
-// Takes --max-pixels N (or --max-pixels=N) out of the arguments. False with
-// a message when its value is not a whole number from 1 to 2147483647.
-bool take_max_pixels(const char* command, Arguments* args, int* status)
-{
-    for (size_t i = 0; i < args->size(); ++i) {
-        std::string arg = (*args)[i];
-        std::string value;
-        size_t used = 1;
-        if (arg == "--max-pixels") {
-            if (i + 1 == args->size()) {
-                *status = usage_error(command, "--max-pixels needs a number of pixels");
-                return false;
-            }
-            value = (*args)[i + 1];
-            used = 2;
-        } else if (arg.rfind("--max-pixels=", 0) == 0) {
-            value = arg.substr(13);
-        } else {
-            continue;
-        }
-        bool digits = !value.empty() && value.size() <= 10 && value.find_first_not_of("0123456789") == std::string::npos;
-        long long n = digits ? std::atoll(value.c_str()) : 0;
-        if (n < 1 || n > INT32_MAX) {
-            std::string what = "--max-pixels takes a whole number from 1 to 2147483647, not \"" + value + "\"";
-            *status = usage_error(command, what.c_str());
-            return false;
-        }
-        set_max_pixels(n);
-        args->erase(args->begin() + static_cast<long>(i), args->begin() + static_cast<long>(i + used));
-        --i;
-    }
-    return true;
-}
+// A whole number option of the decoding and writing commands: its name,
+// its range and what it sets.
+struct CountOption {
+    const char* name;
+    long long most;
+    void (*set)(int64_t);
+    bool (*applies)(const char* command);
+};
 
 bool decodes_pictures(const char* command)
 {
     return std::strcmp(command, "check") == 0 || std::strcmp(command, "export") == 0 ||
            std::strcmp(command, "sheet") == 0;
+}
+
+bool writes_files(const char* command)
+{
+    return std::strcmp(command, "extract") == 0 || std::strcmp(command, "export") == 0 ||
+           std::strcmp(command, "sheet") == 0;
+}
+
+void set_max_total_pixels(int64_t n)
+{
+    set_total_pixel_budget(n);
+}
+
+void set_max_total_bytes(int64_t n)
+{
+    set_total_byte_budget(n);
+}
+
+constexpr long long total_most = 999999999999999999;  // 18 digits
+
+const CountOption count_options[] = {
+    {"--max-pixels", INT32_MAX, set_max_pixels, decodes_pictures},
+    {"--max-total-pixels", total_most, set_max_total_pixels, decodes_pictures},
+    {"--max-total-bytes", total_most, set_max_total_bytes, writes_files},
+};
+
+// Takes the option (NAME N or NAME=N) out of the arguments. False with a
+// message when its value is not a whole number from 1 to option.most.
+bool take_count_option(const char* command, const CountOption& option, Arguments* args, int* status)
+{
+    std::string name = option.name;
+    for (size_t i = 0; i < args->size(); ++i) {
+        std::string arg = (*args)[i];
+        std::string value;
+        size_t used = 1;
+        if (arg == name) {
+            if (i + 1 == args->size()) {
+                *status = usage_error(command, (name + " needs a number").c_str());
+                return false;
+            }
+            value = (*args)[i + 1];
+            used = 2;
+        } else if (arg.rfind(name + "=", 0) == 0) {
+            value = arg.substr(name.size() + 1);
+        } else {
+            continue;
+        }
+        bool digits = !value.empty() && value.size() <= 18 && value.find_first_not_of("0123456789") == std::string::npos;
+        long long n = digits ? std::atoll(value.c_str()) : 0;
+        if (n < 1 || n > option.most) {
+            std::string what = name + " takes a whole number from 1 to " + std::to_string(option.most) + ", not \"" +
+                               value + "\"";
+            *status = usage_error(command, what.c_str());
+            return false;
+        }
+        option.set(n);
+        args->erase(args->begin() + static_cast<long>(i), args->begin() + static_cast<long>(i + used));
+        --i;
+    }
+    return true;
 }
 
 }  // namespace
@@ -138,8 +191,13 @@ int main(int argc, char** argv)
         return 0;
     }
     int status = 0;
-    if (decodes_pictures(command) && !take_max_pixels(command, &args, &status))
-        return status;
+    for (const CountOption& option : count_options) {
+        if (option.applies(command) && !take_count_option(command, option, &args, &status))
+            return status;
+    }
+    // A file-size limit (ulimit -f) makes a write fail with "File too
+    // large", which is reported, rather than end the program unannounced.
+    std::signal(SIGXFSZ, SIG_IGN);
     struct Command {
         const char* name;
         int (*run)(const Arguments&);
@@ -148,8 +206,17 @@ int main(int argc, char** argv)
                                 {"replace", run_replace}, {"check", run_check},     {"export", run_export},
                                 {"sheet", run_sheet},     {"entries", run_entries}};
     for (const Command& c : commands) {
-        if (std::strcmp(command, c.name) == 0)
+        if (std::strcmp(command, c.name) != 0)
+            continue;
+        // Every allocation sized by an archive is bounded or checked; this
+        // is the last resort for one that is not, so that no run ends in
+        // an abort without a word.
+        try {
             return c.run(args);
+        } catch (const std::bad_alloc&) {
+            dat_error("%s: out of memory", command);
+            return 1;
+        }
     }
     dat_error("unknown command \"%s\" (see brovanel-dat --help)", command);
     return 2;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dat_budget.h"
+
 namespace {
 
 struct PngJob {
@@ -17,25 +19,52 @@ struct PngJob {
     int height;
     int color_type;
     int bytes_per_pixel;
-    const uint8_t* pixels;
+    const uint8_t* pixels;       // all rows, or null when they come from `row`
+    PngRowSource row;
+    void* row_context;
     const uint8_t* palette_rgb;  // null for RGB
-    char message[256];
+    FILE* file;
+    const char* charged_as;      // what the bytes are, for the budget's message
+    char message[256];           // why it failed; empty when the row source stopped it
 };
 
 void on_png_error(png_structp png, png_const_charp text)
 {
     auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-    std::snprintf(job->message, sizeof job->message, "libpng: %s", text);
+    // A reason the write function set comes first.
+    if (job->message[0] == '\0')
+        std::snprintf(job->message, sizeof job->message, "libpng: %s", text);
     png_longjmp(png, 1);
 }
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-// Returns false with job->message set.
+// Each chunk is charged to the budget before it is written; a failed write
+// gives the system's reason.
+void write_chunk(png_structp png, png_bytep data, size_t length)
+{
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    if (!charge_bytes(static_cast<int64_t>(length), job->charged_as)) {
+        std::snprintf(job->message, sizeof job->message, "stopped by the run's budget of bytes");
+        png_error(png, "budget");
+    }
+    if (std::fwrite(data, 1, length, job->file) != length) {
+        std::snprintf(job->message, sizeof job->message, "cannot write: %s", std::strerror(errno));
+        png_error(png, "write");
+    }
+}
+
+void flush_chunks(png_structp png)
+{
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    std::fflush(job->file);
+}
+
+// Returns false with job->message set (empty when the row source stopped).
 bool write_png(PngJob* job)
 {
-    FILE* file = std::fopen(job->path, "wb");
-    if (!file) {
+    job->file = std::fopen(job->path, "wb");
+    if (!job->file) {
         std::snprintf(job->message, sizeof job->message, "cannot create: %s", std::strerror(errno));
         return false;
     }
@@ -44,15 +73,18 @@ bool write_png(PngJob* job)
     if (!png || !info) {
         std::snprintf(job->message, sizeof job->message, "libpng: out of memory");
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+        std::fclose(job->file);
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+        std::fclose(job->file);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, job, write_chunk, flush_chunks);
+    // The largest size a PNG can have, not libpng's default of a million
+    // rows: the caller bounds its pictures.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_IHDR(png, info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->height), 8,
                  job->color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colors[256];
@@ -64,13 +96,25 @@ bool write_png(PngJob* job)
         }
         png_set_PLTE(png, info, colors, 256);
     }
+    // Without trying every row filter on every row, which costs most of the
+    // writing of a large sheet; flat areas compress as well without them.
+    if (!job->pixels)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     size_t stride = static_cast<size_t>(job->width) * static_cast<size_t>(job->bytes_per_pixel);
-    for (int y = 0; y < job->height; ++y)
-        png_write_row(png, job->pixels + static_cast<size_t>(y) * stride);
+    for (int y = 0; y < job->height; ++y) {
+        const uint8_t* row = job->pixels ? job->pixels + static_cast<size_t>(y) * stride
+                                         : job->row(job->row_context, y);
+        if (!row) {
+            png_destroy_write_struct(&png, &info);
+            std::fclose(job->file);
+            return false;
+        }
+        png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
+    if (std::fclose(job->file) != 0) {
         std::snprintf(job->message, sizeof job->message, "cannot write: %s", std::strerror(errno));
         return false;
     }
@@ -80,6 +124,8 @@ bool write_png(PngJob* job)
 bool run(PngJob* job, std::string* error)
 {
     job->message[0] = '\0';
+    std::string charged_as = std::string("writing more of ") + job->path;
+    job->charged_as = charged_as.c_str();
     if (job->width < 1 || job->height < 1) {
         *error = "a PNG needs at least one pixel";
         return false;
@@ -96,12 +142,14 @@ bool run(PngJob* job, std::string* error)
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels,
                        const uint8_t* palette_rgb, std::string* error)
 {
-    PngJob job{path.c_str(), width, height, PNG_COLOR_TYPE_PALETTE, 1, pixels, palette_rgb, {}};
+    PngJob job{path.c_str(), width, height, PNG_COLOR_TYPE_PALETTE, 1, pixels, nullptr, nullptr, palette_rgb,
+               nullptr, nullptr, {}};
     return run(&job, error);
 }
 
-bool write_rgb_png(const std::string& path, int width, int height, const uint8_t* rgb, std::string* error)
+bool write_rgb_png_rows(const std::string& path, int width, int height, PngRowSource row, void* context,
+                        std::string* error)
 {
-    PngJob job{path.c_str(), width, height, PNG_COLOR_TYPE_RGB, 3, rgb, nullptr, {}};
+    PngJob job{path.c_str(), width, height, PNG_COLOR_TYPE_RGB, 3, nullptr, row, context, nullptr, nullptr, nullptr, {}};
     return run(&job, error);
 }
