@@ -362,10 +362,18 @@ TEST(CaptureInterrupted, CtrlCFinishesAPlayableVideoOfWhatWasCaptured)
         GTEST_SKIP() << "no built pack";
     std::string folder = scratch("sigint_mp4");
     std::string path = folder + "/show.mp4";
-    // Two seconds of show encoded: the temporary video has grown.
+    // Two seconds of show encoded: one of the video's private files
+    // (show.mp4.XXXXXX.part), the encoder's, has grown.
     Interrupted run = interrupt_capture(pack, path, SIGINT, [](const std::string& target) {
         std::error_code ec;
-        return fs::file_size(target + ".video.part", ec) > 20000 && !ec;
+        fs::path video(target);
+        for (const auto& entry : fs::directory_iterator(video.parent_path(), ec)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(video.filename().string() + ".", 0) == 0 && name.size() > 5 &&
+                name.substr(name.size() - 5) == ".part" && fs::file_size(entry.path(), ec) > 20000 && !ec)
+                return true;
+        }
+        return false;
     });
     EXPECT_EQ(run.status, 130) << run.said;
     EXPECT_EQ(probe(path), "h264,aac,mov,mp4,m4a,3gp,3g2,mj2,") << run.said;

@@ -222,12 +222,12 @@ TEST(HostileInputs, SecondsCountFromTheStartSceneAndEndTheShowExactly)
     };
     // The title's third fade (cue 3 at 11.52 s) runs 64 steps without
     // looking at the stop flag; the show still ends at 12 s. With --start
-    // the 2 s begin at the scene's start: its first frame comes at the
-    // next refresh, so one frame fewer may be recorded.
+    // the 2 s begin at the scene's start; its first frame comes at the next
+    // refresh, and a capture still records the whole 2 s from there.
     const Case cases[] = {
         {"--seconds 12", 720, 720, "[    12.000 s] end title: time limit"},
-        {"--start 3 --seconds 2", 119, 120, "end tunnel: time limit"},
-        {"--start GALLERY --seconds 1.5", 89, 90, "end gallery: time limit"},
+        {"--start 3 --seconds 2", 120, 120, "end tunnel: time limit"},
+        {"--start GALLERY --seconds 1.5", 90, 90, "end gallery: time limit"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -316,21 +316,45 @@ TEST(HostileInputs, AFullDiskUnderFfmpegIsNamedAsTheReason)
     if (!has_ffmpeg())
         GTEST_SKIP() << "no ffmpeg";
     std::string pack = support_pack::pack_folder();
-    // /dev/full answers every write with "No space left on device", as a
-    // full disk does: in place of the encoder's file, then of the muxer's.
-    for (const char* temporary : {"show.mp4.video.part", "show.mp4.part"}) {
+    int status = -1;
+    std::string real_ffmpeg = support_pack::run("command -v ffmpeg", &status);
+    while (!real_ffmpeg.empty() && real_ffmpeg.back() == '\n')
+        real_ffmpeg.pop_back();
+    ASSERT_EQ(status, 0);
+    // An ffmpeg whose output goes to /dev/full, which answers every write
+    // with "No space left on device" as a full disk does: the encoder's
+    // (its input is the pipe) or the muxer's, as FULL_AT says. The files
+    // are handed to ffmpeg as open files, so a link in their place no
+    // longer stands in for the disk.
+    std::string tools = make_scratch_folder();
+    write_file(tools + "/ffmpeg", [&] {
+        std::string script = "#!/bin/sh\n"
+                             "run=mux\n"
+                             "for a; do [ \"$a\" = pipe:0 ] && run=encode; done\n"
+                             "n=$#; i=0\n"
+                             "for a; do\n"
+                             "  i=$((i + 1)); [ $i -eq 1 ] && set --\n"
+                             "  [ $i -eq $n ] && [ \"$run\" = \"$FULL_AT\" ] && a=file:/dev/full\n"
+                             "  set -- \"$@\" \"$a\"\n"
+                             "done\n"
+                             "exec " + shell_word(real_ffmpeg) + " \"$@\"\n";
+        return std::vector<uint8_t>(script.begin(), script.end());
+    }());
+    ASSERT_EQ(chmod((tools + "/ffmpeg").c_str(), 0755), 0);
+    for (const char* full_at : {"encode", "mux"}) {
         std::string folder = make_scratch_folder();
-        fs::create_symlink("/dev/full", folder + "/" + temporary);
-        ProgramRun run = run_in(folder, program() + " --size 320x200 --seconds 1 --data " + shell_word(pack) +
-                                     " --capture show.mp4");
-        EXPECT_EQ(run.status, 1) << temporary << "\n" << run.err;
+        ProgramRun run = run_in(folder, "env FULL_AT=" + std::string(full_at) + " PATH=" + shell_word(tools) +
+                                            ":\"$PATH\" " + program() + " --size 320x200 --seconds 1 --data " +
+                                            shell_word(pack) + " --capture show.mp4");
+        EXPECT_EQ(run.status, 1) << full_at << "\n" << run.err;
         // The failure's own line quotes ffmpeg's reason.
         size_t line = run.err.find("capture: ffmpeg failed to write show.mp4 (ffmpeg: ");
-        ASSERT_NE(line, std::string::npos) << temporary << "\n" << run.err;
+        ASSERT_NE(line, std::string::npos) << full_at << "\n" << run.err;
         std::string failure = run.err.substr(line, run.err.find('\n', line) - line);
-        EXPECT_NE(failure.find("No space left on device"), std::string::npos) << temporary << "\n" << run.err;
-        EXPECT_EQ(run.err.find(".part"), std::string::npos) << temporary << "\n" << run.err;
-        EXPECT_FALSE(fs::exists(folder + "/show.mp4"));
+        EXPECT_NE(failure.find("No space left on device"), std::string::npos) << full_at << "\n" << run.err;
+        EXPECT_EQ(run.err.find(".part"), std::string::npos) << full_at << "\n" << run.err;
+        EXPECT_EQ(run.err.find("/proc/self/fd"), std::string::npos) << full_at << "\n" << run.err;
+        EXPECT_TRUE(fs::is_empty(folder)) << full_at << ": nothing is left behind";
     }
 }
 

@@ -270,11 +270,16 @@ TEST(Settings, ADamagedOrUnreadableFileWarnsAndPlaysWithTheDefaults)
             EXPECT_TRUE(warnings.empty());
         }
     }
-    // A change after a damaged file writes a whole, sound file.
+    // A change after a damaged file writes a whole, sound file, once the
+    // damaged one is kept aside (said once).
     load_settings(folder + "/damaged.conf");
     testing::internal::CaptureStderr();
     remember_volume(30);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    remember_volume(31);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brovanel: " + folder + "/damaged.conf was refused at start: it is kept as " + folder +
+                  "/damaged.conf.refused-1, and the settings are written to a new " + folder + "/damaged.conf\n");
+    EXPECT_EQ(text_of(folder + "/damaged.conf.refused-1"), "volume = 20\nsize = huge\n");
     std::vector<std::string> warnings;
     parse_settings(text_of(folder + "/damaged.conf"), &warnings);
     EXPECT_TRUE(warnings.empty()) << text_of(folder + "/damaged.conf");

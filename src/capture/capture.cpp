@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "platform/messages.h"
 #include "platform/folders.h"
 #include "platform/headless_display.h"
+#include "platform/output_file.h"
 #include "platform/stop_signals.h"
 #include "platform/wav_file.h"
 #include "capture/yuv420.h"
@@ -63,9 +66,17 @@ struct Capture {
     Target target = Target::none;
     std::string path;           // the folder or the video file, as the user gave it
     const Container* container = nullptr;
-    std::string video_only;     // the video before the audio is muxed in
-    std::string audio_path;     // audio.wav in the folder, or a temporary one
-    std::string muxed;          // the finished video before it takes its name
+    // A video's private files beside it (platform/output_file.h), each
+    // handed to ffmpeg as the open file it is: the video before the sound
+    // is muxed in, the sound, and the finished video before it takes its
+    // name.
+    PrivateFile video_only;
+    PrivateFile audio_file;
+    PrivateFile muxed;
+    std::string audio_path;     // audio.wav in the folder, or the video's sound's private name
+    // Held from start to finish: the folder's own lock, or PATH.lock
+    // beside a video; a second capture to the same target is refused.
+    WriteLock lock;
     std::string ffmpeg_said;    // what the ffmpeg runs said, for relay_ffmpeg_log
     int width = 0;
     int height = 0;
@@ -92,6 +103,10 @@ struct Capture {
     uint64_t begin_no_earlier_than = 0;  // a start at a time: no instant before it
     uint64_t origin = 0;         // sample position of capture frame 0
     uint64_t end = 0;            // no frame instant at or after it (0: none)
+    // A late start with --seconds: that long from time 0 exactly, the show
+    // asked through play_to to go on to there.
+    uint64_t length = 0;
+    void (*play_to)(uint32_t ms) = nullptr;
     bool failed = false;
     std::string failure;
 };
@@ -99,6 +114,7 @@ struct Capture {
 Capture capture;
 int frame_rate = 60;
 CaptureQuality capture_quality = CaptureQuality::balanced;
+bool empty_folder_first = false;  // --force
 
 // Sample position of capture instant k: ceil(k x 48000 / fps).
 uint64_t instant_time(uint64_t k)
@@ -134,23 +150,36 @@ std::string errno_text()
     return errno != 0 ? std::strerror(errno) : "write error";
 }
 
+// Replaces each `from` in `text` by `to`; a `from` that ends in a digit
+// only where no digit follows ("/proc/self/fd/7" is not "/proc/self/fd/71").
 void replace_all(std::string& text, const std::string& from, const std::string& to)
 {
-    for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+    if (from.empty())
+        return;
+    bool numbered = std::isdigit(static_cast<unsigned char>(from.back())) != 0;
+    for (size_t at = text.find(from); at != std::string::npos;) {
+        size_t after = at + from.size();
+        if (numbered && after < text.size() && std::isdigit(static_cast<unsigned char>(text[after]))) {
+            at = text.find(from, after);
+            continue;
+        }
         text.replace(at, from.size(), to);
+        at = text.find(from, at + to.size());
+    }
 }
 
-// Replaces each name of a temporary file in ffmpeg's words (as given to
-// it, and as a plain path) by the user's path.
+// Replaces each name of a private file in ffmpeg's words (as given to it,
+// and as a plain path) by the user's path.
 std::string in_user_terms(std::string text)
 {
-    for (const std::string* temporary : {&capture.muxed, &capture.video_only, &capture.audio_path}) {
-        if (temporary->empty())
+    for (const PrivateFile* file : {&capture.muxed, &capture.video_only, &capture.audio_file}) {
+        if (file->fd < 0 || file->name.empty())
             continue;
-        std::string given = ffmpeg_file_argument(*temporary);
-        replace_all(text, given, capture.path);
-        replace_all(text, given.substr(5), capture.path);
-        replace_all(text, *temporary, capture.path);
+        for (const std::string& given : {ffmpeg_fd_argument(file->fd, file->name), ffmpeg_file_argument(file->name)}) {
+            replace_all(text, given, capture.path);
+            replace_all(text, given.substr(5), capture.path);
+        }
+        replace_all(text, file->name, capture.path);
     }
     return text;
 }
@@ -242,8 +271,8 @@ bool start_encoder()
         codec = h264_settings(capture_quality);
     args.insert(args.end(), codec.begin(), codec.end());
     // Matroska holds every codec we use and stays readable when cut short.
-    args.insert(args.end(), {"-f", "matroska", ffmpeg_file_argument(capture.video_only)});
-    capture.encoder = ffmpeg_start(args, true);
+    args.insert(args.end(), {"-f", "matroska", ffmpeg_fd_argument(capture.video_only.fd, capture.video_only.name)});
+    capture.encoder = ffmpeg_start(args, true, {capture.video_only.fd});
     if (!capture.encoder) {
         fail("cannot start ffmpeg for " + capture.path);
         return false;
@@ -310,13 +339,12 @@ void relay_ffmpeg_log()
     }
 }
 
-// Every temporary file of a video capture, whatever happened.
+// Every private file of a video capture, whatever happened.
 void remove_temporaries()
 {
-    for (const std::string* file : {&capture.video_only, &capture.audio_path, &capture.muxed}) {
-        if (!file->empty())
-            std::remove(file->c_str());
-    }
+    discard_private_file(&capture.video_only);
+    discard_private_file(&capture.audio_file);
+    discard_private_file(&capture.muxed);
 }
 
 // The folder's audio.wav after a failure: the sound that reached the disk,
@@ -329,20 +357,29 @@ void finish_audio_after_failure()
 }
 
 // Muxes the encoded video and the sound into the user's file: written under
-// a temporary name, then renamed, so that the file is whole or absent.
+// a private name, then renamed, so that the file is whole or absent.
 bool mux_video(std::string* reason)
 {
+    std::string made;
+    if (!make_private_file(capture.path, &capture.muxed, &made)) {
+        *reason = ": " + made;
+        return false;
+    }
+    std::vector<int> pass = {capture.video_only.fd, capture.muxed.fd};
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "matroska", "-i", ffmpeg_file_argument(capture.video_only)};
-    if (capture.audio_seen)
-        args.insert(args.end(), {"-f", "wav", "-i", ffmpeg_file_argument(capture.audio_path)});
+                                     "-f", "matroska", "-i",
+                                     ffmpeg_fd_argument(capture.video_only.fd, capture.video_only.name)};
+    if (capture.audio_seen) {
+        args.insert(args.end(), {"-f", "wav", "-i", ffmpeg_fd_argument(capture.audio_file.fd, capture.audio_file.name)});
+        pass.push_back(capture.audio_file.fd);
+    }
     args.insert(args.end(), {"-c:v", "copy"});
     if (capture.audio_seen)
         args.insert(args.end(), capture.container->audio_codec.begin(), capture.container->audio_codec.end());
     if (capture.container->faststart)
         args.insert(args.end(), {"-movflags", "+faststart"});
-    args.insert(args.end(), {"-f", capture.container->format, ffmpeg_file_argument(capture.muxed)});
-    FfmpegHandle mux = ffmpeg_start(args, false);
+    args.insert(args.end(), {"-f", capture.container->format, ffmpeg_fd_argument(capture.muxed.fd, capture.muxed.name)});
+    FfmpegHandle mux = ffmpeg_start(args, false, pass);
     if (!mux)
         return false;
     bool muxed = ffmpeg_finish(*mux);
@@ -353,8 +390,8 @@ bool mux_video(std::string* reason)
         *reason = last.empty() ? "" : " (ffmpeg: " + last + ")";
         return false;
     }
-    if (std::rename(capture.muxed.c_str(), capture.path.c_str()) != 0) {
-        *reason = std::string(": ") + std::strerror(errno);
+    if (!publish_private_file(&capture.muxed, capture.path, &made)) {
+        *reason = ": " + made;
         return false;
     }
     return true;
@@ -384,8 +421,181 @@ const HeadlessRecorder frame_recorder = {capture_frame, capture_should_stop, cap
 const MusicRecorder sound_recorder = {capture_audio, capture_end_time};
 }  // namespace
 
+namespace {
+
+// Whether a folder capture writes files named `name`: frame-*.png and
+// audio.wav, and their private names (NAME.XXXXXX.part) left by a capture
+// cut short.
+bool capture_file_name(const std::string& name, bool* unfinished)
+{
+    std::string base = name;
+    *unfinished = base.size() > 12 && base.compare(base.size() - 5, 5, ".part") == 0 && base[base.size() - 12] == '.';
+    if (*unfinished)
+        base.resize(base.size() - 12);
+    if (base == "audio.wav")
+        return true;
+    return base.size() > 10 && base.compare(0, 6, "frame-") == 0 && base.compare(base.size() - 4, 4, ".png") == 0;
+}
+
+// "1200 frames, audio.wav and 2 unfinished files".
+std::string older_capture_text(const std::vector<std::string>& names)
+{
+    size_t frames = 0, unfinished_files = 0;
+    bool audio = false;
+    for (const std::string& name : names) {
+        bool unfinished = false;
+        capture_file_name(name, &unfinished);
+        if (unfinished)
+            ++unfinished_files;
+        else if (name == "audio.wav")
+            audio = true;
+        else
+            ++frames;
+    }
+    std::vector<std::string> parts;
+    if (frames > 0)
+        parts.push_back(std::to_string(frames) + (frames == 1 ? " frame" : " frames"));
+    if (audio)
+        parts.push_back("audio.wav");
+    if (unfinished_files > 0)
+        parts.push_back(std::to_string(unfinished_files) + (unfinished_files == 1 ? " unfinished file" : " unfinished files"));
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
+// A folder capture's target: made when missing, locked for this capture
+// alone, and holding no older capture's files (--force removes those, and
+// nothing else, first).
+bool prepare_folder(const std::string& target, std::string* error)
+{
+    PathKind kind = path_kind(target);
+    std::string reason;
+    if (kind == PathKind::missing) {
+        if (!make_folder(target, &reason)) {
+            *error = "cannot create capture folder " + target + ": " + reason;
+            return false;
+        }
+    } else if (kind != PathKind::folder) {
+        *error = "capture target " + target + " is neither a folder nor a video name (" + accepted_containers() +
+                 ")";
+        return false;
+    }
+    bool busy = false;
+    if (!lock_folder(target, &capture.lock, &busy, &reason)) {
+        *error = busy ? "--capture " + target +
+                            ": another capture is writing into this folder; wait for it to end or choose another folder"
+                      : "cannot lock capture folder " + target + ": " + reason;
+        return false;
+    }
+    std::vector<std::string> names, older;
+    if (!folder_names(target, &names, &reason)) {
+        *error = "cannot read capture folder " + target + ": " + reason;
+        return false;
+    }
+    for (const std::string& name : names) {
+        bool unfinished = false;
+        if (capture_file_name(name, &unfinished))
+            older.push_back(name);
+    }
+    if (older.empty())
+        return true;
+    std::sort(older.begin(), older.end());
+    std::string what = older_capture_text(older);
+    if (!empty_folder_first) {
+        *error = "--capture " + target + " already holds an older capture (" + what +
+                 "); give --force to remove it first, or choose another folder";
+        return false;
+    }
+    for (const std::string& name : older) {
+        if (!remove_name(target + "/" + name, &reason)) {
+            *error = "--force: cannot remove " + target + "/" + name + ": " + reason;
+            return false;
+        }
+    }
+    say("capture: --force: removed the older capture in %s (%s); nothing else in it was touched", target.c_str(),
+        what.c_str());
+    return true;
+}
+
+// A video's target: locked for this capture alone (PATH.lock beside it),
+// with private files for the video and its sound.
+bool prepare_video(const std::string& target, std::string* error)
+{
+    std::string reason, lock = target + ".lock";
+    bool busy = false;
+    if (!lock_file(lock, &capture.lock, &busy, &reason)) {
+        *error = busy ? "--capture " + target + ": another capture is writing it; wait for it to end or choose another name"
+                      : "--capture " + target + ": cannot lock " + lock + ": " + reason;
+        return false;
+    }
+    if (!make_private_file(target, &capture.video_only, &reason) ||
+        !make_private_file(target, &capture.audio_file, &reason)) {
+        *error = "cannot write " + target + ": " + reason;
+        return false;
+    }
+    capture.audio_path = capture.audio_file.name;
+    return true;
+}
+
+// The sound's file: the video's private one, or the folder's audio.wav,
+// which takes its name at once (a capture killed outright leaves it there,
+// its header up to date to the last second).
+bool open_sound(std::string* error)
+{
+    std::string reason;
+    int fd = -1;
+    if (capture.target == Target::video) {
+        fd = fcntl(capture.audio_file.fd, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0)
+            reason = std::strerror(errno);
+    } else {
+        PrivateFile file;
+        capture.audio_path = capture.path + "/audio.wav";
+        if (make_private_file(capture.audio_path, &file, &reason) &&
+            publish_private_file(&file, capture.audio_path, &reason)) {
+            fd = file.fd;
+            file.fd = -1;
+        }
+        discard_private_file(&file);
+    }
+    errno = 0;
+    if (fd >= 0 && capture.audio.open(fd, virtual_samples_per_second, 2))
+        return true;
+    if (reason.empty())
+        reason = errno_text();
+    *error = "cannot write " + (capture.target == Target::video ? capture.path : capture.audio_path) + ": " + reason;
+    if (capture.target == Target::folder && fd >= 0)
+        std::remove(capture.audio_path.c_str());
+    return false;
+}
+
+// A start that failed leaves nothing of its own behind and holds no lock.
+bool refuse_start()
+{
+    remove_temporaries();
+    release_lock(&capture.lock);
+    capture.target = Target::none;
+    return false;
+}
+
+}  // namespace
+
+bool capture_writes_video(const std::string& target)
+{
+    return path_kind(target) != PathKind::folder && container_for(target) != nullptr;
+}
+
+void capture_set_force(bool force)
+{
+    empty_folder_first = force;
+}
+
 bool capture_start(const std::string& target, std::string* error)
 {
+    remove_temporaries();
+    release_lock(&capture.lock);
     capture = Capture();
     capture.path = target;
     bool is_folder = path_kind(target) == PathKind::folder;
@@ -402,33 +612,15 @@ bool capture_start(const std::string& target, std::string* error)
             return false;
         }
         capture.target = Target::video;
-        capture.video_only = target + ".video.part";
-        capture.audio_path = target + ".audio.part";
-        capture.muxed = target + ".part";
+        if (!prepare_video(target, error))
+            return refuse_start();
     } else {
-        PathKind kind = path_kind(target);
-        std::string reason;
-        if (kind == PathKind::missing) {
-            if (!make_folder(target, &reason)) {
-                *error = "cannot create capture folder " + target + ": " + reason;
-                return false;
-            }
-        } else if (kind != PathKind::folder) {
-            *error = "capture target " + target + " is neither a folder nor a video name (" + accepted_containers() +
-                     ")";
-            return false;
-        }
         capture.target = Target::folder;
-        capture.audio_path = target + "/audio.wav";
+        if (!prepare_folder(target, error))
+            return refuse_start();
     }
-    if (!capture.audio.open(capture.audio_path, virtual_samples_per_second, 2)) {
-        *error = "cannot write " + (capture.target == Target::video ? capture.path : capture.audio_path) + ": " +
-                 std::strerror(errno);
-        if (capture.target == Target::video)
-            std::remove(capture.audio_path.c_str());
-        capture.target = Target::none;
-        return false;
-    }
+    if (!open_sound(error))
+        return refuse_start();
     if (capture.target == Target::folder) {
         // Compressing the frames is most of a folder capture's time: one
         // writer per core, the show's own thread mostly waiting on them.
@@ -482,6 +674,16 @@ void record_frame(uint64_t shown_from, const uint8_t* pixels, int pitch, const P
             capture_audio_from(capture.held_sound.data() + 2 * skip, static_cast<size_t>(held_frames - skip));
         }
         capture.held_sound.clear();
+        // --seconds from here: the show goes on to the end of that stretch
+        // (its limit counts from where the start landed, which may be up to a
+        // frame earlier), so that the capture has as many frames and samples
+        // as one of that length from the start.
+        if (capture.length != 0) {
+            uint64_t end = capture.origin + capture.length;
+            if (capture.play_to)
+                capture.play_to(static_cast<uint32_t>(std::min<uint64_t>(end / (virtual_samples_per_second / 1000), UINT32_MAX)));
+            capture.end = end;
+        }
     }
     if (capture.width == 0) {
         capture.width = width;
@@ -556,6 +758,12 @@ void capture_begin_at_first_frame()
 void capture_begin_no_earlier_than(uint64_t samples)
 {
     capture.begin_no_earlier_than = samples;
+}
+
+void capture_set_length_ms(uint32_t ms, void (*play_to)(uint32_t ms))
+{
+    capture.length = uint64_t{ms} * (virtual_samples_per_second / 1000);
+    capture.play_to = play_to;
 }
 
 namespace {
@@ -675,6 +883,7 @@ bool capture_finish(std::string* error)
     }
     finish_sound_and_video();
     report_result();
+    release_lock(&capture.lock);
     capture.target = Target::none;
     headless_set_recorder(nullptr);
     music_output_set_recorder(nullptr);

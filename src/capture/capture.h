@@ -17,8 +17,23 @@
 // existing folder is refused. Called once at start before the display
 // opens; false with a reason when it cannot start. From here until
 // capture_finish, SIGINT and SIGTERM end the show instead of the process.
+//
+// Every file is made under a private name and renamed into place (never
+// written through a link; platform/output_file.h). The target is locked
+// until capture_finish: a second capture to the same folder or video is
+// refused while the first one runs. A folder that holds an older
+// capture's files (frame-*.png, audio.wav, or their unfinished private
+// files) is refused, unless capture_set_force said to remove those first.
 bool capture_start(const std::string& target, std::string* error);
 bool capture_active();
+
+// Whether capture_start would write `target` as a video (not a folder of
+// PNG frames).
+bool capture_writes_video(const std::string& target);
+
+// --force: a folder capture first removes an older capture's files from
+// the folder (and nothing else), saying so. Called before capture_start.
+void capture_set_force(bool force);
 
 // How a video is encoded (H.264 in .mp4, .mov and .mkv; WebM has one
 // setting): balanced is the quickest encoding at the quality of a close
@@ -73,6 +88,11 @@ void capture_begin_at_first_frame();
 // instant before `samples` either (the frame shown first is the one on
 // screen there). Called before the first frame is shown.
 void capture_begin_no_earlier_than(uint64_t samples);
+// With capture_begin_at_first_frame and --seconds: the recording is `ms`
+// long from its time 0 exactly (ms x fps / 1000 frames, and the sound of a
+// recording of that length from the start). Once time 0 is known,
+// `play_to` is called with the show time the show must play to for that.
+void capture_set_length_ms(uint32_t ms, void (*play_to)(uint32_t ms));
 
 // Writes the frames still due up to the current virtual time, makes the
 // audio exactly as long as the frames, and finishes the video; prints what

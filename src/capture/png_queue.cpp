@@ -1,10 +1,8 @@
 #include "capture/png_queue.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -93,15 +91,14 @@ bool picture_of(Job& job, std::unique_lock<std::mutex>& held)
     return made;
 }
 
-// A PNG is written whole or not at all: a failed one is removed.
+// A PNG is written whole or not at all: under a private name, renamed
+// into place once whole.
 bool write_one(const Job& job, bool made, std::string* reason)
 {
-    errno = 0;
-    if (made && write_bytes_file(job.file, job.encoded->png))
+    std::string why = "the frame cannot be encoded";
+    if (made && write_bytes_file(job.file, job.encoded->png, &why))
         return true;
-    int why = errno;
-    std::remove(job.file.c_str());
-    *reason = "cannot write " + job.file + ": " + (why != 0 ? std::strerror(why) : "write error");
+    *reason = "cannot write " + job.file + ": " + why;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "core/frame_digest.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cinttypes>
@@ -11,12 +12,14 @@
 #include "music/audio_digest.h"
 #include "platform/clock.h"
 #include "platform/digest_hash.h"
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 
 namespace {
 
 struct FrameDigest {
     std::string path;
+    OutputFile output;  // written under a private name, renamed into place at the end
     FILE* file = nullptr;
     Hash64Stream* show = nullptr;
     uint64_t frames = 0;
@@ -46,8 +49,9 @@ void write_png_of(const uint32_t* frame, int32_t width, int32_t height)
     }
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".frame-%06" PRIu64 ".png", digest.frames);
-    if (!write_rgb_png(digest.path + suffix, rgb.data(), width, height))
-        fail("cannot write " + digest.path + suffix + ": " + std::strerror(errno));
+    std::string reason;
+    if (!write_rgb_png(digest.path + suffix, rgb.data(), width, height, PngCompression::smallest, &reason))
+        fail("cannot write " + digest.path + suffix + ": " + reason);
 }
 
 }  // namespace
@@ -67,16 +71,18 @@ uint64_t hash_true_color_frame(const uint32_t* frame, int32_t width, int32_t hei
 
 bool frame_digest_start(const std::string& path, std::string* error)
 {
+    abandon_output_file(&digest.output);
     digest = FrameDigest();
     digest.path = path;
-    digest.file = std::fopen(path.c_str(), "w");
-    if (!digest.file) {
-        *error = "cannot write the digest file " + path + ": " + std::strerror(errno);
+    std::string reason;
+    if (!open_output_file(path, &digest.output, &reason)) {
+        *error = "cannot write the digest file " + path + ": " + reason;
         return false;
     }
+    digest.file = digest.output.stream;
     digest.show = hash64_stream_new();
     if (!digest.show || !audio_digest_start()) {
-        std::fclose(digest.file);
+        abandon_output_file(&digest.output);
         digest.file = nullptr;
         *error = "out of memory for the digest";
         return false;
@@ -86,8 +92,8 @@ bool frame_digest_start(const std::string& path, std::string* error)
     errno = 0;
     std::fputs("# brovanel frame digest: frame, show time (ms), scene, hash\n", digest.file);
     if (std::fflush(digest.file) != 0 || std::ferror(digest.file)) {
-        std::string reason = errno != 0 ? std::strerror(errno) : "write error";
-        std::fclose(digest.file);
+        reason = errno != 0 ? std::strerror(errno) : "write error";
+        abandon_output_file(&digest.output);
         digest.file = nullptr;
         hash64_stream_free(digest.show);
         digest.show = nullptr;
@@ -140,14 +146,22 @@ bool frame_digest_finish(ShowDigest* result, std::string* error)
     audio_digest_stop(&d.audio, &d.audio_frames);
     std::fprintf(digest.file, "size %dx%d\nframes %" PRIu64 "\nshow %016" PRIx64 "\naudio %016" PRIx64 " %" PRIu64 "\n",
                  d.width, d.height, d.frames, d.show, d.audio, d.audio_frames);
-    bool written = std::ferror(digest.file) == 0;
-    if (std::fclose(digest.file) != 0)
-        written = false;
+    std::string reason;
+    bool written = finish_output_file(&digest.output, &reason);
     digest.file = nullptr;
     hash64_stream_free(digest.show);
     digest.show = nullptr;
     if (!written)
-        fail("cannot write the digest file " + digest.path);
+        fail("cannot write the digest file " + digest.path + ": " + reason);
+    // Frames asked for that the show never reached were not written: say so
+    // rather than leave the user to find them missing.
+    if (digest.pngs && digest.png_last >= digest.frames) {
+        uint64_t missing_from = std::max(digest.png_first, digest.frames);
+        fail("--digest-png " + std::to_string(digest.png_first) + "-" + std::to_string(digest.png_last) +
+             ": the show has " + std::to_string(digest.frames) + " frames (0 to " +
+             std::to_string(digest.frames == 0 ? 0 : digest.frames - 1) + "), so frames " +
+             std::to_string(missing_from) + " to " + std::to_string(digest.png_last) + " were not written");
+    }
     *result = d;
     if (!digest.failure.empty()) {
         *error = digest.failure;

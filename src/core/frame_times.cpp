@@ -1,26 +1,28 @@
 #include "core/frame_times.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include "core/scene_log.h"
 #include "platform/clock.h"
+#include "platform/output_file.h"
 #include "platform/virtual_clock.h"
 
 namespace {
+// Written under a private name, renamed into place when the run ends.
+OutputFile output;
 FILE* file = nullptr;
 std::string file_path;
 }  // namespace
 
 bool frame_times_start(const std::string& path, std::string* error)
 {
-    file = std::fopen(path.c_str(), "w");
-    if (!file) {
-        *error = "--frame-times: cannot write " + path + ": " + std::strerror(errno);
+    std::string reason;
+    if (!open_output_file(path, &output, &reason)) {
+        *error = "--frame-times: cannot write " + path + ": " + reason;
         return false;
     }
+    file = output.stream;
     file_path = path;
     std::fprintf(file, "# scene boundary_us shown_us\n");
     return true;
@@ -46,10 +48,10 @@ bool frame_times_finish(std::string* error)
 {
     if (!file)
         return true;
-    bool ok = std::ferror(file) == 0;
-    ok = std::fclose(file) == 0 && ok;
+    std::string reason;
+    bool ok = finish_output_file(&output, &reason);
     file = nullptr;
     if (!ok)
-        *error = "--frame-times: could not write all of " + file_path;
+        *error = "--frame-times: could not write all of " + file_path + ": " + reason;
     return ok;
 }

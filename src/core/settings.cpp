@@ -13,6 +13,11 @@ struct Store {
     std::string path;  // "" while nothing is kept
     Settings settings;
     bool said_write_failure = false;
+    // A file that was refused (unreadable, too large, or with a line that
+    // is not understood) is never written over: the first change keeps it
+    // aside as PATH.refused-N, then writes a new file.
+    bool refused = false;
+    ConfigFileStamp refused_file;
 };
 
 Store store;
@@ -96,15 +101,39 @@ bool apply_setting(const std::string& key, const std::string& value, Settings* s
     return false;
 }
 
+void say_write_failure(const std::string& error)
+{
+    if (!store.said_write_failure) {
+        store.said_write_failure = true;
+        say("the settings cannot be kept: %s", error.c_str());
+    }
+}
+
+// The refused file moved out of the way, said once; false when it stays
+// where it is (and is then never written over).
+bool keep_refused_file_aside()
+{
+    std::string aside, error;
+    if (!keep_config_file_aside(store.path, store.refused_file, &aside, &error)) {
+        say_write_failure(error + "; it was refused at start and is left as it is");
+        return false;
+    }
+    store.refused = false;
+    if (!aside.empty())
+        say("%s was refused at start: it is kept as %s, and the settings are written to a new %s", store.path.c_str(),
+            aside.c_str(), store.path.c_str());
+    return true;
+}
+
 void write_store()
 {
     if (store.path.empty())
         return;
+    if (store.refused && !keep_refused_file_aside())
+        return;
     std::string error;
-    if (!write_config_file(store.path, format_settings(store.settings), &error) && !store.said_write_failure) {
-        store.said_write_failure = true;
-        say("the settings cannot be kept: %s", error.c_str());
-    }
+    if (!write_config_file(store.path, format_settings(store.settings), &error))
+        say_write_failure(error);
 }
 
 }  // namespace
@@ -157,10 +186,13 @@ std::vector<std::string> load_settings(const std::string& path)
     store.path = path;
     std::string text, error;
     bool exists = false;
-    if (!read_config_file(path, &text, &exists, &error))
+    if (!read_config_file(path, &text, &exists, &error, &store.refused_file)) {
+        store.refused = true;
         return {path + ": " + error + "; the default settings are used"};
+    }
     std::vector<std::string> warnings;
     store.settings = parse_settings(text, &warnings);
+    store.refused = !warnings.empty();
     for (std::string& warning : warnings)
         warning = path + " " + warning;
     return warnings;

@@ -8,7 +8,10 @@
 // one "key = value" a line, # starts a comment. Read at start-up of a run
 // on screen; written again whenever the viewer answers the size question
 // or changes one of them. A damaged line is warned about and its key keeps
-// its default; a damaged file never stops the show.
+// its default; a damaged file never stops the show. A file that was
+// refused (unreadable, too large, or with a line that is not understood)
+// is never written over: the first change keeps it as PATH.refused-N
+// (saying so once) and writes a new file.
 #pragma once
 
 #include <string>

@@ -214,7 +214,7 @@ void screenshot()
     std::string path, error;
     viewer_status_clear();
     if (viewer_take_screenshot(&path, &error)) {
-        std::printf("brovanel: screenshot %s\n", path.c_str());
+        std::printf("brovanel: screenshot %s\n", printable_text(path.c_str()).c_str());
         osd_show_message("Screenshot " + base_name(path));
     } else {
         say("screenshot: %s", error.c_str());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_bytes.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -29,6 +30,38 @@ bool make_folders(const std::string& folder, std::string* error)
     }
 }
 
+ConfigFileStamp stamp_of(const std::string& path)
+{
+    ConfigFileStamp stamp;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) {
+        stamp.known = true;
+        stamp.device = static_cast<uint64_t>(info.st_dev);
+        stamp.inode = static_cast<uint64_t>(info.st_ino);
+    }
+    return stamp;
+}
+
+// Renames `from` to `to` unless `to` exists: a hard link, then the old
+// name removed; where the file system has no hard links, a rename after
+// looking (two copies of the program may then race for one name).
+bool rename_without_replacing(const std::string& from, const std::string& to, bool* taken)
+{
+    *taken = false;
+    if (link(from.c_str(), to.c_str()) == 0)
+        return unlink(from.c_str()) == 0 || errno == ENOENT;
+    if (errno == EEXIST) {
+        *taken = true;
+        return false;
+    }
+    struct stat info;
+    if (lstat(to.c_str(), &info) == 0) {
+        *taken = true;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 std::string config_file_path()
@@ -42,9 +75,12 @@ std::string config_file_path()
     return "";
 }
 
-bool read_config_file(const std::string& path, std::string* text, bool* exists, std::string* error)
+bool read_config_file(const std::string& path, std::string* text, bool* exists, std::string* error,
+                      ConfigFileStamp* stamp)
 {
     text->clear();
+    if (stamp)
+        *stamp = stamp_of(path);
     struct stat info;
     if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
         *exists = false;
@@ -63,18 +99,43 @@ bool write_config_file(const std::string& path, const std::string& text, std::st
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash), error))
         return false;
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "w");
-    if (!f) {
-        *error = temp + ": " + std::strerror(errno);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        *error = path + ": it is a folder";
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
+    std::string reason;
+    if (!write_whole_file(path, text.data(), text.size(), &reason)) {
+        *error = path + ": " + reason;
         return false;
     }
     return true;
+}
+
+bool keep_config_file_aside(const std::string& path, const ConfigFileStamp& stamp, std::string* aside,
+                            std::string* error)
+{
+    aside->clear();
+    struct stat info;
+    if (!stamp.known || lstat(path.c_str(), &info) != 0 || static_cast<uint64_t>(info.st_dev) != stamp.device ||
+        static_cast<uint64_t>(info.st_ino) != stamp.inode)
+        return true;
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        *error = path + (S_ISDIR(info.st_mode) ? ": it is a folder" : ": it is not a regular file");
+        return false;
+    }
+    for (int n = 1; n <= 1000; ++n) {
+        std::string name = path + ".refused-" + std::to_string(n);
+        bool taken = false;
+        if (rename_without_replacing(path, name, &taken)) {
+            *aside = name;
+            return true;
+        }
+        if (!taken) {
+            *error = path + ": cannot be renamed to " + name + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    *error = path + ": " + path + ".refused-1 to .refused-1000 are all taken";
+    return false;
 }

@@ -60,7 +60,7 @@ void FfmpegProcessDeleter::operator()(FfmpegProcess* process) const
     delete process;
 }
 
-FfmpegHandle ffmpeg_start(const std::vector<std::string>& args, bool feed)
+FfmpegHandle ffmpeg_start(const std::vector<std::string>& args, bool feed, const std::vector<int>& pass)
 {
     // Close-on-exec: no later child (the next ffmpeg) holds these open.
     int input[2] = {-1, -1};
@@ -88,6 +88,8 @@ FfmpegHandle ffmpeg_start(const std::vector<std::string>& args, bool feed)
         if (in >= 0)
             dup2(in, 0);
         dup2(errors[1], 2);
+        for (int fd : pass)
+            fcntl(fd, F_SETFD, 0);
         execvp("ffmpeg", argv.data());
         _exit(127);
     }
@@ -185,6 +187,14 @@ std::string ffmpeg_file_argument(const std::string& path)
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return "file:" + (error ? path : absolute.lexically_normal().string());
+}
+
+std::string ffmpeg_fd_argument(int fd, const std::string& path)
+{
+    // Descriptors 0 to 2 are the child's standard streams, not this file.
+    if (fd < 3 || access("/proc/self/fd", X_OK) != 0)
+        return ffmpeg_file_argument(path);
+    return "file:/proc/self/fd/" + std::to_string(fd);
 }
 
 std::string last_lines(const std::string& text, int count)

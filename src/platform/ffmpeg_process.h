@@ -21,9 +21,10 @@ struct FfmpegProcessDeleter {
 using FfmpegHandle = std::unique_ptr<FfmpegProcess, FfmpegProcessDeleter>;
 
 // Starts ffmpeg with `args` (args[0] is "ffmpeg"). With feed, its standard
-// input is a pipe that ffmpeg_input gives; otherwise /dev/null. None when
-// it cannot be started.
-FfmpegHandle ffmpeg_start(const std::vector<std::string>& args, bool feed);
+// input is a pipe that ffmpeg_input gives; otherwise /dev/null. The file
+// descriptors in `pass` stay open in it (for ffmpeg_fd_argument); no
+// other of ours does. None when it cannot be started.
+FfmpegHandle ffmpeg_start(const std::vector<std::string>& args, bool feed, const std::vector<int>& pass = {});
 
 // The write end of its standard input (-1 without feed, or once closed).
 int ffmpeg_input(const FfmpegProcess& process);
@@ -51,6 +52,12 @@ std::string ffmpeg_said(FfmpegProcess& process);
 // holds ("x:y.mp4", "pipe:1.mp4", "-dash.mp4"): "file:" and the absolute
 // path.
 std::string ffmpeg_file_argument(const std::string& path);
+
+// The file open on `fd` (passed to ffmpeg_start), for ffmpeg to open as a
+// file: "file:/proc/self/fd/N", the very file whatever is named `path` by
+// then (a link put in its place is never written through); where the
+// system has no /proc, ffmpeg_file_argument(path).
+std::string ffmpeg_fd_argument(int fd, const std::string& path);
 
 // The last `count` non-empty lines of `text`, joined by "; ".
 std::string last_lines(const std::string& text, int count);

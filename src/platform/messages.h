@@ -4,6 +4,8 @@
 // a failure returns its reason instead; the entry point prints it.
 #pragma once
 
+#include <string>
+
 enum class MessageKind {
     line,    // one line: the sink adds "brovanel: " and the newline
     status,  // the terminal's status line, written as it is (no newline)
@@ -21,5 +23,12 @@ void report_message(MessageKind kind, const char* text);
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes a message to standard error (the browser's console on the page):
-// the sink the program's entry point sets.
+// the sink the program's entry point sets. A line's control bytes are
+// shown escaped (printable_text).
 void print_message(MessageKind kind, const char* text);
+
+// `text` safe to print on a terminal: every control byte but tab and
+// newline (the rest of C0, DEL, and C1 written as UTF-8, which terminals
+// also obey) as \xNN, so that an escape sequence from an option, a path or
+// the settings file is shown and not carried out.
+std::string printable_text(const char* text);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/output_file.h"
+
 namespace {
 
 void png_quiet_error(png_structp png, png_const_charp)
@@ -72,13 +74,14 @@ bool write_rgb_png_to(FILE* out, const uint8_t* rgb, int width, int height, PngC
 }
 
 bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int height,
-                   PngCompression compression)
+                   PngCompression compression, std::string* reason)
 {
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    bool written = write_rgb_png_to(out, rgb, width, height, compression);
-    return std::fclose(out) == 0 && written;
+    std::vector<uint8_t> png;
+    std::string why;
+    bool written = encode_png({rgb, width, height}, compression, &png) && write_bytes_file(file, png, &why);
+    if (!written && reason)
+        *reason = why.empty() ? "the picture cannot be encoded" : why;
+    return written;
 }
 
 bool encode_png(const PngPicture& picture, PngCompression compression, std::vector<uint8_t>* png)
@@ -91,11 +94,7 @@ bool encode_png(const PngPicture& picture, PngCompression compression, std::vect
                      picture.colours, compression);
 }
 
-bool write_bytes_file(const std::string& file, const std::vector<uint8_t>& bytes)
+bool write_bytes_file(const std::string& file, const std::vector<uint8_t>& bytes, std::string* reason)
 {
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
+    return write_whole_file(file, bytes.data(), bytes.size(), reason);
 }

@@ -11,11 +11,13 @@ enum class PngCompression {
     fastest,  // level 1, no row filters: for thousands of captured frames
 };
 
-// rgb: width x height triples, rows packed. False when the file cannot be
-// written; errno then says why when the system said. libpng prints nothing:
-// the caller reports the failure with the file's name.
+// rgb: width x height triples, rows packed. The file is made whole under a
+// private name and renamed into place (platform/output_file.h). False when
+// it cannot be written, with the system's reason in *reason when one is
+// given. libpng prints nothing: the caller reports the failure with the
+// file's name.
 bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int height,
-                   PngCompression compression = PngCompression::smallest);
+                   PngCompression compression = PngCompression::smallest, std::string* reason = nullptr);
 
 // The same into a stream open for writing, which stays open: the caller
 // flushes and closes it (a file made with O_EXCL, for example).
@@ -36,6 +38,6 @@ struct PngPicture {
 // Replaces *png with the bytes of a PNG file of `picture`.
 bool encode_png(const PngPicture& picture, PngCompression compression, std::vector<uint8_t>* png);
 
-// Writes `bytes` as the whole of `file`; false, with errno saying why when
-// the system said, when it cannot.
-bool write_bytes_file(const std::string& file, const std::vector<uint8_t>& bytes);
+// Writes `bytes` as the whole of `file`, made under a private name and
+// renamed into place; false with the system's reason when it cannot.
+bool write_bytes_file(const std::string& file, const std::vector<uint8_t>& bytes, std::string* reason);

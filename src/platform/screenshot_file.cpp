@@ -44,9 +44,17 @@ bool write_screenshot_png(const std::string& folder, const uint8_t* rgb, int wid
             std::remove(candidate.c_str());
             return false;
         }
-        bool written = write_rgb_png_to(out, rgb, width, height);
-        if (std::fclose(out) != 0 || !written) {
-            *error = "cannot write " + candidate;
+        // libpng stops at the first failed write; errno still says why (a
+        // full disk), unless the close is what fails.
+        errno = 0;
+        bool written = write_rgb_png_to(out, rgb, width, height) && std::fflush(out) == 0 && std::ferror(out) == 0;
+        int why = errno;
+        if (std::fclose(out) != 0 && written) {
+            written = false;
+            why = errno;
+        }
+        if (!written) {
+            *error = "cannot write " + candidate + ": " + (why != 0 ? std::strerror(why) : "write error");
             std::remove(candidate.c_str());
             return false;
         }

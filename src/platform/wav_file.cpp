@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/output_file.h"
+
 namespace {
 
 void put16(uint8_t* p, uint32_t v)
@@ -53,6 +55,7 @@ WavWriter& WavWriter::operator=(WavWriter&& other) noexcept
         rate_ = other.rate_;
         channels_ = other.channels_;
         frames_ = other.frames_;
+        header_frames_ = other.header_frames_;
     }
     return *this;
 }
@@ -63,19 +66,50 @@ WavWriter::~WavWriter()
         std::fclose(file_);
 }
 
-bool WavWriter::open(const std::string& path, uint32_t rate, uint16_t channels)
+bool WavWriter::open(int fd, uint32_t rate, uint16_t channels)
 {
     if (file_)
         std::fclose(file_);
-    file_ = std::fopen(path.c_str(), "wb+");
+    file_ = fd >= 0 ? fdopen(fd, "wb+") : nullptr;
     rate_ = rate;
     channels_ = channels;
     frames_ = 0;
-    if (!file_)
+    header_frames_ = 0;
+    if (!file_) {
+        if (fd >= 0)
+            close(fd);
         return false;
+    }
     uint8_t header[44];
     make_header(header, rate_, channels_, 0);
     return std::fwrite(header, 1, sizeof header, file_) == sizeof header;
+}
+
+bool WavWriter::open(const std::string& path, uint32_t rate, uint16_t channels)
+{
+    PrivateFile file;
+    std::string reason;
+    if (!make_private_file(path, &file, &reason) || !publish_private_file(&file, path, &reason)) {
+        discard_private_file(&file);
+        return false;
+    }
+    int fd = file.fd;
+    file.fd = -1;
+    return open(fd, rate, channels);
+}
+
+bool WavWriter::update_header()
+{
+    // What was flushed is in the file (the system keeps it if the process
+    // dies); the header is written in place without moving the stream.
+    if (std::fflush(file_) != 0)
+        return false;
+    uint8_t header[44];
+    make_header(header, rate_, channels_, frames_);
+    if (pwrite(fileno(file_), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+        return false;
+    header_frames_ = frames_;
+    return true;
 }
 
 bool WavWriter::write(const int16_t* samples, size_t frames)
@@ -89,8 +123,12 @@ bool WavWriter::write(const int16_t* samples, size_t frames)
         bytes[2 * i] = static_cast<uint8_t>(v);
         bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        return false;
     frames_ += frames;
-    return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    if (frames_ - header_frames_ >= rate_)
+        return update_header();
+    return true;
 }
 
 bool WavWriter::finish(uint64_t frames)

@@ -128,7 +128,8 @@ const std::vector<OptionSpec>& option_specs()
          }},
         {"--quality", "Q", "how a --capture video is encoded: balanced (the default: the quickest encoding, large "
                            "files), fast (as quick, a smaller file of lower quality, for a look) or best (twice "
-                           "the time, the smallest file, of the highest quality)",
+                           "the time, the smallest file, of the highest quality); refused with a folder of PNG "
+                           "frames, which it would not change",
          [](Options* o, const char* v, std::string* e) {
              struct Name {
                  const char* name;
@@ -143,6 +144,12 @@ const std::vector<OptionSpec>& option_specs()
              }
              *e = std::string("--quality takes fast, balanced or best, not \"") + v + "\"";
              return false;
+         }},
+        {"--force", nullptr, "with --capture DIR: first remove an older capture from DIR (its frame-*.png, audio.wav "
+                             "and unfinished files, and nothing else), which is otherwise refused",
+         [](Options* o, const char*, std::string*) {
+             o->force = true;
+             return true;
          }},
         {"--refresh", "HZ", "the display's refresh rate, in a window, full-screen and headless alike (50 to 120, "
                             "default 60): the show flips and its 10 ms timer ticks at most once per refresh",
@@ -324,6 +331,10 @@ bool check_option_combinations(const Options& o, std::string* error)
         *error = "--quality sets how a captured video is encoded: it needs --capture";
         return false;
     }
+    if (o.force && o.capture.empty()) {
+        *error = "--force empties a capture folder of an older capture: it needs --capture DIR";
+        return false;
+    }
     if (o.loop && !o.capture.empty()) {
         *error = "--loop cannot be combined with --capture";
         return false;
@@ -432,7 +443,10 @@ std::string usage_text()
         "\nExit status:\n"
         "  0  the show ended by itself, or the viewer ended it (Escape, closing the window)\n"
         "  1  a file it needs is missing or damaged (the message names the file and the fault),\n"
-        "     or the capture failed while recording\n"
-        "  2  a bad option, no display to open a window on, or a capture target that cannot be used\n";
+        "     the capture failed while recording, or --digest-png asked for frames past the show's end\n"
+        "  2  a bad option, no display to open a window on, a capture target that cannot be used\n"
+        "     (another capture is writing it, or a folder holds an older capture and --force is not\n"
+        "     given), or an output (--digest, --frame-times, --capture, --screenshot-dir) that names one\n"
+        "     of the show's inputs (the archive, the module, the settings file)\n";
     return text;
 }

@@ -17,6 +17,7 @@ struct Options {
     std::string capture;      // folder, or FILE.mp4; implies headless
     int fps = 60;             // captured frames per second
     CaptureQuality quality = CaptureQuality::balanced;  // of a captured video
+    bool force = false;       // --force: empty a capture folder of an older capture first
     int refresh = 60;         // the display's refresh rate, in every mode
     std::string digest;       // --digest FILE; implies headless
     bool digest_pngs = false; // --digest-png FIRST-LAST

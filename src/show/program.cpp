@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/data_folder.h"
 #include "core/display.h"
@@ -22,6 +23,7 @@
 #include "platform/headless_display.h"
 #include "platform/messages.h"
 #include "platform/osd.h"
+#include "platform/output_file.h"
 #include "show/checkpoint_helper.h"
 #include "show/data_check.h"
 #include "show/options.h"
@@ -59,6 +61,135 @@ ShowBound show_bound(const ShowSettings& show)
     return bound;
 }
 
+// One line of the program's on standard error, as every message goes: any
+// control byte in it (from an option, a path, the settings file) shown
+// escaped.
+void print_error(const std::string& text)
+{
+    report_message(MessageKind::line, text.c_str());
+}
+
+// What the show reads, which nothing it writes may replace.
+struct ShowInput {
+    const char* what;
+    std::string path;
+};
+
+std::vector<ShowInput> show_inputs()
+{
+    std::vector<ShowInput> inputs = {{"the show's archive", data_file_path(archive_file_name)},
+                                     {"the show's module", data_file_path(module_file_name)}};
+    std::string settings = config_file_path();
+    if (!settings.empty())
+        inputs.push_back({"the settings file", settings});
+    return inputs;
+}
+
+std::string refusal(const std::string& option, const std::string& path, const ShowInput& input)
+{
+    return option + " " + path + " names " + input.what + " (" + input.path +
+           "): an output never replaces one of the show's inputs";
+}
+
+bool starts_ends(const std::string& text, const std::string& start, const std::string& end)
+{
+    return text.size() >= start.size() + end.size() && text.compare(0, start.size(), start) == 0 &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// An input whose file (its links resolved) lies in `folder` under a name
+// `writes` says an output of that folder takes.
+const ShowInput* input_in_folder(const std::vector<ShowInput>& inputs, const std::string& folder,
+                                 bool (*writes)(const std::string& name), std::string* name)
+{
+    std::string resolved_folder = resolved_path(folder);
+    for (const ShowInput& input : inputs) {
+        std::string resolved = resolved_path(input.path);
+        size_t slash = resolved.rfind('/');
+        if (slash == std::string::npos || resolved.substr(0, slash == 0 ? 1 : slash) != resolved_folder)
+            continue;
+        *name = resolved.substr(slash + 1);
+        if (writes(*name))
+            return &input;
+    }
+    return nullptr;
+}
+
+bool capture_folder_name(const std::string& name)
+{
+    return name == "audio.wav" || starts_ends(name, "frame-", ".png");
+}
+
+// Every file the run is to write, checked against the show's inputs (by
+// device and inode where both exist, else by resolved path) before
+// anything is opened for writing.
+bool outputs_spare_inputs(const Options& options, const ShowRecording* recording, std::string* error)
+{
+    std::vector<ShowInput> inputs = show_inputs();
+    struct Output {
+        const char* option;
+        std::string path;
+    };
+    std::vector<Output> outputs;
+    if (!options.digest.empty())
+        outputs.push_back({"--digest", options.digest});
+    if (!options.frame_times.empty())
+        outputs.push_back({"--frame-times", options.frame_times});
+    if (!options.screenshot_dir.empty())
+        outputs.push_back({"--screenshot-dir", options.screenshot_dir});
+    bool video = recording && !options.capture.empty() && recording->writes_video(options.capture);
+    if (!options.capture.empty()) {
+        outputs.push_back({"--capture", options.capture});
+        if (video)
+            outputs.push_back({"--capture", options.capture + ".lock"});
+    }
+    for (const Output& output : outputs) {
+        for (const ShowInput& input : inputs) {
+            if (same_file(output.path, input.path)) {
+                *error = refusal(output.option, output.path, input);
+                return false;
+            }
+        }
+    }
+    std::string name;
+    if (!options.capture.empty() && !video) {
+        if (const ShowInput* input = input_in_folder(inputs, options.capture, capture_folder_name, &name)) {
+            *error = refusal("--capture", options.capture, *input) + " (the capture writes " + name + " there)";
+            return false;
+        }
+    }
+    if (!options.digest.empty() && options.digest_pngs) {
+        std::string base = resolved_path(options.digest);
+        for (const ShowInput& input : inputs) {
+            if (starts_ends(resolved_path(input.path), base + ".frame-", ".png")) {
+                *error = refusal("--digest-png", options.digest + ".frame-*.png", input);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Options a recording would otherwise ignore.
+bool recording_options_fit(const Options& options, const ShowRecording* recording, std::string* error)
+{
+    if (!recording || options.capture.empty())
+        return true;
+    bool video = recording->writes_video(options.capture);
+    if (options.given.count("--quality") && !video) {
+        *error = "--quality sets how a video is encoded; --capture " + options.capture +
+                 " writes PNG frames, which it would not change: drop --quality, or name a video (.mp4, .mov, "
+                 ".mkv or .webm)";
+        return false;
+    }
+    if (options.force && video) {
+        *error = "--force empties a capture folder of an older capture; --capture " + options.capture +
+                 " is a video, which replaces the file of that name anyway: drop --force";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv, const ProgramParts& parts)
@@ -73,7 +204,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     Options options;
     std::string error;
     if (!parse_command_line(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        print_error(error);
         return 2;
     }
     if (options.help) {
@@ -90,11 +221,11 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     options.show.record_checkpoints = on_screen;
     if (on_screen && !options.no_config) {
         for (const std::string& warning : load_settings(config_file_path()))
-            std::fprintf(stderr, "brovanel: %s\n", warning.c_str());
+            print_error(warning);
         apply_settings(stored_settings(), &options);
     }
-    if (!check_options(options, &error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+    if (!check_options(options, &error) || !recording_options_fit(options, recording, &error)) {
+        print_error(error);
         return 2;
     }
     set_scene_log_enabled(options.verbose);
@@ -124,8 +255,14 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     else
         verbose_log("data folder %s (searched %s)", data_folder().c_str(), searched_data_folders_text().c_str());
 
+    // Nothing is written over what the show reads (before anything is
+    // opened for writing).
+    if (!outputs_spare_inputs(options, recording, &error)) {
+        print_error(error);
+        return 2;
+    }
     if (!options.frame_times.empty() && !frame_times_start(options.frame_times, &error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        print_error(error);
         return 2;
     }
 
@@ -159,7 +296,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     // A digest file that cannot be written is found out before the data is
     // checked (the rest of its lines go there as the show plays).
     if (!options.digest.empty() && !frame_digest_start(options.digest, &error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        print_error(error);
         return 2;
     }
     // Everything the show reads, before anything is shown (and before the
@@ -184,12 +321,12 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         music_output_set_unheard(options.capture.empty() && options.digest.empty());
         if (!options.capture.empty()) {
             if (!recording) {
-                std::fprintf(stderr, "brovanel: --capture %s: this build cannot record the show (the desktop "
-                             "program can)\n", options.capture.c_str());
+                print_error("--capture " + options.capture +
+                            ": this build cannot record the show (the desktop program can)");
                 return 2;
             }
-            if (!recording->start(options.capture, options.fps, options.quality, &error)) {
-                std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+            if (!recording->start(options.capture, options.fps, options.quality, options.force, &error)) {
+                print_error(error);
                 return 2;
             }
             recording_started = true;
@@ -199,6 +336,10 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
             if (options.show.start.given) {
                 recording->begin_at_first_frame();
                 set_late_start_listener(recording->begin_no_earlier_than);
+                // --seconds long from its first frame, which may come up to a
+                // frame after the start the show's limit counts from.
+                if (options.show.seconds_ms != 0)
+                    recording->set_length_ms(options.show.seconds_ms, set_show_time_limit);
             }
         }
         if (options.digest_pngs)
@@ -222,14 +363,14 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
                         " (%" PRIu64 " sample frames)\n",
                         digest.show, digest.frames, digest.width, digest.height, digest.audio, digest.audio_frames);
         } else {
-            std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+            print_error(error);
             if (status == 0)
                 status = 1;
         }
     }
 
     if (!frame_times_finish(&error)) {
-        std::fprintf(stderr, "brovanel: %s\n", error.c_str());
+        print_error(error);
         if (status == 0)
             status = 1;
     }

@@ -11,13 +11,19 @@
 // build without one refuses --capture.
 struct ShowRecording {
     // Starts a recording into `target` at `fps` frames a second and in
-    // that quality, before the display opens; false with a reason when it
+    // that quality, before the display opens; with `force` an older
+    // recording in a folder is removed first. False with a reason when it
     // cannot start.
-    bool (*start)(const std::string& target, int fps, CaptureQuality quality, std::string* error);
+    bool (*start)(const std::string& target, int fps, CaptureQuality quality, bool force, std::string* error);
+    // Whether `target` is recorded as a video (not as a folder of frames).
+    bool (*writes_video)(const std::string& target);
     // The recording leaves out what comes before the first frame shown.
     void (*begin_at_first_frame)();
     // ... and before this show time (a start at a time).
     void (*begin_no_earlier_than)(uint64_t samples);
+    // ... and is `ms` long from its first frame exactly, calling `play_to`
+    // with the show time the show must then play to.
+    void (*set_length_ms)(uint32_t ms, void (*play_to)(uint32_t ms));
     // The show ends at this show time (--seconds): so does the recording.
     void (*set_end_ms)(uint32_t ms);
     // Finishes what was recorded; false with a reason.

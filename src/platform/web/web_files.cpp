@@ -10,8 +10,10 @@
 #include "platform/png_file.h"
 #include "platform/screenshot_file.h"
 
-bool write_rgb_png(const std::string&, const uint8_t*, int, int, PngCompression)
+bool write_rgb_png(const std::string&, const uint8_t*, int, int, PngCompression, std::string* reason)
 {
+    if (reason)
+        *reason = "the page writes no PNG files";
     return false;
 }
 
