@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzzers: small GIF, PCX and archive files
 // made by our own encoders, into DIR/gif, DIR/pcx and DIR/archive; command
-// lines into DIR/options (arguments separated by zero bytes) and frame
-// ranges into DIR/range.
+// lines into DIR/options (arguments separated by zero bytes), frame
+// ranges into DIR/range and settings files into DIR/settings.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string dir = argv[1];
-    for (const char* sub : {"", "/gif", "/pcx", "/archive", "/options", "/range", "/cue_check"})
+    for (const char* sub : {"", "/gif", "/pcx", "/archive", "/options", "/range", "/cue_check", "/settings"})
         mkdir((dir + sub).c_str(), 0777);
 
     bool ok = true;
@@ -167,5 +167,21 @@ int main(int argc, char** argv)
         }
         ok &= write_seed(dir + "/cue_check/seed" + std::to_string(n++), bytes);
     }
+    // Settings files: as the program writes them, every value of every
+    // key, damaged lines, comments, \r\n endings, a NUL, and (first byte
+    // 0xFE) a file of comments and a volume repeated past 64 KiB.
+    static const char with_nul[] = "= yes\nsize =\n#size = 320x200\nsize = 320x200 # = 640x480\nvolume = 7\0 0\n";
+    const std::vector<std::string> settings = {
+        "# Brovanel's settings, written when they are changed in the program (see brovanel(6)).\n"
+        "size = ask\nfullscreen = yes\naspect = 4:3\ninteger-scale = no\nvolume = 100\n",
+        "size = 640x480\nfullscreen = no\naspect = square\ninteger-scale = yes\nvolume = 0\n",
+        "size=320x200\r\n\tvolume =  040 # quieter\r\n# a comment\r\n\r\nfullscreen= no",
+        "volume = 101\nvolume = -1\nvolume = 1000\nsize = 800x600\naspect = 16:9\nintegerscale = yes\nno equals sign\n",
+        std::string(with_nul, sizeof with_nul - 1),
+        std::string("\xFE# comments and a volume, again and again\nvolume = 40\n"),
+    };
+    n = 0;
+    for (const std::string& text : settings)
+        ok &= write_seed(dir + "/settings/seed" + std::to_string(n++), std::vector<uint8_t>(text.begin(), text.end()));
     return ok ? 0 : 1;
 }

@@ -97,7 +97,7 @@ mkdir -p "$out/pack"
 copy_if_changed() {
     cmp -s "$1" "$2" || cp "$1" "$2"
 }
-for f in index.html page.js page-loading.js page-packs.js page-controls.js page-timeline.js page.css music-worklet.js \
+for f in index.html page.js page-address.js page-loading.js page-packs.js page-controls.js page-timeline.js page.css music-worklet.js \
     music-worker.js sw.js manifest.webmanifest brovanel.js brovanel.wasm music-engine.js music-engine.wasm; do
     copy_if_changed "$deps/engine/$f" "$out/$f"
 done
@@ -125,7 +125,7 @@ done
 {
     printf '{"files": {'
     sep=""
-    for f in index.html page.js page-loading.js page-packs.js page-controls.js page-timeline.js page.css music-worklet.js \
+    for f in index.html page.js page-address.js page-loading.js page-packs.js page-controls.js page-timeline.js page.css music-worklet.js \
         music-worker.js manifest.webmanifest icon.png icon-256.png brovanel.js brovanel.wasm music-engine.js music-engine.wasm \
         pack/BROVANEL.DAT pack/BROVANEL.S3M; do
         printf '%s\n  "%s": %s' "$sep" "$f" "$(wc -c < "$out/$f")"

@@ -28,19 +28,29 @@
 // - start=rotating-texture: every scene starts and ends at the ms of the
 //   desktop's headless --start rotating-texture run;
 // - a hidden tab pauses the show and its music, and shown again it plays on;
+// - bad addresses (%-escapes that spell no UTF-8 in the query and after #scene=
+//   or #t=, the names of Object's own properties, a control character, values of
+//   5000 characters, 300 parts) each named on the start screen, which comes up
+//   ready with its scenes, and the show starts without them; a start past the
+//   show's end ends it at once with the end screen;
 // - a damaged pack or a single file dropped on the page is refused in words
-//   naming the dropped file;
+//   naming the dropped file and the desktop's fault for it, before the show
+//   and during it (in a notice, the show playing on); a good pack dropped
+//   during the show brings the start screen with it; a dropped file larger
+//   than the desktop reads (sparse files one byte over) is refused in the
+//   desktop's words without being read, one at the limit is read;
 // - on a 375x667 touch screen a tap starts the show, a tap brings up the
 //   control bar, and its buttons pause and stop the show;
 // - with the server stopped and the network off, a reload plays from the
 //   service worker's copy;
 // - opened from file://, the page says how to serve it.
 // With BROVANEL_WEB_SHOTS=DIR it keeps screenshots there: the loading bar,
-// the start screen, the OSD, the key help, the end, the timeline, the
+// the start screen, the OSD, the key help, the end, the timeline, the start
+// screen of a hostile address, a dropped pack's notice over the show, the
 // phone's start screen and control bar, the file:// page.
 // BROVANEL_WEB_CHECKS (names between |) runs only those checks.
 // Exits 1 when a check failed; every check runs.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
@@ -224,6 +234,64 @@ try {
     if (scenes.join(" ") !== desktopScenes.join(" "))
       fail("the start screen's scenes are not the desktop's: " + desktopScenes.join(" "));
     await shot("start-screen.png");
+  });
+
+  // --- hostile addresses ---------------------------------------------------------------
+  // Whatever the address, the start screen comes up ready with its eight scenes and names
+  // each part it leaves out, quoting it; nothing throws. One of them then plays.
+  await check("hostile addresses", async () => {
+    const long = "9".repeat(5000);
+    const cases = [
+      { address: "#scene=%", said: [/#scene=% is left out: the start after #scene= is not %-escaped UTF-8/] },
+      { address: "#t=%E0%A4%A", said: [/#t=%E0%A4%A is left out: the start after #t= is not %-escaped UTF-8/] },
+      { address: "?t=%E0%A4%A&seconds=%&%ZZ=1", said: [/^t=%E0%A4%A is left out: its value is not %-escaped/m,
+        /^seconds=% is left out: its value/m, /^%ZZ=1 is left out: its name/m] },
+      { address: "?constructor=x&__proto__=x&toString=x&hasOwnProperty=1&valueOf=&block=__proto__",
+        said: ["constructor", "__proto__", "toString", "hasOwnProperty", "valueOf"].map((name) =>
+          new RegExp("^" + name + "=\\S* is left out: the page takes no option " + name + " ", "m"))
+          .concat([/^block=__proto__ is left out: block is a test option/m]) },
+      { address: "#t=-1", said: [/#t=-1 is left out: #t "-1": a time cannot be negative/] },
+      { address: "#t=1e9", said: [/#t=1e9 is left out: #t "1e9": a time needs a colon or s/] },
+      { address: "?t=99999999999&start=" + encodeURIComponent("tunnel\u0000+1"),
+        said: [/^t=99999999999 is left out: t "99999999999": scenes are numbered 1 to 8/m, /^start=tunnel\\x00\+1 is left out: the value holds a control character\.$/m] },
+      { address: "?t=" + long + "#t=" + long, said: [/^t=9{78}\u2026 \(5002 characters\) is left out: the value is 5000 characters long; the page takes at most 1000\.$/m,
+        /^#t=9{77}\u2026 \(5003 characters\) is left out: the value is 5000 characters/m] },
+      { address: "?" + Array.from({ length: 300 }, (_, i) => "x" + i + "=1").join("&"),
+        said: [/^x0=1 is left out/m, /^x5=1 is left out/m, /^\u2026 and 95 more such\.$/m] },
+    ];
+    for (const c of cases) {
+      await send("Page.navigate", { url: "about:blank" });
+      const from = consoleLines.length;
+      await send("Page.navigate", { url: base + "index.html" + c.address });
+      await waitForConsole(/^brovanel-page: ready/, 60000, "the page to be ready at " + c.address.slice(0, 80), from);
+      const said = await evaluate("Array.from(document.querySelectorAll('#problems li')).map((li) => li.textContent).join('\\n')");
+      const scenes = await evaluate("document.querySelectorAll('#scenes a').length");
+      const thrown = consoleLines.slice(from).filter((l) => l.startsWith("exception"));
+      console.log(`${c.address.slice(0, 60)}: ${scenes} scenes, the start screen says: ${said.slice(0, 300).replace(/\n/g, " / ")}`);
+      if (!(await visible("prompt")) || scenes !== 8) fail(`${c.address.slice(0, 60)}: no Play prompt or ${scenes} scenes`);
+      if (thrown.length > 0) fail(`${c.address.slice(0, 60)}: ${thrown.join("; ")}`);
+      for (const wanted of c.said)
+        if (!wanted.test(said)) fail(`${c.address.slice(0, 60)}: the start screen does not say ${wanted}`);
+    }
+    await shot("hostile-address.png");
+    // The show starts without what was left out.
+    await send("Page.navigate", { url: "about:blank" });
+    await open(base + "index.html?constructor=x&__proto__=x&seconds=2#scene=%");
+    const started = await start(() => pressKey("Enter", "Enter", 13));
+    const end = await waitForConsole(/^brovanel-page: the show ended/, 60000, "the end of the 2 s show", started);
+    if (!/status 0$/.test(end)) fail("after a hostile address: " + end);
+    const args = consoleLines.slice(started).find((l) => /^brovanel-page: starting:/.test(l)) || "";
+    console.log("after a hostile address: " + args + "; " + end);
+    if (/--start|__proto__|constructor/.test(args)) fail("a part left out reached the program: " + args);
+    // A start past the show's end is the program's to take: the show ends at once, with
+    // the end screen, as the desktop's does (status 0, no frame).
+    await open(base + "index.html#t=99:59:59.999");
+    const late = consoleLines.length;
+    await pressKey("Enter", "Enter", 13);
+    const lateEnd = await waitForConsole(/^brovanel-page: the show ended/, 120000, "the end of a show started past its end", late);
+    if (!/status 0$/.test(lateEnd)) fail("#t=99:59:59.999: " + lateEnd);
+    await waitFor("!document.getElementById('end').hidden", (v) => v, 30000, "the end screen after #t=99:59:59.999");
+    console.log("#t=99:59:59.999: " + lateEnd + ", the end screen up");
   });
 
   await check("feedback, end and replay", async () => {
@@ -604,35 +672,142 @@ try {
     await endWithEscape(started);
   });
 
-  // --- dropped packs that cannot play ----------------------------------------------------
-  await check("dropped packs", async () => {
-    const drop = (files) => evaluate(`(async function() {
-      var transfer = new DataTransfer(), files = ${JSON.stringify(files)};
-      for (var i = 0; i < files.length; ++i) {
-        var bytes = new Uint8Array(await (await fetch("pack/" + files[i].from)).arrayBuffer());
-        if (files[i].cut) bytes = bytes.subarray(0, files[i].cut);
-        transfer.items.add(new File([bytes], files[i].name));
+  // --- dropped packs ------------------------------------------------------------------------
+  // The desktop's words for the fault of the pack in `folder` (after the file's name).
+  const desktopFault = (folder, file) => {
+    const run = spawnSync(desktopProgram, ["--headless", "--seconds", "1", "--data", folder], { timeout: 120000 });
+    const said = String(run.stderr);
+    const m = new RegExp(file.replace(".", "\\.") + ": (.*?)(; no music, so no cues will arrive)?$", "m").exec(said);
+    if (!m) throw new Error(`the desktop says nothing of ${file} in ${folder}: ${said}`);
+    return m[1];
+  };
+  // A pack made from the default one in a folder of its own: {dat, s3m} each {cut} or {size}
+  // (a sparse file of that size) or nothing (the default's file).
+  const packFolder = (name, how) => {
+    const folder = path.join(workDir, "packs", name);
+    fs.mkdirSync(folder, { recursive: true });
+    for (const [file, made] of [["BROVANEL.DAT", how.dat], ["BROVANEL.S3M", how.s3m]]) {
+      const to = path.join(folder, file);
+      fs.rmSync(to, { force: true });
+      if (made && made.size !== undefined) {
+        fs.closeSync(fs.openSync(to, "w"));
+        fs.truncateSync(to, made.size);
+      } else {
+        const bytes = fs.readFileSync(path.join(webDir, "pack", file));
+        fs.writeFileSync(to, made && made.cut ? bytes.subarray(0, made.cut) : bytes);
       }
-      document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
-      return true;
-    })()`);
+    }
+    return folder;
+  };
+  // Drops files of the page's own pack (fetched; `cut` short) as a viewer's drop would.
+  const drop = (files) => evaluate(`(async function() {
+    var transfer = new DataTransfer(), files = ${JSON.stringify(files)};
+    for (var i = 0; i < files.length; ++i) {
+      var bytes = new Uint8Array(await (await fetch("pack/" + files[i].from)).arrayBuffer());
+      if (files[i].cut) bytes = bytes.subarray(0, files[i].cut);
+      transfer.items.add(new File([bytes], files[i].name));
+    }
+    document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    return true;
+  })()`);
+  const noticeText = "document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent";
+
+  await check("dropped packs", async () => {
+    const cutFault = desktopFault(packFolder("cut", { dat: { cut: 100000 } }), "BROVANEL.DAT");
     await open(base + "index.html");
     await drop([{ from: "BROVANEL.DAT", name: "brovanel.dat", cut: 100000 }, { from: "BROVANEL.S3M", name: "brovanel.s3m" }]);
     const damaged = await waitFor("document.getElementById('status').textContent", (t) => /brovanel\.dat/.test(t), 60000,
                                   "the start screen on a damaged pack");
     console.log("a damaged pack: " + damaged);
     if (/\/dropped\/|\/data\//.test(damaged)) fail("the message names the page's own folder: " + damaged);
+    if (!damaged.includes("brovanel.dat: " + cutFault)) fail(`the message does not say the desktop's "${cutFault}": ${damaged}`);
     if (!/use the default pack/.test(damaged)) fail("the message does not say what to do: " + damaged);
     if ((await text("pack")) !== "default pack") fail("a damaged pack was taken");
     await drop([{ from: "BROVANEL.S3M", name: "brovanel.s3m" }]);
     const single = await waitFor("document.getElementById('status').textContent", (t) => /both files/.test(t), 60000,
                                  "the start screen on a single file");
     console.log("a single file: " + single);
+
+    // During the show: a damaged pair and a single file are refused in a notice naming the
+    // file and the fault; the show plays on under it and ends as ever.
     const started = await start(() => pressKey("Enter", "Enter", 13));
+    await drop([{ from: "BROVANEL.DAT", name: "brovanel.dat", cut: 100000 }, { from: "BROVANEL.S3M", name: "brovanel.s3m" }]);
+    const during = await waitFor(noticeText, (t) => /brovanel\.dat/.test(t), 60000, "a notice on a damaged pack during the show");
+    console.log("a damaged pack during the show: " + during);
+    await shot("drop-notice.png");
+    if (!during.includes("brovanel.dat: " + cutFault)) fail(`the notice does not say the desktop's "${cutFault}": ${during}`);
+    if (await visible("message")) fail("a damaged pack during the show put up the program's message: " + (await text("message")));
+    const at = await evaluate(showTime);
+    await waitFor(showTime, (ms) => ms > at + 1000, 30000, "the show playing on after the notice");
     await drop([{ from: "BROVANEL.S3M", name: "brovanel.s3m" }]);
-    await waitFor("!document.getElementById('message').hidden", (v) => v, 60000, "a message on a single file during the show");
-    console.log("a single file during the show: " + (await text("message")).replace(/\n+/g, " / "));
+    const singleDuring = await waitFor(noticeText, (t) => /both files/.test(t), 60000, "a notice on a single file during the show");
+    console.log("a single file during the show: " + singleDuring);
     await endWithEscape(started);
+    if (consoleLines.slice(started).some((l) => l.startsWith("exception"))) fail("the drops during the show threw: " +
+      consoleLines.slice(started).filter((l) => l.startsWith("exception")).join("; "));
+
+    // A good pair dropped during the show: the start screen with it.
+    const again = await start(() => press("again"));
+    await waitFor("location.hash", (h) => /^#scene=/.test(h), 30000, "the address following the scene");
+    const reloaded = consoleLines.length;
+    await drop([{ from: "BROVANEL.DAT", name: "brovanel.dat" }, { from: "BROVANEL.S3M", name: "brovanel.s3m" }]);
+    await waitForConsole(/^brovanel-page: dropped pack kept; back to the start screen/, 60000, "the good pack kept", again);
+    await waitForConsole(/^brovanel-page: ready/, 180000, "the start screen with the dropped pack", reloaded);
+    const label = await text("pack"), address = await evaluate("location.hash");
+    const dropped = `dropped pack brovanel.dat + brovanel.s3m (${sizes["pack/BROVANEL.DAT"]} + ${sizes["pack/BROVANEL.S3M"]} bytes)`;
+    console.log(`a good pack during the show: the start screen says "${label}", the address's hash "${address}"`);
+    if (label !== dropped) fail(`after a good pack dropped during the show the page says "${label}", not "${dropped}"`);
+    if (address !== "") fail("the start screen with the dropped pack keeps the show's address " + address);
+    if (!(await visible("prompt")) || (await evaluate("page.started"))) fail("no start screen after a good pack during the show");
+    const withPack = await start(() => pressKey("Enter", "Enter", 13));
+    await endWithEscape(withPack);
+    await press("default-pack");
+    await waitFor("document.getElementById('pack').textContent", (t) => t === "default pack", 30000, "the default pack again");
+  });
+
+  // A file larger than the desktop reads is refused before a byte of it is read, in the
+  // desktop's words (sparse files of the limit and one byte more); one at the limit is read.
+  await check("oversized drops", async () => {
+    const archiveLimit = 4294967296 + 1376237, moduleLimit = 64 * 1048576;
+    const cases = [
+      { name: "archive", folder: packFolder("big-dat", { dat: { size: archiveLimit + 1 } }), file: "BROVANEL.DAT", read: [] },
+      { name: "module", folder: packFolder("big-s3m", { s3m: { size: moduleLimit + 1 } }), file: "BROVANEL.S3M", read: [] },
+      { name: "module at the limit", folder: packFolder("edge-s3m", { s3m: { size: moduleLimit } }), file: "BROVANEL.S3M",
+        read: ["BROVANEL.DAT", "BROVANEL.S3M"] },
+    ];
+    await open(base + "index.html");
+    await evaluate(`(function() {
+      var input = document.createElement("input");
+      input.type = "file"; input.multiple = true; input.id = "test-files"; input.hidden = true;
+      document.body.appendChild(input);
+      window.filesRead = [];
+      ["arrayBuffer", "text", "stream", "slice"].forEach(function(how) {
+        var own = Blob.prototype[how];
+        Blob.prototype[how] = function() { filesRead.push((this.name || "a blob") + " " + how); return own.apply(this, arguments); };
+      });
+      var readAs = FileReader.prototype.readAsArrayBuffer;
+      FileReader.prototype.readAsArrayBuffer = function(blob) { filesRead.push(blob.name + " FileReader"); return readAs.apply(this, arguments); };
+      return true;
+    })()`);
+    const { root } = await send("DOM.getDocument", { depth: -1 });
+    const { nodeId } = await send("DOM.querySelector", { nodeId: root.nodeId, selector: "#test-files" });
+    for (const c of cases) {
+      const fault = desktopFault(c.folder, c.file);
+      await send("DOM.setFileInputFiles", { nodeId, files: ["BROVANEL.DAT", "BROVANEL.S3M"].map((f) => path.join(c.folder, f)) });
+      await evaluate(`window.filesRead = []; document.getElementById("status").textContent = ""; (function() {
+        var transfer = new DataTransfer(), files = document.getElementById("test-files").files;
+        for (var i = 0; i < files.length; ++i) transfer.items.add(files[i]);
+        document.dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        return true;
+      })()`);
+      const said = await waitFor("document.getElementById('status').textContent", (t) => t.includes(c.file + ": "), 120000,
+                                 "the start screen on the " + c.name);
+      const read = (await evaluate("filesRead")).map((r) => r.split(" ")[0]).filter((f, i, all) => all.indexOf(f) === i).sort();
+      console.log(`a dropped ${c.name}: "${said}"; read: ${read.join(", ") || "nothing"}; the desktop: "${fault}"`);
+      if (!said.includes(c.file + ": " + fault)) fail(`the ${c.name}: the page does not say the desktop's "${fault}": ${said}`);
+      if (read.join(" ") !== c.read.join(" ")) fail(`the ${c.name}: the page read ${read.join(", ") || "nothing"}, not ${c.read.join(", ") || "nothing"}`);
+      if ((await text("pack")) !== "default pack") fail(`the ${c.name} was taken`);
+    }
   });
 
   // --- a phone ----------------------------------------------------------------------------

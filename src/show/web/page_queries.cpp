@@ -1,15 +1,20 @@
 // What the browser's page asks the program outside the show: whether an
 // address option is one the program takes, the show's scene names, the
-// scene playing now, the viewer's keys, and whether a dropped pack would play; and, before it
+// scene playing now, the viewer's keys, and whether a dropped pack would play (its sizes first,
+// before the page reads it); and, before it
 // runs the program again in the same page, to leave the last show behind. Each answer
 // comes from the program's own parsing and checks, so the page says what
 // the desktop program would. Built only into the browser build, which
 // exports these functions to the page.
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/scene_log.h"
 #include "core/viewer_keys.h"
+#include "data/archive.h"
+#include "music/s3m_scan.h"
 #include "show/data_check.h"
 #include "show/options.h"
 #include "show/sequence.h"
@@ -22,6 +27,17 @@ const char* give(const std::string& text)
 {
     answer = text;
     return answer.c_str();
+}
+
+// "" when a file of `bytes` bytes is no larger than `max_bytes`, else the
+// desktop's words for it ("it is too large (N bytes; at most M)"). A size
+// that is no whole number of bytes is too large as well.
+std::string size_fault(double bytes, uint64_t max_bytes)
+{
+    if (bytes >= 0 && bytes <= static_cast<double>(max_bytes) && std::floor(bytes) == bytes)
+        return "";
+    std::string size = bytes > 0 && bytes < 1e19 ? std::to_string(static_cast<uint64_t>(bytes)) : std::to_string(bytes);
+    return "it is too large (" + size + " bytes; at most " + std::to_string(max_bytes) + ")";
 }
 
 }  // namespace
@@ -78,6 +94,22 @@ __attribute__((used)) const char* web_key_help()
 __attribute__((used)) void web_prepare_show_again()
 {
     prepare_show_again();
+}
+
+// "" when dropped files named `archive` and `module` of those sizes may be
+// read, else what the desktop says of the first too large ("NAME: cannot
+// open: it is too large (N bytes; at most M)"): the page asks before it
+// reads a byte of them.
+__attribute__((used)) const char* web_check_pack_sizes(const char* archive, double archive_bytes,
+                                                       const char* module, double module_bytes)
+{
+    std::string fault = size_fault(archive_bytes, archive_max_file_bytes);
+    if (!fault.empty())
+        return give(std::string(archive) + ": cannot open: " + fault);
+    fault = size_fault(module_bytes, s3m_max_file_bytes);
+    if (!fault.empty())
+        return give(std::string(module) + ": cannot read it: " + fault);
+    return give("");
 }
 
 // "" when the archive at `archive` and the module at `module` pass the

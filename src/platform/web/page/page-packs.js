@@ -3,7 +3,9 @@
 // before its first frame, and kept in the browser's IndexedDB until the
 // viewer goes back to the default pack (the "Use the default pack"
 // button). Dropped during the show, the page reloads to its start screen
-// with it.
+// with it; one that cannot play is refused in a notice over the show,
+// which plays on. A file larger than the desktop would read is refused
+// before it is read.
 "use strict";
 
 function openPackStore() {
@@ -72,17 +74,34 @@ function showPackName() {
 }
 
 // What is wrong with a dropped pair, in the program's own words with the
-// dropped files' names; "" when it would play.
+// dropped files' names; "" when it would play. Called directly, not with
+// ccall, so that it answers while the show runs too (programText, page.js).
 function checkPack(pack) {
   var folder = "/dropped";
   try { FS.mkdir(folder); } catch (e) { /* there already */ }
   var dat = folder + "/" + pack.names[0], s3m = folder + "/" + pack.names[1];
-  FS.writeFile(dat, pack.dat);
-  FS.writeFile(s3m, pack.s3m);
-  var problem = Module.ccall("web_check_pack", "string", ["string", "string"], [dat, s3m]);
-  FS.unlink(dat);
-  FS.unlink(s3m);
+  var problem;
+  try {
+    FS.writeFile(dat, pack.dat);
+    FS.writeFile(s3m, pack.s3m);
+    problem = programText("web_check_pack", [dat, s3m]);
+    if (problem === null)
+      problem = pack.names[0] + ": the name is too long to be checked";
+  } catch (error) {
+    problem = pack.names.join(" and ") + ": the page has no room for them (" + error + ")";
+  }
+  [dat, s3m].forEach(function(path) {
+    try { FS.unlink(path); } catch (e) { /* never written */ }
+  });
   return problem.split(folder + "/").join("");
+}
+
+// What is wrong with the sizes of a dropped pair, before a byte of it is
+// read: the desktop's limits (the archive 4 GiB + 1376237 bytes, the module
+// 64 MiB) and its words; "" when both may be read.
+function checkPackSizes(dat, s3m) {
+  var problem = programText("web_check_pack_sizes", [dat.name, dat.size, s3m.name, s3m.size]);
+  return problem === null ? dat.name + ": the name is too long to be checked" : problem;
 }
 
 function packProblem(text) {
@@ -90,10 +109,20 @@ function packProblem(text) {
          "data folder), or use the default pack.";
 }
 
+// Over the playing show: a notice that a click or 15 s takes away.
+function showNotice(caption, text) {
+  var notice = document.getElementById("notice");
+  document.getElementById("notice-caption").textContent = caption;
+  document.getElementById("notice-text").textContent = text;
+  notice.hidden = false;
+  clearTimeout(page.noticeTimer);
+  page.noticeTimer = setTimeout(function() { notice.hidden = true; }, 15000);
+}
+
 function reportPackProblem(text) {
   pageLog("dropped pack refused: " + text);
   if (page.started && !page.ended)
-    showMessage("The dropped pack cannot play", text);
+    showNotice("The dropped pack cannot play; the show plays on.", text);
   else
     setStatus(text);
 }
@@ -113,30 +142,51 @@ function takeDroppedPack(files) {
                       (names.join(", ") || "nothing") + ").");
     return;
   }
-  Promise.all([dat.arrayBuffer(), s3m.arrayBuffer(), whenRuntimeReady()]).then(function(read) {
-    var pack = {dat: new Uint8Array(read[0]), s3m: new Uint8Array(read[1]), names: [dat.name, s3m.name],
-                dropped: true};
-    var problem = checkPack(pack);
-    if (problem) {
-      reportPackProblem(packProblem(problem));
+  whenRuntimeReady().then(function() {
+    var sizes = checkPackSizes(dat, s3m);
+    if (sizes) {
+      reportPackProblem(packProblem(sizes));
       return;
     }
-    var kept = window.indexedDB ? keepPack(pack) : Promise.reject(new Error("this browser has no IndexedDB"));
-    if (!page.started || page.ended) {
-      kept.catch(function(error) { pageLog("the dropped pack is not kept for later visits (" + error + ")"); });
-      usePack(pack);
-      pageLog("dropped pack taken");
-      return;
-    }
-    // The show cannot change its pack while it plays: the page starts
-    // afresh with it.
-    kept.then(function() {
-      pageLog("dropped pack kept; reloading");
-      location.reload();
-    }, function(error) {
-      pageLog("the dropped pack could not be kept (" + error + ")");
-      showMessage("The dropped pack could not be kept", "Reload the page and drop it on the start screen.");
+    // Each file read on its own, so that a failure names it.
+    var read = function(file) {
+      return file.arrayBuffer().catch(function(error) {
+        throw new Error(file.name + ": cannot read it: " + (error.message || error));
+      });
+    };
+    return Promise.all([read(dat), read(s3m)]).then(function(bytes) {
+      takeReadPack({dat: new Uint8Array(bytes[0]), s3m: new Uint8Array(bytes[1]), names: [dat.name, s3m.name],
+                    dropped: true});
     });
+  }).catch(function(error) {
+    reportPackProblem(packProblem(error.message || String(error)));
+  });
+}
+
+function takeReadPack(pack) {
+  var problem = checkPack(pack);
+  if (problem) {
+    reportPackProblem(packProblem(problem));
+    return;
+  }
+  var kept = window.indexedDB ? keepPack(pack) : Promise.reject(new Error("this browser has no IndexedDB"));
+  if (!page.started || page.ended) {
+    kept.catch(function(error) { pageLog("the dropped pack is not kept for later visits (" + error + ")"); });
+    usePack(pack);
+    pageLog("dropped pack taken");
+    return;
+  }
+  // The show cannot change its pack while it plays: the page starts
+  // afresh with it, on its start screen (the #scene= or #t= the show left
+  // in the address is left behind; the query stays as the viewer typed it).
+  kept.then(function() {
+    pageLog("dropped pack kept; back to the start screen with it");
+    history.replaceState(null, "", location.pathname + location.search);
+    location.reload();
+  }, function(error) {
+    pageLog("the dropped pack could not be kept (" + error + ")");
+    showNotice("The dropped pack could not be kept; the show plays on.",
+               "Drop it again on the start screen (" + (error.message || error) + ").");
   });
 }
 
@@ -183,4 +233,8 @@ function watchDrops() {
     takeDroppedPack(event.dataTransfer.files);
   });
   document.getElementById("default-pack").addEventListener("click", useDefaultPack);
+  document.getElementById("notice").addEventListener("click", function(event) {
+    event.stopPropagation();
+    document.getElementById("notice").hidden = true;
+  });
 }

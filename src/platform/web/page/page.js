@@ -4,8 +4,9 @@
 // pack in its data folder. At the end it offers the show again; a hidden
 // tab pauses the show and its music until it is shown again.
 //
-// Address options (each checked by the program's own parsing; a bad one is
-// named on the start screen and left out): seconds=S ends the show after S
+// Address options (read by page-address.js, each value checked by the
+// program's own parsing; whatever the address, a bad part is named on the
+// start screen and left out): seconds=S ends the show after S
 // seconds of show time, start=SCENE starts at a scene, t=TIME (or any
 // other start --start takes: 2:57, 177.5s, tunnel+10) starts there,
 // size=320x200 plays the small frames; #t=TIME and #scene=NAME start there
@@ -25,7 +26,7 @@ var page = {
   runs: 0,              // shows started since the page loaded
   pack: null,           // {dat, s3m: Uint8Array, names: [dat, s3m], dropped}
   startMs: 0,
-  options: {},          // the address's options that the program takes: name -> value
+  options: Object.create(null),  // the address's options that the page takes: name -> value
   problems: [],         // the ones it does not, in words
   autoPaused: false,    // the page paused the show because the tab was hidden
   readyWaiters: [],
@@ -52,10 +53,8 @@ function whenRuntimeReady() {
 }
 
 // --- the address's options --------------------------------------------------------
-var addressOptions = ["seconds", "start", "size", "t"];
-// Where the show starts, from the address (the later wins).
-var startOptions = ["start", "t"];
-var testOptions = {"frame-times": /^1$/, "block": /^[1-9][0-9]{0,4}$/};
+// Read by page-address.js; each value the program takes is checked by its
+// own parser.
 
 // The program's scene names, in the show's order.
 function sceneNames() {
@@ -65,69 +64,57 @@ function sceneNames() {
   return names;
 }
 
-function checkOption(name, value) {
-  var said = Module.ccall("web_check_option", "string", ["string", "string"], [name, value]);
-  if (!said)
-    return "";
-  // The program's words name its own --option; the page's is name=.
-  return said.replace(/^--(\S+) /, "$1 ");
+// The text the program's function `name` answers for `args` (strings and
+// numbers), called directly: ccall would take the show's suspended main
+// for a call of its own and hand back a promise while the show runs. Null
+// when the strings do not fit the program's stack (each is put there).
+function programText(name, args) {
+  var bytes = args.reduce(function(sum, arg) {
+    return sum + (typeof arg === "string" ? lengthBytesUTF8(arg) + 1 : 0);
+  }, 0);
+  if (bytes > 65536)
+    return null;
+  var stack = stackSave();
+  try {
+    var values = args.map(function(arg) {
+      if (typeof arg !== "string")
+        return arg;
+      var size = lengthBytesUTF8(arg) + 1, at = stackAlloc(size);
+      stringToUTF8(arg, at, size);
+      return at;
+    });
+    return UTF8ToString(Module["_" + name].apply(null, values));
+  } finally {
+    stackRestore(stack);
+  }
 }
 
-// The address's query as [name, value] pairs. A start's + stays a plus
-// (tunnel+10): only %-escapes are undone, not the + of a form's spaces.
-function queryPairs() {
-  return location.search.replace(/^\?/, "").split("&").filter(Boolean).map(function(part) {
-    var equals = part.indexOf("=");
-    var name = equals < 0 ? part : part.slice(0, equals), value = equals < 0 ? "" : part.slice(equals + 1);
-    var decode = function(text) {
-      try { return decodeURIComponent(text); } catch (error) { return text; }
-    };
-    return [decode(name.replace(/\+/g, " ")), startOptions.indexOf(name) >= 0 ? decode(value) :
-                                                 decode(value.replace(/\+/g, " "))];
-  });
+// "" when the program takes `--NAME VALUE`, else its words.
+function checkOption(name, value) {
+  var said = programText("web_check_option", [name, value]);
+  return said === null ? "--" + name + " is not given so long a value" : said;
 }
+
+// At most this many of the address's problems are listed, then how many more.
+var listedProblems = 6;
 
 function checkAddressOptions() {
-  page.options = {};
-  page.problems = [];
-  queryPairs().forEach(function(pair) {
-    var name = pair[0], value = pair[1], problem;
-    if (startOptions.indexOf(name) >= 0)
-      problem = checkOption("start", value).replace(/^start|--start/g, name);
-    else if (addressOptions.indexOf(name) >= 0)
-      problem = checkOption(name, value);
-    else if (testOptions[name])
-      problem = testOptions[name].test(value) ? "" : name + " is a test option and takes " + testOptions[name].source;
-    else
-      problem = "the page takes no option " + name + " (it takes seconds=S, start=SCENE, t=TIME, size=640x480 or " +
-                "320x200, and #t=TIME or #scene=NAME)";
-    if (problem)
-      page.problems.push(name + "=" + value + " is left out: " + problem + ".");
-    else if (startOptions.indexOf(name) >= 0)
-      page.options.start = value;
-    else
-      page.options[name] = value;
-  });
-  var hash = /^#(scene|t)=(.*)$/.exec(location.hash);
-  if (hash) {
-    var start = decodeURIComponent(hash[2]);
-    var problem = checkOption("start", start);
-    if (problem)
-      page.problems.push("#" + hash[1] + "=" + start + " is left out: " +
-                         problem.replace(/^start|--start/g, "#" + hash[1] + "=") + ".");
-    else
-      page.options.start = start;
-  } else if (location.hash && location.hash !== "#") {
-    page.problems.push(location.hash + " is left out: the page's address takes #t=TIME or #scene=NAME after the #.");
-  }
+  var read = pageAddress.read(location.search, location.hash, checkOption);
+  page.options = read.options;
+  page.problems = read.problems;
   var list = document.getElementById("problems");
   list.textContent = "";
-  page.problems.forEach(function(text) {
+  page.problems.slice(0, listedProblems).forEach(function(text) {
     var item = document.createElement("li");
     item.textContent = text;
     list.appendChild(item);
     pageLog("address option " + text);
   });
+  if (page.problems.length > listedProblems) {
+    var more = document.createElement("li");
+    more.textContent = "\u2026 and " + (page.problems.length - listedProblems) + " more such.";
+    list.appendChild(more);
+  }
   list.hidden = page.problems.length === 0;
 }
 
@@ -213,7 +200,7 @@ function showTimeInAddress(samples) {
   if (!page.started || page.ended || samples === undefined)
     return;
   var kept = location.search.replace(/^\?/, "").split("&").filter(function(part) {
-    return part && startOptions.indexOf(part.split("=")[0]) < 0;
+    return part && pageAddress.startOptions.indexOf(part.split("=")[0]) < 0;
   });
   history.replaceState(null, "", location.pathname + (kept.length ? "?" + kept.join("&") : "") + "#t=" +
                        addressTime(samples));
