@@ -10,8 +10,9 @@
 # damaged from the start are the system's, in a process group of their
 # own: SIGTERM ends the program (143 for the question, 1 for the damaged
 # pack) and leaves no box behind, and an unanswered question plays at
-# 640x480. A display server killed under the show ends it with the
-# program's own line and status 3, not Xlib's.
+# 640x480. A show that did not fail, ended by SIGTERM or SIGINT, gives
+# 128 + the signal. A display server killed under the show ends it with
+# the program's own line and status 2, not Xlib's.
 #   window_boxes.sh BROVANEL PACK_FOLDER
 # Exit status 77 (skipped) when Xvfb, openbox, xdotool or xwininfo is
 # missing. Every
@@ -211,12 +212,31 @@ fi
 sleep 0.5
 leftovers damaged && fail "damaged: a process of the box is left"
 
-# --- the display server killed under the show: status 3 and our line ---------------
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/lost.display" >"$work/lost.xvfb.log" 2>&1 &
+# --- a show that did not fail, ended by a signal: 128 + the signal ---------------
+for signal in TERM:143 INT:130; do
+    start_show "show-${signal%:*}" "$program" --window --scale 1 --size 320x200 --verbose
+    if wait_for_line "start title" "$work/show-${signal%:*}.log"; then
+        kill "-${signal%:*}" "$show"
+        check_end "show-${signal%:*}" "${signal#*:}" "the show was ended by SIG${signal%:*}"
+    else
+        fail "show-${signal%:*}: the show did not start"
+        kill -KILL "$show"
+    fi
+done
+
+# --- the display server killed under the show: status 2 and our line ---------------
+# A server of its own: the one after BROVANEL_TEST_DISPLAY, or a free one.
+if [ -n "${BROVANEL_TEST_DISPLAY:-}" ]; then
+    echo $((BROVANEL_TEST_DISPLAY + 1)) >"$work/lost.display"
+    Xvfb ":$(cat "$work/lost.display")" -screen 0 640x480x24 -nolisten tcp >"$work/lost.xvfb.log" 2>&1 &
+else
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/lost.display" >"$work/lost.xvfb.log" 2>&1 &
+fi
 lost_server=$!
 pids="$pids $lost_server"
 for _ in $(seq 1 100); do
-    [ -s "$work/lost.display" ] && break
+    [ -s "$work/lost.display" ] && DISPLAY=":$(cat "$work/lost.display")" xdotool getdisplaygeometry \
+        >/dev/null 2>&1 && break
     sleep 0.1
 done
 lost_display=":$(cat "$work/lost.display")"
@@ -224,7 +244,7 @@ start_show lost DISPLAY="$lost_display" "$program" --window --scale 1 --size 320
 if wait_for_line "start title" "$work/lost.log"; then
     sleep 1
     kill "$lost_server"
-    check_end lost 3 "the display $lost_display went away"
+    check_end lost 2 "the display $lost_display went away"
     grep -q "X connection" "$work/lost.log" && fail "lost: Xlib's own line came out"
 else
     fail "lost: the show did not start on $lost_display"

@@ -9,8 +9,9 @@
 #include "platform/message_box.h"
 
 // The exit status of a run whose display went away under its window (the
-// display server ended, or the connection to it broke).
-constexpr int display_lost_status = 3;
+// display server ended, or the connection to it broke): that of a run
+// that found no display to open a window on.
+constexpr int display_lost_status = 2;
 
 // The six pixel formats the row converters cover (--pixel-format).
 enum class DisplayPixelFormat { rgb32, rgb32_swapped, rgb24, rgb24_swapped, rgb565, rgb565_swapped };

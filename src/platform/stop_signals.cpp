@@ -21,7 +21,6 @@ void on_stop_signal(int signal_number)
 
 void catch_into(struct sigaction* old_int, struct sigaction* old_term)
 {
-    received.store(0);
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
     // Writes under way go on: they finish rather than fail with EINTR.
@@ -35,6 +34,7 @@ void catch_into(struct sigaction* old_int, struct sigaction* old_term)
 
 void stop_signals_catch()
 {
+    received.store(0);
     catch_into(nullptr, nullptr);
 }
 
@@ -53,6 +53,7 @@ void stop_signals_hold()
 {
     if (holding)
         return;
+    // One that came already still counts: the wait ends at once.
     catch_into(&held_int, &held_term);
     holding = true;
 }

@@ -13,8 +13,8 @@ int stop_signal_received();
 void stop_signals_release();
 
 // For a wait the signals must end (a message box): catches them as
-// stop_signals_catch does, keeping whatever handled them before (SDL's
-// own, which makes a signal a quit event) for stop_signals_restore.
+// stop_signals_catch does, keeping whatever handled them before for
+// stop_signals_restore. A signal received before is not forgotten.
 void stop_signals_hold();
 // Puts back what stop_signals_hold found. What was received stays readable.
 void stop_signals_restore();

@@ -25,6 +25,7 @@
 #include "platform/sdl/sdl_box_process.h"
 #include "platform/sdl/sdl_display_lost.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/timeline_pointer.h"
 #include "platform/window_icon.h"
@@ -68,6 +69,7 @@ struct SdlDisplay {
     bool cursor_shown = true;
     uint64_t cursor_until_ms = 0;
     bool drag_cut = false;
+    bool stop_signal_told = false;  // a stop signal's close_request went out
     // Motion in this pump (and whether any of it moved at all), and where
     // on the screen the pointer was when the last pump with motion looked.
     bool motion_seen = false;
@@ -410,6 +412,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
               std::string* error)
 {
     if (!sdl.video_started) {
+        sdl_leave_signals_alone();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             *error = std::string("SDL: ") + SDL_GetError();
             return false;
@@ -488,6 +491,9 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     update_cursor();
     warm_up();
     sdl_watch_for_display_loss();
+    // SIGINT and SIGTERM end the show as closing the window does, and the
+    // program's status says which signal it was.
+    stop_signals_catch();
     SDL_RaiseWindow(sdl.window);
     // The window is shown and activated at once.
     SDL_Event activate = {};
@@ -540,6 +546,12 @@ bool sdl_poll_event(PlatformEvent* event)
 {
     if (cut_drag(event))
         return true;
+    if (stop_signal_received() != 0 && !sdl.stop_signal_told) {
+        sdl.stop_signal_told = true;
+        *event = PlatformEvent();
+        event->kind = PlatformEventKind::close_request;
+        return true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         *event = PlatformEvent();
@@ -807,6 +819,7 @@ void sdl_close()
         SDL_DestroyWindow(sdl.window);
     sdl = SdlDisplay();
     SDL_Quit();
+    stop_signals_release();
 }
 
 const DisplayBackend sdl_backend = {
