@@ -433,10 +433,11 @@ std::string usage_text()
         "  0  the show ended by itself, or the viewer ended it (Escape, closing the window)\n"
         "  1  a file it needs is missing or damaged (the message names the file and the fault),\n"
         "     or the capture failed while recording\n"
-        "  2  a bad option, no display to open a window on (or the display went away under the\n"
-        "     window), or a capture target that cannot be used\n"
-        "  128+N  signal N ended it (130 for SIGINT, 143 for SIGTERM), unless a failure came first:\n"
-        "     a message box of a failed show closes by itself then, as at the end of --seconds and\n"
-        "     after a minute unanswered (BROVANEL_BOX_SECONDS sets how long), and the status is 1\n";
+        "  2  a bad option, no display to open a window on, or a capture target that cannot be used\n"
+        "     (also when the display went away under the window)\n"
+        "  128+N  signal N ended it (130: SIGINT, 143: SIGTERM), unless the show had failed before\n"
+        "\nA failed show's message box, and the size question, close by themselves on SIGINT or\n"
+        "SIGTERM, when --seconds runs out, and after 60 s without an answer\n"
+        "(BROVANEL_BOX_SECONDS=N: after N seconds).\n";
     return text;
 }
