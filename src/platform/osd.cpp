@@ -168,42 +168,45 @@ constexpr uint32_t box_dim_color = 0x90000000;  // over the whole picture
 // Inside the box: above the caption, under it, above the answer and below.
 constexpr int box_padding = 5 * pad;
 
+// Puts `word` on the line under way when it fits in `columns`, else
+// starts a new one; a word longer than a line goes in pieces that fit.
+void add_word(std::string word, size_t columns, std::string* line, std::vector<std::string>* lines)
+{
+    if (!line->empty() && line->size() + 1 + word.size() > columns) {
+        lines->push_back(*line);
+        line->clear();
+    }
+    while (word.size() > columns) {
+        lines->push_back(word.substr(0, columns));
+        word.erase(0, columns);
+    }
+    *line += (line->empty() ? "" : " ") + word;
+}
+
+// One line of the text (no '\n' in it), broken at spaces.
+void add_paragraph(const std::string& paragraph, size_t columns, std::vector<std::string>* lines)
+{
+    std::string line;
+    for (size_t at = 0; at < paragraph.size();) {
+        size_t end = std::min(paragraph.find(' ', at), paragraph.size());
+        if (end > at)
+            add_word(paragraph.substr(at, end - at), columns, &line, lines);
+        at = end + 1;
+    }
+    lines->push_back(line);
+}
+
 // `text` in lines of at most `columns` characters: at each '\n', and at
 // spaces where a line would run longer; a word longer than a line is cut
 // into pieces that fit. Empty lines at the end are left out.
 std::vector<std::string> broken_lines(const std::string& text, size_t columns)
 {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line;
-        size_t at = start;
-        while (at < end) {
-            size_t word_end = text.find(' ', at);
-            if (word_end == std::string::npos || word_end > end)
-                word_end = end;
-            std::string word = text.substr(at, word_end - at);
-            at = word_end + 1;
-            if (word.empty())
-                continue;
-            if (!line.empty() && line.size() + 1 + word.size() > columns) {
-                lines.push_back(line);
-                line.clear();
-            }
-            while (word.size() > columns) {
-                lines.push_back(word.substr(0, columns));
-                word.erase(0, columns);
-            }
-            line += (line.empty() ? "" : " ") + word;
-            if (line.size() == columns) {
-                lines.push_back(line);
-                line.clear();
-            }
-        }
-        lines.push_back(line);
+    for (size_t start = 0;;) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        add_paragraph(text.substr(start, end - start), columns, &lines);
+        if (end == text.size())
+            break;
         start = end + 1;
     }
     while (!lines.empty() && lines.back().empty())
