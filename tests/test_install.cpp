@@ -98,7 +98,7 @@ TEST(Install, TheManPageCoversEveryOptionAndExitStatusOfTheHelp)
     EXPECT_GE(options, 10) << help;
     for (const char* section : {".SH OPTIONS", ".SH KEYS", ".SH EXIT STATUS", ".SH FILES"})
         EXPECT_NE(page.find(section), std::string::npos) << section;
-    for (const char* status_line : {".B 0\n", ".B 1\n", ".B 2\n"})
+    for (const char* status_line : {".B 0\n", ".B 1\n", ".B 2\n", ".BR 128+ N\n"})
         EXPECT_NE(page.find(status_line), std::string::npos) << status_line;
 }
 
@@ -111,14 +111,15 @@ TEST(Install, TheHelpAndTheReadmeStateTheSameExitStatuses)
     // Each status line of the help, as "N  meaning", appears in the README.
     int found = 0;
     for (const std::string& line : lines_of(help)) {
-        if (line.size() > 5 && line[0] == ' ' && line[1] == ' ' && line[2] >= '0' && line[2] <= '2' &&
-            line[3] == ' ') {
-            std::string meaning = line.substr(5);
+        size_t meaning_at = line.rfind("  128+N  ", 0) == 0 ? 9 : 5;
+        if (meaning_at == 9 || (line.size() > 5 && line[0] == ' ' && line[1] == ' ' && line[2] >= '0' &&
+                                line[2] <= '2' && line[3] == ' ')) {
+            std::string meaning = line.substr(meaning_at);
             ++found;
             EXPECT_NE(readme.find(meaning), std::string::npos) << "the README lacks: " << meaning;
         }
     }
-    EXPECT_EQ(found, 3) << help;
+    EXPECT_EQ(found, 4) << help;
 }
 
 TEST(Install, TheReadmeNamesOnlyOptionsOfTheHelp)

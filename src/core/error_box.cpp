@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/display.h"
+#include "core/fatal_error.h"
 #include "platform/messages.h"
 
 void show_error_box(int number)
@@ -10,6 +10,5 @@ void show_error_box(int number)
     char text[64];
     std::snprintf(text, sizeof text, "Error #%d \n", number);
     say("DEBUG: Error #%d ", number);
-    if (platform_display_is_open())
-        platform_message_box("DEBUG", text);
+    show_failure_box("DEBUG", text);
 }

@@ -102,14 +102,14 @@ bool platform_display_flip_unchanged()
     return true;
 }
 
-int platform_ask_yes_no(const char* caption, const char* text)
+int platform_ask_yes_no(const char* caption, const char* text, const BoxLimits& limits, BoxEnd* end)
 {
-    return current()->ask_yes_no(caption, text);
+    return current()->ask_yes_no(caption, text, limits, end);
 }
 
-bool platform_message_box(const char* caption, const char* text)
+BoxEnd platform_message_box(const char* caption, const char* text, const BoxLimits& limits)
 {
-    return current()->message_box(caption, text);
+    return current()->message_box(caption, text, limits);
 }
 
 void platform_display_redraw()

@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/message_box.h"
+
+// The exit status of a run whose display went away under its window (the
+// display server ended, or the connection to it broke): that of a run
+// that found no display to open a window on.
+constexpr int display_lost_status = 2;
+
 // The six pixel formats the row converters cover (--pixel-format).
 enum class DisplayPixelFormat { rgb32, rgb32_swapped, rgb24, rgb24_swapped, rgb565, rgb565_swapped };
 
@@ -120,10 +127,13 @@ struct DisplayBackend {
     void (*unlock)();
     // Shows the back buffer, waiting for the next refresh.
     void (*flip)();
-    // Yes/No question: 6 for Yes, 7 for No, 0 when no box could be shown.
-    int (*ask_yes_no)(const char* caption, const char* text);
-    // A message box with an OK button; false when none could be shown.
-    bool (*message_box)(const char* caption, const char* text);
+    // Yes/No question: 6 for Yes, 7 for No, 0 when it was not answered,
+    // with how it ended in *end; it closes by itself at the limits
+    // (message_box.h).
+    int (*ask_yes_no)(const char* caption, const char* text, const BoxLimits& limits, BoxEnd* end);
+    // A message box with an OK button, closing by itself at the limits;
+    // how it ended.
+    BoxEnd (*message_box)(const char* caption, const char* text, const BoxLimits& limits);
     // Releases everything (end of a run).
     void (*close)();
     // Shows the back buffer as last flipped again, without waiting for a
@@ -174,8 +184,9 @@ void platform_display_flip();
 // changed, nothing drawn. False (nothing done) when the display cannot show
 // its last frame again: the frame is then locked, converted and flipped.
 bool platform_display_flip_unchanged();
-int platform_ask_yes_no(const char* caption, const char* text);
-bool platform_message_box(const char* caption, const char* text);
+// The backend's question and message box (see DisplayBackend).
+int platform_ask_yes_no(const char* caption, const char* text, const BoxLimits& limits, BoxEnd* end);
+BoxEnd platform_message_box(const char* caption, const char* text, const BoxLimits& limits);
 void platform_display_close();
 void platform_display_redraw();
 // Shows the back buffer at once: no refresh is waited for and the show's

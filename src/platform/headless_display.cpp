@@ -160,14 +160,15 @@ void headless_show_now(uint64_t)
     draw_osd();
 }
 
-int headless_ask_yes_no(const char*, const char*)
+int headless_ask_yes_no(const char*, const char*, const BoxLimits&, BoxEnd* end)
 {
+    *end = BoxEnd::not_shown;
     return 0;
 }
 
-bool headless_message_box(const char*, const char*)
+BoxEnd headless_message_box(const char*, const char*, const BoxLimits&)
 {
-    return false;
+    return BoxEnd::not_shown;
 }
 
 void headless_close()

@@ -24,6 +24,11 @@ struct Osd {
     bool timeline_timed = false;  // as message_timed
     uint64_t timeline_until_ms = 0;
     OsdTimeline timeline;
+    bool box_up = false;
+    std::string box_caption;
+    std::string box_text;
+    uint64_t box_closes_at_ms = 0;
+    uint64_t box_seconds_left = 0;  // as last drawn: a new second draws anew
     // The overlay's size at the last draw, for which osd_set_timeline_time
     // tells whether the playhead moved by a pixel.
     int drawn_width = 320;
@@ -153,6 +158,130 @@ void draw_help(const Canvas& c)
         text(c, x + pad + key_width, row, line.what, dim_text_color);
         row += line_height;
     }
+}
+
+// --- the message box ---------------------------------------------------------------
+
+constexpr const char* box_answer_hint = "Enter, Space, Escape or a click: OK";
+constexpr int box_widest_columns = 64;
+constexpr uint32_t box_dim_color = 0x90000000;  // over the whole picture
+// Inside the box: above the caption, under it, above the answer and below.
+constexpr int box_padding = 5 * pad;
+
+// Puts `word` on the line under way when it fits in `columns`, else
+// starts a new one; a word longer than a line goes in pieces that fit.
+void add_word(std::string word, size_t columns, std::string* line, std::vector<std::string>* lines)
+{
+    if (!line->empty() && line->size() + 1 + word.size() > columns) {
+        lines->push_back(*line);
+        line->clear();
+    }
+    while (word.size() > columns) {
+        lines->push_back(word.substr(0, columns));
+        word.erase(0, columns);
+    }
+    *line += (line->empty() ? "" : " ") + word;
+}
+
+// One line of the text (no '\n' in it), broken at spaces.
+void add_paragraph(const std::string& paragraph, size_t columns, std::vector<std::string>* lines)
+{
+    std::string line;
+    for (size_t at = 0; at < paragraph.size();) {
+        size_t end = std::min(paragraph.find(' ', at), paragraph.size());
+        if (end > at)
+            add_word(paragraph.substr(at, end - at), columns, &line, lines);
+        at = end + 1;
+    }
+    lines->push_back(line);
+}
+
+// `text` in lines of at most `columns` characters: at each '\n', and at
+// spaces where a line would run longer; a word longer than a line is cut
+// into pieces that fit. Empty lines at the end are left out.
+std::vector<std::string> broken_lines(const std::string& text, size_t columns)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        add_paragraph(text.substr(start, end - start), columns, &lines);
+        if (end == text.size())
+            break;
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+uint64_t box_seconds_left(uint64_t now_ms)
+{
+    if (osd.box_closes_at_ms == 0)
+        return 0;
+    return osd.box_closes_at_ms > now_ms ? (osd.box_closes_at_ms - now_ms + 999) / 1000 : 0;
+}
+
+// The box's rows: the caption, the text, the answer, the seconds left.
+struct BoxRows {
+    std::vector<std::string> text;
+    std::vector<std::string> answer;
+    std::string caption;
+    std::string left;
+    size_t columns = 0;
+};
+
+BoxRows box_rows(uint64_t now_ms, int width, int height)
+{
+    BoxRows rows;
+    int room = (width - 4 * pad) / osd_font_width;
+    rows.columns = static_cast<size_t>(std::clamp(room, 1, box_widest_columns));
+    std::vector<std::string> caption = broken_lines(osd.box_caption, rows.columns);
+    rows.caption = caption.empty() ? "" : caption[0];
+    rows.text = broken_lines(osd.box_text, rows.columns);
+    rows.answer = broken_lines(box_answer_hint, rows.columns);
+    if (osd.box_closes_at_ms != 0) {
+        std::vector<std::string> left =
+            broken_lines("Closes by itself in " + std::to_string(box_seconds_left(now_ms)) + " s", rows.columns);
+        rows.left = left.empty() ? "" : left[0];
+    }
+    // Whatever of the text does not fit under the caption and above the
+    // answer is cut.
+    int fixed = 1 + static_cast<int>(rows.answer.size()) + (rows.left.empty() ? 0 : 1);
+    int room_rows = (height - 2 * pad - box_padding) / line_height - fixed;
+    if (room_rows < 0)
+        room_rows = 0;
+    if (static_cast<int>(rows.text.size()) > room_rows)
+        rows.text.resize(static_cast<size_t>(room_rows));
+    return rows;
+}
+
+void draw_box(const Canvas& c, uint64_t now_ms)
+{
+    fill(c, 0, 0, c.width, c.height, box_dim_color);
+    BoxRows rows = box_rows(now_ms, c.width, c.height);
+    size_t widest = std::max({rows.caption.size(), rows.left.size(), size_t{1}});
+    for (const std::vector<std::string>* part : {&rows.text, &rows.answer})
+        for (const std::string& line : *part)
+            widest = std::max(widest, line.size());
+    int count = 1 + static_cast<int>(rows.text.size() + rows.answer.size()) + (rows.left.empty() ? 0 : 1);
+    int w = static_cast<int>(widest) * osd_font_width + 2 * pad;
+    int h = count * line_height + box_padding;
+    int x = std::max((c.width - w) / 2, 0), y = std::max((c.height - h) / 2, 0);
+    box(c, x, y, w, h);
+    int row = y + pad;
+    text(c, x + pad, row, rows.caption, bar_color);
+    row += line_height + pad;
+    for (const std::string& line : rows.text) {
+        text(c, x + pad, row, line, text_color);
+        row += line_height;
+    }
+    row += 2 * pad;
+    for (const std::string& line : rows.answer) {
+        text(c, x + pad, row, line, dim_text_color);
+        row += line_height;
+    }
+    if (!rows.left.empty())
+        text(c, x + pad, row, rows.left, dim_text_color);
 }
 
 // --- the timeline ------------------------------------------------------------------
@@ -312,7 +441,7 @@ std::vector<OsdTimelineLabel> timeline_labels(const TimelineLayout& l, const Osd
 
 bool timeline_up(uint64_t now_ms)
 {
-    return osd.enabled && osd.timeline_up && !osd.help &&
+    return osd.enabled && osd.timeline_up && !osd.help && !osd.box_up &&
            (osd.timeline.pinned || !osd.timeline_timed || now_ms < osd.timeline_until_ms);
 }
 
@@ -492,6 +621,42 @@ void osd_hide_timeline()
     }
 }
 
+void osd_show_box(const std::string& caption, const std::string& text, uint64_t closes_at_ms)
+{
+    osd.box_up = true;
+    osd.box_caption = caption;
+    osd.box_text = text;
+    osd.box_closes_at_ms = closes_at_ms;
+    osd.box_seconds_left = 0;
+    ++osd.generation;
+}
+
+void osd_hide_box()
+{
+    if (osd.box_up) {
+        osd.box_up = false;
+        ++osd.generation;
+    }
+}
+
+bool osd_box_shown()
+{
+    return osd.box_up;
+}
+
+std::vector<std::string> osd_box_lines(uint64_t now_ms, int width, int height)
+{
+    if (!osd.box_up)
+        return {};
+    BoxRows rows = box_rows(now_ms, width, height);
+    std::vector<std::string> lines = {rows.caption};
+    lines.insert(lines.end(), rows.text.begin(), rows.text.end());
+    lines.insert(lines.end(), rows.answer.begin(), rows.answer.end());
+    if (!rows.left.empty())
+        lines.push_back(rows.left);
+    return lines;
+}
+
 bool osd_timeline_shown(uint64_t now_ms)
 {
     osd_visible(now_ms);
@@ -517,7 +682,11 @@ bool osd_visible(uint64_t now_ms)
             ++osd.generation;
         }
     }
-    return message_up(now_ms) || osd.help || osd.progress || timeline_up(now_ms);
+    if (osd.box_up && box_seconds_left(now_ms) != osd.box_seconds_left) {
+        osd.box_seconds_left = box_seconds_left(now_ms);
+        ++osd.generation;
+    }
+    return osd.box_up || message_up(now_ms) || osd.help || osd.progress || timeline_up(now_ms);
 }
 
 uint64_t osd_generation(uint64_t now_ms)
@@ -584,6 +753,10 @@ void osd_draw(uint64_t now_ms, uint32_t* pixels, int width, int height, int pitc
     fill(c, 0, 0, width, height, 0);
     osd.drawn_width = width;
     osd.drawn_height = height;
+    if (osd.box_up) {
+        draw_box(c, now_ms);
+        return;
+    }
     if (timeline_up(now_ms))
         draw_timeline(c);
     if (message_up(now_ms))

@@ -74,6 +74,20 @@ void osd_hide_timeline();
 // Whether the timeline is up at `now_ms` (wall_clock_ms()).
 bool osd_timeline_shown(uint64_t now_ms);
 
+// A message box over the picture (a failed show's messages, drawn in the
+// window rather than in a box of the system's, so that the show can close
+// it itself): the caption, the text (its lines broken at '\n' and, to fit,
+// at spaces; what does not fit below is cut), how to answer it and, when
+// closes_at_ms is not 0, the seconds until it closes by itself at that
+// wall_clock_ms(). While it is up the picture is dimmed, nothing else of
+// the display is drawn and the timeline is not hit.
+void osd_show_box(const std::string& caption, const std::string& text, uint64_t closes_at_ms);
+void osd_hide_box();
+bool osd_box_shown();
+// The box's lines at `now_ms` as they are drawn on an overlay of width x
+// height, from the caption to the seconds left (tests).
+std::vector<std::string> osd_box_lines(uint64_t now_ms, int width, int height);
+
 // --- for the display backends ---------------------------------------------------
 // True when something is to be drawn at `now_ms` (wall_clock_ms()).
 bool osd_visible(uint64_t now_ms);

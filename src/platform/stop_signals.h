@@ -11,3 +11,10 @@ int stop_signal_received();
 // Back to the default: the signals end the process. What was received
 // stays readable.
 void stop_signals_release();
+
+// For a wait the signals must end (a message box): catches them as
+// stop_signals_catch does, keeping whatever handled them before for
+// stop_signals_restore. A signal received before is not forgotten.
+void stop_signals_hold();
+// Puts back what stop_signals_hold found. What was received stays readable.
+void stop_signals_restore();

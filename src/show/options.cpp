@@ -447,6 +447,11 @@ std::string usage_text()
         "  2  a bad option, no display to open a window on, a capture target that cannot be used\n"
         "     (another capture is writing it, or a folder holds an older capture and --force is not\n"
         "     given), or an output (--digest, --frame-times, --capture, --screenshot-dir) that names one\n"
-        "     of the show's inputs (the archive, the module, the settings file)\n";
+        "     of the show's inputs (the archive, the module, the settings file); also when the\n"
+        "     display went away under the window\n"
+        "  128+N  signal N ended it (130: SIGINT, 143: SIGTERM), unless the show had failed before\n"
+        "\nA failed show's message box, and the size question, close by themselves on SIGINT or\n"
+        "SIGTERM, when --seconds runs out, and after 60 s without an answer\n"
+        "(BROVANEL_BOX_SECONDS=N: after N seconds).\n";
     return text;
 }

@@ -2,6 +2,7 @@
 #include "show/program.h"
 
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/messages.h"
 #include "platform/osd.h"
 #include "platform/output_file.h"
+#include "platform/stop_signals.h"
 #include "show/checkpoint_helper.h"
 #include "show/data_check.h"
 #include "show/options.h"
@@ -381,6 +383,12 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         // says why it ended (128 + the signal, as a shell would).
         if (status == 0 && recording->stop_signal() != 0)
             status = 128 + recording->stop_signal();
+    }
+    // A window ended by SIGINT or SIGTERM likewise (a failure before it
+    // keeps its own status).
+    if (status == 0 && !recording_started && stop_signal_received() != 0) {
+        say("the show was ended by %s", stop_signal_received() == SIGINT ? "SIGINT" : "SIGTERM");
+        status = 128 + stop_signal_received();
     }
     platform_display_close();
     return status;

@@ -18,7 +18,9 @@
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/message_box.h"
 #include "platform/messages.h"
+#include "platform/stop_signals.h"
 #include "music/music.h"
 #include "music/music_output.h"
 #include "platform/refresh_pacer.h"
@@ -47,7 +49,11 @@ constexpr const char* size_question = "640x480 Resolution?\n(Otherwise, 320x200 
 constexpr const char* size_caption = "Brovanel/Varnook win32 port by Teliv/Skevrin";
 constexpr int answer_no = 7;
 
-void choose_size(const ShowSettings& settings)
+// Answers the size question, or asks it (before any window). Unanswered
+// within the bound it plays at 640x480 without keeping that; ended by
+// SIGINT or SIGTERM it ends the run: 128 + the signal, as a shell would
+// give, for run_show to return. 0 otherwise.
+int choose_size(const ShowSettings& settings)
 {
     screen_width = 640;
     screen_height = 480;
@@ -55,8 +61,18 @@ void choose_size(const ShowSettings& settings)
     if (settings.size != 0)
         answer = settings.size == 320 ? answer_no : 6;
     else if (!settings.headless) {
-        answer = platform_ask_yes_no(size_caption, size_question);
-        if (answer == 0)
+        BoxLimits limits;
+        limits.unanswered_ms = box_unanswered_ms();
+        BoxEnd end = BoxEnd::answered;
+        answer = platform_ask_yes_no(size_caption, size_question, limits, &end);
+        if (end == BoxEnd::stop_signal) {
+            say("the size question was closed by a signal: %s", box_end_text(end, limits).c_str());
+            return 128 + stop_signal_received();
+        }
+        if (end == BoxEnd::unanswered)
+            say("the size question closed by itself (%s); playing at 640x480 "
+                "(--size 320x200 chooses the other size)", box_end_text(end, limits).c_str());
+        else if (answer == 0)
             say("the size question could not be shown in a message box; "
                 "playing at 640x480 (--size 320x200 chooses the other size)");
         else
@@ -66,6 +82,7 @@ void choose_size(const ShowSettings& settings)
         screen_width = 320;
         screen_height = 200;
     }
+    return 0;
 }
 
 ShowSettings current_settings;
@@ -538,7 +555,8 @@ int run_show(const ShowSettings& settings)
     // Nothing of an earlier run is on screen for this one.
     keep_presented_frames(false);
     set_pass_point_listener(settings.record_checkpoints ? take_checkpoint_if_due : nullptr);
-    choose_size(settings);
+    if (int status = choose_size(settings))
+        return status;
     if (build_tables() == 1) {
         show_error_box(0);
         return 1;

@@ -51,6 +51,7 @@ void pull(void*, Uint8* stream, int length)
 bool open_device(int rate, AudioRenderCallback render, AudioHeardCallback, std::string* error)
 {
     QuietStderr quiet;
+    sdl_leave_signals_alone();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *error = SDL_GetError();
         return false;

@@ -22,7 +22,10 @@
 #include "platform/picture_fit.h"
 #include "platform/refresh_pacer.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_box_process.h"
+#include "platform/sdl/sdl_display_lost.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/timeline_pointer.h"
 #include "platform/window_icon.h"
@@ -66,6 +69,7 @@ struct SdlDisplay {
     bool cursor_shown = true;
     uint64_t cursor_until_ms = 0;
     bool drag_cut = false;
+    bool stop_signal_told = false;  // a stop signal's close_request went out
     // Motion in this pump (and whether any of it moved at all), and where
     // on the screen the pointer was when the last pump with motion looked.
     bool motion_seen = false;
@@ -408,6 +412,7 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
               std::string* error)
 {
     if (!sdl.video_started) {
+        sdl_leave_signals_alone();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             *error = std::string("SDL: ") + SDL_GetError();
             return false;
@@ -485,6 +490,10 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     format->blue_mask = b;
     update_cursor();
     warm_up();
+    sdl_watch_for_display_loss();
+    // SIGINT and SIGTERM end the show as closing the window does, and the
+    // program's status says which signal it was.
+    stop_signals_catch();
     SDL_RaiseWindow(sdl.window);
     // The window is shown and activated at once.
     SDL_Event activate = {};
@@ -537,6 +546,12 @@ bool sdl_poll_event(PlatformEvent* event)
 {
     if (cut_drag(event))
         return true;
+    if (stop_signal_received() != 0 && !sdl.stop_signal_told) {
+        sdl.stop_signal_told = true;
+        *event = PlatformEvent();
+        event->kind = PlatformEventKind::close_request;
+        return true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         *event = PlatformEvent();
@@ -669,7 +684,9 @@ bool sdl_toggle_fullscreen()
     return is_fullscreen();
 }
 
-int sdl_ask_yes_no(const char* caption, const char* text)
+// The size question, asked before the window opens: the system's box, in
+// a process of its own that is ended when the question closes by itself.
+int sdl_ask_yes_no(const char* caption, const char* text, const BoxLimits& limits, BoxEnd* end)
 {
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 7, "No"},
@@ -682,14 +699,103 @@ int sdl_ask_yes_no(const char* caption, const char* text)
     data.numbuttons = 2;
     data.buttons = buttons;
     int answer = 0;
-    if (SDL_ShowMessageBox(&data, &answer) != 0)
-        return 0;
-    return answer;
+    *end = sdl_box_in_process(data, limits, &answer);
+    return *end == BoxEnd::answered ? answer : 0;
 }
 
-bool sdl_message_box(const char* caption, const char* text)
+// --- the message box in the window -------------------------------------------------
+// Drawn by the on-screen display over the picture last shown, and waited
+// on in this pump: SDL's own box would wait in an event loop of its own
+// that neither a signal nor a time limit can end (and a full-screen window
+// may hide it).
+
+// When the box came up, on SDL's clock: what was pressed before it is no
+// answer (a key of the show's still queued, or held and repeating).
+Uint32 box_opened_ticks = 0;
+
+bool box_answer_event(const SDL_Event& e)
 {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, sdl.window) == 0;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+        if (e.key.repeat || !SDL_TICKS_PASSED(e.key.timestamp, box_opened_ticks))
+            return false;
+        return e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER ||
+               e.key.keysym.sym == SDLK_SPACE || e.key.keysym.sym == SDLK_ESCAPE;
+    case SDL_MOUSEBUTTONDOWN:
+        return e.button.windowID == SDL_GetWindowID(sdl.window) &&
+               SDL_TICKS_PASSED(e.button.timestamp, box_opened_ticks);
+    default:
+        return false;
+    }
+}
+
+// Takes the window's events while the box is up: true once it was
+// answered or the window closed. Draws again when the box changed (its
+// seconds left) or the window did.
+bool look_at_window_box(void*, BoxEnd* end)
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (box_answer_event(e)) {
+            *end = BoxEnd::answered;
+            return true;
+        }
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            *end = BoxEnd::closed;
+            return true;
+        }
+        if (e.type == SDL_WINDOWEVENT)
+            sdl.window_changed = true;
+        if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+            sdl.texture_lost = true;
+            sdl.window_changed = true;
+        }
+    }
+    if (sdl.texture_lost)
+        sdl_restore();
+    uint64_t now = wall_clock_ms();
+    if (sdl.texture && (sdl.window_changed || osd_generation(now) != sdl.presented_osd_generation))
+        draw_picture();
+    return false;
+}
+
+BoxEnd window_message_box(const char* caption, const char* text, const BoxLimits& limits)
+{
+    osd_show_box(caption, text, box_closes_at_ms(limits, wall_clock_ms()));
+    box_opened_ticks = SDL_GetTicks();
+    // The pointer is there to click with, full-screen too; a drag on the
+    // timeline ends.
+    if (timeline_pointer_dragging(sdl.pointer))
+        sdl.drag_cut = true;
+    SDL_ShowCursor(SDL_ENABLE);
+    sdl.cursor_shown = true;
+    sdl.window_changed = true;
+    BoxEnd end = wait_for_box(limits, look_at_window_box, nullptr);
+    osd_hide_box();
+    sdl.window_changed = true;
+    if (sdl.texture)
+        draw_picture();
+    return end;
+}
+
+// In the show's window, the box drawn over its picture; before it opens,
+// the system's box in a process of its own.
+BoxEnd sdl_message_box(const char* caption, const char* text, const BoxLimits& limits)
+{
+    if (sdl.window && sdl.renderer && sdl.texture)
+        return window_message_box(caption, text, limits);
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"},
+    };
+    std::string lines = sdl_box_text(text);
+    SDL_MessageBoxData data = {};
+    data.flags = SDL_MESSAGEBOX_ERROR;
+    data.title = caption;
+    data.message = lines.c_str();
+    data.numbuttons = 1;
+    data.buttons = buttons;
+    int button = 0;
+    return sdl_box_in_process(data, limits, &button);
 }
 
 void sdl_set_fit(PictureAspect aspect, bool integer_scale)
@@ -713,6 +819,7 @@ void sdl_close()
         SDL_DestroyWindow(sdl.window);
     sdl = SdlDisplay();
     SDL_Quit();
+    stop_signals_release();
 }
 
 const DisplayBackend sdl_backend = {

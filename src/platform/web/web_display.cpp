@@ -376,16 +376,18 @@ bool web_toggle_fullscreen()
     return page_toggle_fullscreen() != 0;
 }
 
-int web_ask_yes_no(const char*, const char*)
+int web_ask_yes_no(const char*, const char*, const BoxLimits&, BoxEnd* end)
 {
+    *end = BoxEnd::answered;
     // The page answers the size question with --size; a question it did
     // not answer gets the larger size.
     return 6;
 }
 
-bool web_message_box(const char* caption, const char* text)
+// The page's message stands beside the show and waits for nobody.
+BoxEnd web_message_box(const char* caption, const char* text, const BoxLimits&)
 {
-    return page_message(caption, text) != 0;
+    return page_message(caption, text) != 0 ? BoxEnd::answered : BoxEnd::not_shown;
 }
 
 void web_close()
