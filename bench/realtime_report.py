@@ -4,7 +4,8 @@
 
 The logs are --verbose logs; the frame times come from --frame-times (one
 line per frame made: scene, its boundary in the show's time in us, and the
-real time in us at which it was shown, or '-')."""
+real time in us at which it was shown, or '-'; then its making and
+present times, which this report does not use)."""
 import re
 import sys
 
@@ -41,7 +42,7 @@ def main():
         for line in times:
             if line.startswith("#"):
                 continue
-            scene, boundary, shown = line.split()
+            scene, boundary, shown = line.split()[:3]
             if scene not in frames:
                 frames[scene] = []
                 order.append(scene)

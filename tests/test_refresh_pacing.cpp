@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/display.h"
+#include "core/frame_times.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "platform/clock.h"
@@ -20,6 +24,7 @@
 #include "platform/headless_display.h"
 #include "platform/refresh_pacer.h"
 #include "scenes/window_scene.h"
+#include "support_data.h"
 #include "support_effect_scenes.h"
 
 namespace {
@@ -385,6 +390,89 @@ TEST(RefreshPacing, APageShowsTheFrameWhoseTimeHasComeAtEachAnimationFrame)
                     << "frame " << i;
         }
     }
+}
+
+// One line of --frame-times: the boundary and when it was shown, what the
+// frame took to make and to present (us; -1 for "-").
+struct TimesLine {
+    int64_t boundary, shown, make, present;
+};
+
+std::vector<TimesLine> read_times_lines(const std::string& path)
+{
+    std::vector<TimesLine> lines;
+    std::ifstream file(path);
+    auto value = [](const std::string& word) { return word == "-" ? int64_t{-1} : std::stoll(word); };
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        // The scene's name may be empty here (no sequence runs): the times
+        // are the last four fields.
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        if (words.size() < 4)
+            continue;
+        size_t n = words.size();
+        lines.push_back({value(words[n - 4]), value(words[n - 3]), value(words[n - 2]), value(words[n - 1])});
+    }
+    return lines;
+}
+
+// --frame-times says what each frame cost: its making (the scene's own work,
+// the show's waits left out) and its present (conversion and the display's
+// present, the wait for its boundary left out), so that a gap in the picture
+// shows where the time went. Here the machine makes each frame in 5 ms and
+// converts it in 2, and one frame's making stalls for 300 ms.
+TEST(RefreshPacing, FrameTimesTellEachFramesMakingAndPresent)
+{
+    std::string folder = support_data::make_scratch_folder();
+    std::string error;
+    machine = Machine();
+    machine.make_cost = 5000000;
+    machine.frame_cost = 2000000;
+    machine.stall = 300000000;
+    machine.stall_at_ms = 1000;
+    ASSERT_TRUE(frame_times_start(folder + "/times.txt", &error)) << error;
+    play_window_scene(false, 3);
+    ASSERT_TRUE(frame_times_finish(&error)) << error;
+    std::vector<TimesLine> lines = read_times_lines(folder + "/times.txt");
+    ASSERT_GE(lines.size(), 170u);
+    // The first frame of a run has no making time; shown frames a present.
+    EXPECT_EQ(lines[0].make, -1);
+    int wrong_make = 0, wrong_present = 0, stalled = 0, left_out = 0;
+    size_t stall_line = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const TimesLine& line = lines[i];
+        if (line.shown < 0) {
+            ++left_out;
+            wrong_present += line.present != -1;
+        } else if (line.present >= 0) {
+            // Converted and presented (2 ms), or an unchanged frame (nothing).
+            wrong_present += !(line.present < 100 || (line.present >= 2000 && line.present < 2300));
+        } else {
+            ++wrong_present;
+        }
+        if (line.make >= 300000) {
+            ++stalled;
+            stall_line = i;
+            EXPECT_LT(line.make, 306000);
+        } else {
+            // 5 ms and the clock's readings.
+            wrong_make += line.make < 5000 || line.make > 5600;
+        }
+    }
+    EXPECT_EQ(wrong_make, 0) << "making times other than the machine's 5 ms";
+    EXPECT_EQ(wrong_present, 0) << "present times other than the machine's 2 ms";
+    EXPECT_EQ(stalled, 1);
+    // The stalled frame is shown (nothing was for longer than the longest
+    // unshown stretch), late by the stall; those after it are left out while
+    // the show catches up.
+    ASSERT_GT(stall_line, 0u);
+    EXPECT_GE(lines[stall_line].shown - lines[stall_line].boundary, 290000);
+    EXPECT_GT(left_out, 5);
+    EXPECT_EQ(lines[stall_line + 1].shown, -1);
 }
 
 TEST(RefreshPacing, PacingFollowsTheMonitorsRate)

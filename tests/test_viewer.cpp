@@ -487,13 +487,14 @@ std::vector<std::pair<uint64_t, bool>> read_frame_times(const std::string& path)
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#')
             continue;
-        // The scene's name may be empty: the last two fields are the times.
+        // The scene's name may be empty: the last four fields are the
+        // boundary, the time shown, the making and the present.
         std::istringstream fields(line);
         std::vector<std::string> words;
         for (std::string word; fields >> word;)
             words.push_back(word);
-        if (words.size() >= 2)
-            lines.push_back({std::stoull(words[words.size() - 2]), words.back() != "-"});
+        if (words.size() >= 4)
+            lines.push_back({std::stoull(words[words.size() - 4]), words[words.size() - 3] != "-"});
     }
     return lines;
 }

@@ -2,7 +2,9 @@
 // real-time benchmark: the scene, the frame's refresh boundary in the
 // show's time, and when it reached the screen in real time (both in µs on
 // the same clock, which the music's start sets equal), or "-" for a frame
-// left out because the machine had fallen behind.
+// left out because the machine had fallen behind; then the real time the
+// frame took to make and to present, in µs (refresh_pacer.h, FrameTiming;
+// "-" where there is none).
 #pragma once
 
 #include <string>

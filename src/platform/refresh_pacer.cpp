@@ -23,6 +23,11 @@ uint64_t recent_work_ns = 0;
 uint64_t present_from_ns = 0;
 // The boundary of the frame being presented.
 uint64_t present_boundary = 0;
+// The frame being done with: when pace_frame_due let it through, and how
+// long its present waited for the boundary.
+uint64_t due_ns = 0;
+uint64_t boundary_wait_ns = 0;
+FrameTiming last_timing;
 
 
 uint64_t refresh_period_ns()
@@ -42,19 +47,24 @@ uint64_t boundary_ns(uint64_t k)
 // its boundary, and no processor time is spent reading the clock meanwhile.
 void wait_until(uint64_t ns)
 {
+    uint64_t before = monotonic_clock_ns();
     while (real_clock_ns() < ns)
         real_clock_sleep_until(ns);
+    boundary_wait_ns += monotonic_clock_ns() - before;
 }
 
 // The making time of the frame that is done now: since the previous one
 // was done with, less the show's own waits meanwhile.
 void count_making_time(uint64_t now)
 {
+    last_timing = FrameTiming();
     if (!frame_before)
         return;
     uint64_t waited = real_clock_waiting_ns() - waiting_at_last_done_ns;
     uint64_t spent = now - last_done_ns;
     uint64_t work = spent > waited ? spent - waited : 0;
+    last_timing.made_timed = true;
+    last_timing.make_ns = work;
     ++counts.timed;
     counts.work_ns += work;
     if (work > refresh_period_ns())
@@ -106,6 +116,8 @@ bool pace_frame_due()
 {
     uint64_t now = monotonic_clock_ns();
     count_making_time(now);
+    due_ns = now;
+    boundary_wait_ns = 0;
     ++counts.flips;
     // A frame up to half a refresh after its boundary still makes it: a
     // present that waits for the monitor's blank may land that far either
@@ -159,6 +171,8 @@ void pace_refresh_without_present()
 void pace_refresh_after_present()
 {
     uint64_t now = monotonic_clock_ns();
+    uint64_t spent = now > due_ns ? now - due_ns : 0;
+    last_timing.present_ns = spent > boundary_wait_ns ? spent - boundary_wait_ns : 0;
     ++counts.shown;
     last_shown_ns = now;
     frame_done(now);
@@ -185,6 +199,11 @@ uint64_t recent_frame_work_ns()
     return recent_work_ns;
 }
 
+FrameTiming last_frame_timing()
+{
+    return last_timing;
+}
+
 void restart_refresh_pacing()
 {
     frame_before = false;
@@ -192,6 +211,7 @@ void restart_refresh_pacing()
     waiting_at_last_done_ns = 0;
     last_shown_ns = 0;
     showing_late = false;
+    last_timing = FrameTiming();
 }
 
 void reset_refresh_pacer()
@@ -205,4 +225,7 @@ void reset_refresh_pacer()
     recent_work_ns = 0;
     present_from_ns = 0;
     present_boundary = 0;
+    due_ns = 0;
+    boundary_wait_ns = 0;
+    last_timing = FrameTiming();
 }

@@ -87,6 +87,19 @@ RefreshCounts refresh_counts();
 // refresh, the machine cannot keep up even without presenting.
 uint64_t recent_frame_work_ns();
 
+// What the frame last done with cost in real time, for --frame-times.
+struct FrameTiming {
+    // Its making: from the previous frame done with to pace_frame_due, less
+    // the show's own waits (none for the first frame after a restart).
+    bool made_timed = false;
+    uint64_t make_ns = 0;
+    // Its present, for a frame shown: from pace_frame_due to the flip's
+    // return, less the wait for its boundary (conversion, drawing and the
+    // display's present).
+    uint64_t present_ns = 0;
+};
+FrameTiming last_frame_timing();
+
 // Called by the clock whenever real time starts again or jumps (a new run,
 // the end of a fast-forward, the music's start): the next frame has no
 // making time to count, and a late one is shown.

@@ -181,8 +181,9 @@ const std::vector<OptionSpec>& option_specs()
              return true;
          }},
         {"--frame-times", "FILE", "in a window: write one line per frame to FILE: its scene, its refresh time in "
-                                  "the show and the moment it reached the screen, or - when it was left out to "
-                                  "catch up (for bench/realtime.sh)",
+                                  "the show, the moment it reached the screen (or - when it was left out to "
+                                  "catch up), and the real time it took to make and to present (or -), in "
+                                  "microseconds (for bench/realtime.sh and bench/window_load.sh)",
          [](Options* o, const char* v, std::string* e) {
              if (!*v) {
                  *e = "--frame-times needs a file name";
