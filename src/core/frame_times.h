@@ -2,7 +2,10 @@
 // real-time benchmark: the scene, the frame's refresh boundary in the
 // show's time, and when it reached the screen in real time (both in µs on
 // the same clock, which the music's start sets equal), or "-" for a frame
-// left out because the machine had fallen behind.
+// left out because the machine had fallen behind. Comment lines ("# ...")
+// say where real time 0 lies on the machine's monotonic clock, whenever it
+// moves (the music's start sets it, and the music keeps it where it is
+// heard), so that the moments can be set beside a recording.
 #pragma once
 
 #include <string>

@@ -48,6 +48,8 @@ void pull(void*, Uint8* stream, int length)
     render_callback(reinterpret_cast<int16_t*>(stream), frames);
 }
 
+bool start_device(int rate, AudioRenderCallback render, int* queued_frames, std::string* error);
+
 bool open_device(int rate, AudioRenderCallback render, AudioHeardCallback, std::string* error)
 {
     QuietStderr quiet;
@@ -55,6 +57,32 @@ bool open_device(int rate, AudioRenderCallback render, AudioHeardCallback, std::
         *error = SDL_GetError();
         return false;
     }
+    return start_device(rate, render, nullptr, error);
+}
+
+// SDL's drivers that play to nobody, at a pace of their own.
+bool plays_to_nobody(const char* driver)
+{
+    return driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "disk") == 0);
+}
+
+bool open_device_early(int rate, AudioRenderCallback render, int* queued_frames, std::string* error)
+{
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
+    if (plays_to_nobody(SDL_GetCurrentAudioDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        error->clear();
+        return false;
+    }
+    return start_device(rate, render, queued_frames, error);
+}
+
+bool start_device(int rate, AudioRenderCallback render, int* queued_frames, std::string* error)
+{
     render_callback = render;
     SDL_AudioSpec want = {};
     want.freq = rate;
@@ -70,6 +98,10 @@ bool open_device(int rate, AudioRenderCallback render, AudioHeardCallback, std::
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    // A pull refills the buffer it plays next: about one buffer is queued
+    // ahead of what is heard.
+    if (queued_frames)
+        *queued_frames = have.samples;
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -89,7 +121,14 @@ void pause_device(bool paused)
         SDL_PauseAudioDevice(device, paused ? 1 : 0);
 }
 
-const AudioDeviceBackend backend = {open_device, close_device, pause_device};
+AudioDeviceBackend make_backend()
+{
+    AudioDeviceBackend made = {open_device, close_device, pause_device};
+    made.open_early = open_device_early;
+    return made;
+}
+
+const AudioDeviceBackend backend = make_backend();
 
 }  // namespace
 
