@@ -342,30 +342,57 @@ bool wait_for(uint64_t longest_ns, Condition done)
 constexpr uint64_t stream_start_wait_ns = 2000000000;
 constexpr uint64_t first_pull_wait_ns = 200000000;
 
-// Sets the show's real time so that the show's time of each frame of the
-// song is the moment it is heard. Nothing while the show is paused, before
-// the song is in the stream, or while the pulls say nothing (a stream held
-// up: the show then goes on by the system's clock until they do).
-void follow_heard()
+// Where the show's real time 0 lies on the monotonic clock if the show's
+// time of each frame of the song is the moment it is heard. False while the
+// show is paused, before the song is in the stream, or while the pulls say
+// nothing (a stream held up: the show then goes on by the system's clock
+// until they do).
+bool heard_real_origin(uint64_t* origin_ns)
 {
     if (clock_paused() || !heard)
-        return;
+        return false;
     uint64_t anchor_stream = 0;
     uint64_t anchor_song = 0;
     {
         std::lock_guard<std::mutex> hold(stream_lock);
         if (!stream_song.anchored)
-            return;
+            return false;
         anchor_stream = stream_song.anchor_stream;
         anchor_song = stream_song.anchor_song;
     }
     int64_t origin = 0;
     if (!heard_clock_origin(heard, monotonic_clock_ns(), &origin))
-        return;
+        return false;
     int64_t heard_ns = origin + static_cast<int64_t>(anchor_stream * 1000000000ull / module_sample_rate);
     int64_t show_ns =
         static_cast<int64_t>((device_start_show + anchor_song - device_start_frame) * 1000000000ull / module_sample_rate);
-    clock_set_real_origin_ns(static_cast<uint64_t>(heard_ns - show_ns));
+    if (heard_ns < show_ns)
+        return false;
+    *origin_ns = static_cast<uint64_t>(heard_ns - show_ns);
+    return true;
+}
+
+// Sets the show's real time to the music's heard (see heard_real_origin).
+// Real time never starts in the future: at the song's start the show first
+// waits for its sound (wait_for_heard_start).
+void follow_heard()
+{
+    uint64_t origin = 0;
+    if (heard_real_origin(&origin) && origin <= monotonic_clock_ns())
+        clock_set_real_origin_ns(origin);
+}
+
+// The song's start: waits until the show's time now is heard (its frame
+// reaches the listener), so that the show starts when its sound does.
+void wait_for_heard_start()
+{
+    uint64_t origin = 0;
+    if (!heard_real_origin(&origin))
+        return;
+    uint64_t now = monotonic_clock_ns();
+    if (origin > now)
+        real_time_sleep_ns(std::min<uint64_t>(origin - now, first_pull_wait_ns));
+    follow_heard();
 }
 
 // The song starts (or, after a seek, goes on) in the running stream from
@@ -593,7 +620,7 @@ bool start_device(CueRenderer* renderer, uint64_t from)
     playback.output = Output::device;
     // The show's time now is the moment the song's frame now is heard.
     if (early_device)
-        follow_heard();
+        wait_for_heard_start();
     set_virtual_clock_listener(ClockListenerSlot::music, device_clock_moved);
     return true;
 }

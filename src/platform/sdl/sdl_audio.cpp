@@ -81,6 +81,11 @@ bool open_device_early(int rate, AudioRenderCallback render, int* queued_frames,
     return start_device(rate, render, queued_frames, error);
 }
 
+// A sound server's stream: a buffer of about 21 ms, so that a pull that
+// wakes late on a busy machine does not leave the stream without sound (the
+// show allows for the latency it brings).
+constexpr int server_buffer_frames = 1024;
+
 bool start_device(int rate, AudioRenderCallback render, int* queued_frames, std::string* error)
 {
     render_callback = render;
@@ -89,7 +94,7 @@ bool start_device(int rate, AudioRenderCallback render, int* queued_frames, std:
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     // 512 frames, about 11 ms: small enough that cues keep close to the picture.
-    want.samples = 512;
+    want.samples = queued_frames ? server_buffer_frames : 512;
     want.callback = pull;
     SDL_AudioSpec have = {};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
