@@ -87,7 +87,13 @@ for run in $(seq 1 "$runs"); do
     start_server
     python3 "$here/pulse_sync.py" record "$work/rec.raw" "$work/rec.times" brovanel_sync.monitor &
     recorder=$!
-    sleep 0.5
+    # A fresh server's first stream (the recorder's) may stand a while
+    # before it runs: the show starts once the recording does.
+    for _ in $(seq 1 50); do
+        [ -s "$work/rec.times" ] && break
+        sleep 0.1
+    done
+    sleep 0.3
     SDL_AUDIODRIVER=pulseaudio python3 "$here/pulse_sync.py" run "$work/run.times" $pin "$build/brovanel" \
         --window --scale 1 --size 320x200 --seconds "$seconds" --verbose --quiet --no-config --data "$pack" \
         --frame-times "$work/window.times" 2>"$work/window.log" >/dev/null || {

@@ -56,7 +56,13 @@ mv "$work/render/audio.wav" "$work/render.wav"
 python3 "$report" record "$work/rec.raw" "$work/rec.times" brovanel_test.monitor 2>/dev/null &
 recorder=$!
 pids="$pids $recorder"
-sleep 0.5
+# A fresh server's first stream (the recorder's) may stand a while before
+# it runs: the show starts once the recording does.
+for _ in $(seq 1 50); do
+    [ -s "$work/rec.times" ] && break
+    sleep 0.1
+done
+sleep 0.3
 SDL_AUDIODRIVER=pulseaudio python3 "$report" run "$work/run.times" "$program" --window --scale 1 --size 320x200 \
     --seconds "$seconds" --verbose --quiet --data "$pack" --frame-times "$work/window.times" \
     2>"$work/window.log" >/dev/null
