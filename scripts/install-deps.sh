@@ -14,6 +14,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev
 ffmpeg xvfb xauth
 openbox xdotool x11-apps x11-utils
+pulseaudio pulseaudio-utils
 debootstrap lintian desktop-file-utils appstream
 "
 

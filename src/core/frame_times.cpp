@@ -14,6 +14,21 @@ namespace {
 OutputFile output;
 FILE* file = nullptr;
 std::string file_path;
+// The real-time origin last written (see frame_times.h).
+uint64_t origin_written_ns = 0;
+
+// A comment line with the time source's reading at real time 0, whenever it
+// has moved by more than 1 ms since the last one: the shown times of the
+// lines after it are on the machine's monotonic clock from there.
+void note_real_origin()
+{
+    uint64_t origin = clock_real_origin_ns();
+    uint64_t moved = origin > origin_written_ns ? origin - origin_written_ns : origin_written_ns - origin;
+    if (origin_written_ns != 0 && moved <= 1000000)
+        return;
+    origin_written_ns = origin;
+    std::fprintf(file, "# real time 0 at %" PRIu64 " ns of the monotonic clock\n", origin);
+}
 }  // namespace
 
 bool frame_times_start(const std::string& path, std::string* error)
@@ -25,6 +40,7 @@ bool frame_times_start(const std::string& path, std::string* error)
     }
     file = output.stream;
     file_path = path;
+    origin_written_ns = 0;
     std::fprintf(file, "# scene boundary_us shown_us make_us present_us\n");
     return true;
 }
@@ -43,6 +59,7 @@ void frame_times_record(bool shown, uint64_t samples, const char* scene)
     char make[24] = "-";
     if (timing.made_timed)
         std::snprintf(make, sizeof make, "%" PRIu64, timing.make_ns / 1000);
+    note_real_origin();
     if (shown)
         std::fprintf(file, "%s %" PRIu64 " %" PRIu64 " %s %" PRIu64 "\n", scene, boundary_us, real_clock_ns() / 1000,
                      make, timing.present_ns / 1000);

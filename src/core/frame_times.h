@@ -4,7 +4,10 @@
 // the same clock, which the music's start sets equal), or "-" for a frame
 // left out because the machine had fallen behind; then the real time the
 // frame took to make and to present, in µs (refresh_pacer.h, FrameTiming;
-// "-" where there is none).
+// "-" where there is none). Comment lines ("# ...") say where real time 0
+// lies on the machine's monotonic clock, whenever it moves (the music's
+// start sets it, and the music keeps it where it is heard), so that the
+// moments can be set beside a recording.
 #pragma once
 
 #include <string>

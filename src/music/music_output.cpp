@@ -7,10 +7,12 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "music/audio_digest.h"
 #include "music/cue_renderer.h"
 #include "music/cue_timeline.h"
+#include "music/heard_clock.h"
 #include "platform/audio_device.h"
 #include "platform/background_task.h"
 #include "platform/clock.h"
@@ -225,6 +227,210 @@ SongStart song_start_for_device(uint64_t from)
     return start;
 }
 
+// --- a device opened before the music (a sound server's stream) ----------
+// It pulls silence from its opening on, so that its stream is running when
+// the song starts. The song then goes into the stream at the next pull, its
+// frames rendered a little ahead of what is pulled (`ahead`) so that the
+// cues of the frames the show's time reaches are always found in time, and
+// the show's real time follows the moment each frame is heard (heard_clock.h):
+// a device whose stream has some latency still has the picture with its
+// sound and the cues at their show times.
+bool early_device = false;
+HeardClock* heard = nullptr;
+// The song's frames rendered ahead of the pulls: the cues of a frame are out
+// about this long before the frame is pulled (longer than a flip advances
+// the show's time at once).
+constexpr size_t render_ahead_frames = 4800;
+// Between the show's thread and the pulls.
+std::mutex stream_lock;
+struct StreamSong {
+    bool playing = false;  // the song goes into the stream
+    bool paused = false;   // silence meanwhile; the song goes on from where it stood
+    // Song frame `anchor_song` went into the stream at its frame
+    // `anchor_stream` (set by the first pull after the song starts or
+    // resumes).
+    bool anchored = false;
+    uint64_t anchor_stream = 0;
+    uint64_t anchor_song = 0;
+    uint64_t next_song = 0;  // the song frame the next pull begins with
+    std::vector<int16_t> ahead;  // rendered, not yet pulled (interleaved)
+    size_t ahead_first = 0;      // in frames
+    size_t ahead_count = 0;
+};
+StreamSong stream_song;
+uint64_t stream_pulled = 0;  // frames pulled since the device opened
+
+void make_cues_ready(uint64_t before);
+
+// Renders the song on until `frames` frames wait ahead of the pulls. Under
+// stream_lock.
+void render_ahead(size_t frames)
+{
+    StreamSong& song = stream_song;
+    if (song.ahead.size() < 2 * (frames + cue_chunk_frames))
+        song.ahead.resize(2 * (frames + cue_chunk_frames));
+    if (song.ahead_first > 0) {
+        std::memmove(song.ahead.data(), song.ahead.data() + 2 * song.ahead_first,
+                     song.ahead_count * 2 * sizeof(int16_t));
+        song.ahead_first = 0;
+    }
+    while (song.ahead_count < frames) {
+        size_t n = std::min(frames - song.ahead_count, static_cast<size_t>(cue_chunk_frames));
+        cue_renderer_render(device_renderer, song.ahead.data() + 2 * song.ahead_count, n);
+        song.ahead_count += n;
+    }
+    make_cues_ready(UINT64_MAX);
+}
+
+void early_pull(int16_t* samples, int frames)
+{
+    uint64_t now = monotonic_clock_ns();
+    std::lock_guard<std::mutex> hold(stream_lock);
+    StreamSong& song = stream_song;
+    size_t count = static_cast<size_t>(frames);
+    if (heard)
+        heard_clock_pull(heard, now, stream_pulled, static_cast<uint32_t>(frames));
+    if (!song.playing || song.paused || !device_renderer) {
+        std::memset(samples, 0, count * 2 * sizeof(int16_t));
+    } else {
+        if (!song.anchored) {
+            song.anchor_stream = stream_pulled;
+            song.anchor_song = song.next_song;
+            song.anchored = true;
+        }
+        render_ahead(count + render_ahead_frames);
+        std::memcpy(samples, song.ahead.data() + 2 * song.ahead_first, count * 2 * sizeof(int16_t));
+        song.ahead_first += count;
+        song.ahead_count -= count;
+        song.next_song += count;
+        device_pulled.fetch_add(count);
+        int volume = volume_percent.load();
+        if (volume < 100) {
+            for (size_t i = 0; i < 2 * count; ++i)
+                samples[i] = static_cast<int16_t>(samples[i] * volume / 100);
+        }
+    }
+    stream_pulled += count;
+}
+
+// The song leaves the stream (silence from the next pull on); what was
+// rendered ahead is dropped, and the renderer is the show's thread's again.
+void stop_stream_song()
+{
+    std::lock_guard<std::mutex> hold(stream_lock);
+    stream_song.playing = false;
+    stream_song.anchored = false;
+    stream_song.ahead_first = 0;
+    stream_song.ahead_count = 0;
+}
+
+// Waits (at most `longest_ns`) until `done` says yes.
+template <typename Condition>
+bool wait_for(uint64_t longest_ns, Condition done)
+{
+    uint64_t until = monotonic_clock_ns() + longest_ns;
+    while (!done()) {
+        if (monotonic_clock_ns() >= until)
+            return false;
+        real_time_sleep_ns(1000000);
+    }
+    return true;
+}
+
+// How long the song's start waits for a stream just opened to run, and then
+// for its next pull.
+constexpr uint64_t stream_start_wait_ns = 2000000000;
+constexpr uint64_t first_pull_wait_ns = 200000000;
+
+// Where the show's real time 0 lies on the monotonic clock if the show's
+// time of each frame of the song is the moment it is heard. False while the
+// show is paused, before the song is in the stream, or while the pulls say
+// nothing (a stream held up: the show then goes on by the system's clock
+// until they do).
+bool heard_real_origin(uint64_t* origin_ns)
+{
+    if (clock_paused() || !heard)
+        return false;
+    uint64_t anchor_stream = 0;
+    uint64_t anchor_song = 0;
+    {
+        std::lock_guard<std::mutex> hold(stream_lock);
+        if (!stream_song.anchored)
+            return false;
+        anchor_stream = stream_song.anchor_stream;
+        anchor_song = stream_song.anchor_song;
+    }
+    int64_t origin = 0;
+    if (!heard_clock_origin(heard, monotonic_clock_ns(), &origin))
+        return false;
+    int64_t heard_ns = origin + static_cast<int64_t>(anchor_stream * 1000000000ull / module_sample_rate);
+    int64_t show_ns =
+        static_cast<int64_t>((device_start_show + anchor_song - device_start_frame) * 1000000000ull / module_sample_rate);
+    if (heard_ns < show_ns)
+        return false;
+    *origin_ns = static_cast<uint64_t>(heard_ns - show_ns);
+    return true;
+}
+
+// Sets the show's real time to the music's heard (see heard_real_origin).
+// Real time never starts in the future: at the song's start the show first
+// waits for its sound (wait_for_heard_start).
+void follow_heard()
+{
+    uint64_t origin = 0;
+    if (heard_real_origin(&origin) && origin <= monotonic_clock_ns())
+        clock_set_real_origin_ns(origin);
+}
+
+// The song's start: waits until the show's time now is heard (its frame
+// reaches the listener), so that the show starts when its sound does.
+void wait_for_heard_start()
+{
+    uint64_t origin = 0;
+    if (!heard_real_origin(&origin))
+        return;
+    uint64_t now = monotonic_clock_ns();
+    if (origin > now)
+        real_time_sleep_ns(std::min<uint64_t>(origin - now, first_pull_wait_ns));
+    follow_heard();
+}
+
+// The song starts (or, after a seek, goes on) in the running stream from
+// song frame `from`, with `kept` first: once the stream runs, at the next
+// pull.
+void start_stream_song(uint64_t from)
+{
+    int64_t origin = 0;
+    wait_for(stream_start_wait_ns, [&origin] { return heard_clock_origin(heard, monotonic_clock_ns(), &origin); });
+    // What the pulls play first is rendered here, on the show's thread, so
+    // that the first pull takes no longer than any other.
+    std::vector<int16_t> first(2 * (render_ahead_frames + 2 * cue_chunk_frames), 0);
+    std::memcpy(first.data(), kept + 2 * kept_first, kept_count * 2 * sizeof(int16_t));
+    size_t first_count = kept_count;
+    kept_count = 0;
+    if (first_count < render_ahead_frames) {
+        cue_renderer_render(device_renderer, first.data() + 2 * first_count, render_ahead_frames - first_count);
+        first_count = render_ahead_frames;
+    }
+    make_cues_ready(UINT64_MAX);
+    {
+        std::lock_guard<std::mutex> hold(stream_lock);
+        StreamSong& song = stream_song;
+        song.next_song = from;
+        song.anchored = false;
+        song.paused = playback.paused.load();
+        song.ahead.swap(first);
+        song.ahead_first = 0;
+        song.ahead_count = first_count;
+        song.playing = true;
+    }
+    if (!stream_song.paused)
+        wait_for(first_pull_wait_ns, [] {
+            std::lock_guard<std::mutex> hold(stream_lock);
+            return stream_song.anchored;
+        });
+}
+
 // Opens the device on the song from where `renderer` stands.
 bool open_device(const AudioDeviceBackend* device, std::string* error)
 {
@@ -248,6 +454,10 @@ bool open_device(const AudioDeviceBackend* device, std::string* error)
 // device_pulled).
 void follow_device(uint64_t now_samples)
 {
+    if (early_device) {
+        follow_heard();
+        return;
+    }
     if (device_reports_heard || device_plays_own_copy || now_samples < device_start_show)
         return;
     uint64_t music_ns = (device_start_show + device_pulled.load()) * 1000000000ull / module_sample_rate;
@@ -385,7 +595,11 @@ bool start_device(CueRenderer* renderer, uint64_t from)
     // touches the renderer.
     make_cues_ready(UINT64_MAX);
     std::string error;
-    if (device_held && !device_plays_own_copy) {
+    if (early_device) {
+        // Running since before the music: the song goes into its stream.
+        device_held = false;
+        start_stream_song(from);
+    } else if (device_held && !device_plays_own_copy) {
         // Held open, paused, through a seek: it goes on with the song from here.
         device_held = false;
         device->pause(false);
@@ -404,6 +618,9 @@ bool start_device(CueRenderer* renderer, uint64_t from)
     if (playback.output == Output::none && device_start_show >= device_start_frame)
         seek_state.song_origin = device_start_show - device_start_frame;
     playback.output = Output::device;
+    // The show's time now is the moment the song's frame now is heard.
+    if (early_device)
+        wait_for_heard_start();
     set_virtual_clock_listener(ClockListenerSlot::music, device_clock_moved);
     return true;
 }
@@ -429,7 +646,8 @@ void music_output_start(CueRenderer* renderer, const uint8_t* module, size_t mod
 void music_output_stop()
 {
     if (device_held) {
-        platform_audio_device()->close();
+        if (!early_device)
+            platform_audio_device()->close();
         device_held = false;
     }
     switch (playback.output) {
@@ -437,7 +655,11 @@ void music_output_stop()
         set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
         break;
     case Output::device:
-        platform_audio_device()->close();
+        // A device opened before the music plays silence on until it closes.
+        if (early_device)
+            stop_stream_song();
+        else
+            platform_audio_device()->close();
         set_virtual_clock_listener(ClockListenerSlot::music, nullptr);
         device_renderer = nullptr;
         break;
@@ -465,8 +687,15 @@ void music_output_set_paused(bool paused)
     if (playback.paused.load() == paused)
         return;
     playback.paused = paused;
-    if (playback.output == Output::device)
+    if (playback.output == Output::device && early_device) {
+        // The stream goes on with silence, so that its pulls keep its time;
+        // the song goes on from the next pull after the pause.
+        std::lock_guard<std::mutex> hold(stream_lock);
+        stream_song.paused = paused;
+        stream_song.anchored = false;
+    } else if (playback.output == Output::device) {
         platform_audio_device()->pause(paused);
+    }
 }
 
 void music_output_set_volume(int percent)
@@ -485,6 +714,41 @@ int music_output_volume()
 void music_output_set_recorder(const MusicRecorder* new_recorder)
 {
     recorder = new_recorder;
+}
+
+bool music_output_open_device_early()
+{
+    const AudioDeviceBackend* device = platform_audio_device();
+    if (early_device || !device || !device->open_early)
+        return false;
+    std::string error;
+    int queued = 0;
+    stream_pulled = 0;
+    stop_stream_song();
+    if (!device->open_early(module_sample_rate, early_pull, &queued, &error))
+        return false;  // opened with the song instead, as ever (which says why it cannot)
+    HeardClock* clock = heard_clock_open(module_sample_rate, queued);
+    {
+        std::lock_guard<std::mutex> hold(stream_lock);
+        heard = clock;
+    }
+    early_device = true;
+    return true;
+}
+
+void music_output_close_device()
+{
+    if (!early_device)
+        return;
+    music_output_stop();
+    platform_audio_device()->close();
+    early_device = false;
+    HeardClock* clock = heard;
+    {
+        std::lock_guard<std::mutex> hold(stream_lock);
+        heard = nullptr;
+    }
+    heard_clock_close(clock);
 }
 
 uint64_t music_output_held_back_ns()
@@ -511,7 +775,7 @@ void music_output_hand_over_to_real()
         set_virtual_clock_listener(ClockListenerSlot::music, virtual_clock_moved);
         return;
     }
-    if (playback.paused.load())
+    if (playback.paused.load() && !early_device)
         platform_audio_device()->pause(true);
 }
 
@@ -564,7 +828,10 @@ void music_output_begin_seek()
 {
     switch (playback.output) {
     case Output::device:
-        if (device_plays_own_copy) {
+        if (early_device) {
+            stop_stream_song();
+            device_held = true;
+        } else if (device_plays_own_copy) {
             platform_audio_device()->close();
         } else {
             // Paused, the device pulls nothing: the renderer is the show's

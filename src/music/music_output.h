@@ -46,6 +46,17 @@ int music_output_volume();
 // wakes a little late.
 constexpr uint64_t music_behind_slack_ns = 5000000;
 
+// In a window, before the show: opens the audio device now, playing
+// silence until the music starts, when the device is one whose output
+// takes a while to start and is heard some time after it is pulled (a
+// sound server's stream). The song's start then waits for the stream to
+// run and goes into it at once, and from then on the show's real time is
+// the moment its music is heard. False (nothing done) for any other device,
+// which opens with the song as before.
+bool music_output_open_device_early();
+// Closes a device opened early (the end of the program); harmless otherwise.
+void music_output_close_device();
+
 // How long, in all, the show's real time was set back to wait for an
 // audio device that fell behind it (since the device opened).
 uint64_t music_output_held_back_ns();

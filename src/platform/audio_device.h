@@ -57,6 +57,16 @@ struct AudioDeviceBackend {
     // silent), so that the show's time starts with the sound.
     bool (*open_song)(const uint8_t* module, size_t size, const SongStart& start, AudioCueCallback cue,
                       std::string* error) = nullptr;
+    // Opens the device before the show's music, pulling from `render` from
+    // then on (silence until the song starts), for an output that takes a
+    // while to get going and whose latency the show must allow for: a sound
+    // server's stream. Sets *queued_frames to the frames between a pull on
+    // time and the moment its first frame is heard. The device stays open
+    // until `close`; `open` is not called. False, without an error, for a
+    // device that is better opened with the song (SDL's dummy and disk
+    // drivers, which pull at their own pace and play to nobody); false
+    // with one when there is no device.
+    bool (*open_early)(int rate, AudioRenderCallback render, int* queued_frames, std::string* error) = nullptr;
     // Sets the volume, in percent, at once (a device that renders far
     // ahead); without it the samples are scaled as they are rendered.
     void (*set_volume)(int percent) = nullptr;

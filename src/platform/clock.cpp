@@ -201,6 +201,17 @@ void clock_hold_back(uint64_t ns)
         real_start_ns += ns;
 }
 
+uint64_t clock_real_origin_ns()
+{
+    return real_start_ns;
+}
+
+void clock_set_real_origin_ns(uint64_t ns)
+{
+    if (!virtual_mode)
+        real_start_ns = ns;
+}
+
 uint64_t clock_lag_ns()
 {
     if (virtual_mode)

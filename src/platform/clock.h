@@ -64,6 +64,12 @@ uint64_t clock_lag_ns();
 // audio device was held up), so that the show waits for the music.
 void clock_hold_back(uint64_t ns);
 
+// In a window: the time source's reading (monotonic_clock_ns) at which real
+// time is 0, and setting it (the music sets real time to the moment its
+// frames are heard).
+uint64_t clock_real_origin_ns();
+void clock_set_real_origin_ns(uint64_t ns);
+
 // --- which clock -------------------------------------------------------------
 // Called once at start-up by the shell for --headless and --capture: the
 // show's time runs free, from 0.

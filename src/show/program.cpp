@@ -301,6 +301,14 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         print_error(error);
         return 2;
     }
+    // On screen, a sound server's stream starts while the data is checked,
+    // so that it is running when the music starts; it closes whichever way
+    // the run ends.
+    struct CloseDeviceAtEnd {
+        ~CloseDeviceAtEnd() { music_output_close_device(); }
+    } close_device_at_end;
+    if (on_screen)
+        music_output_open_device_early();
     // Everything the show reads, before anything is shown (and before the
     // display is opened, so that a run without a display server that is
     // told to go headless does not meet a damaged file next).
@@ -390,6 +398,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         say("the show was ended by %s", stop_signal_received() == SIGINT ? "SIGINT" : "SIGTERM");
         status = 128 + stop_signal_received();
     }
+    music_output_close_device();
     platform_display_close();
     return status;
 }

@@ -48,6 +48,8 @@ void pull(void*, Uint8* stream, int length)
     render_callback(reinterpret_cast<int16_t*>(stream), frames);
 }
 
+bool start_device(int rate, AudioRenderCallback render, int* queued_frames, std::string* error);
+
 bool open_device(int rate, AudioRenderCallback render, AudioHeardCallback, std::string* error)
 {
     QuietStderr quiet;
@@ -56,13 +58,44 @@ bool open_device(int rate, AudioRenderCallback render, AudioHeardCallback, std::
         *error = SDL_GetError();
         return false;
     }
+    return start_device(rate, render, nullptr, error);
+}
+
+// SDL's drivers that play to nobody, at a pace of their own.
+bool plays_to_nobody(const char* driver)
+{
+    return driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "disk") == 0);
+}
+
+bool open_device_early(int rate, AudioRenderCallback render, int* queued_frames, std::string* error)
+{
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
+    if (plays_to_nobody(SDL_GetCurrentAudioDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        error->clear();
+        return false;
+    }
+    return start_device(rate, render, queued_frames, error);
+}
+
+// A sound server's stream: a buffer of about 21 ms, so that a pull that
+// wakes late on a busy machine does not leave the stream without sound (the
+// show allows for the latency it brings).
+constexpr int server_buffer_frames = 1024;
+
+bool start_device(int rate, AudioRenderCallback render, int* queued_frames, std::string* error)
+{
     render_callback = render;
     SDL_AudioSpec want = {};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     // 512 frames, about 11 ms: small enough that cues keep close to the picture.
-    want.samples = 512;
+    want.samples = queued_frames ? server_buffer_frames : 512;
     want.callback = pull;
     SDL_AudioSpec have = {};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -71,6 +104,10 @@ bool open_device(int rate, AudioRenderCallback render, AudioHeardCallback, std::
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    // A pull refills the buffer it plays next: about one buffer is queued
+    // ahead of what is heard.
+    if (queued_frames)
+        *queued_frames = have.samples;
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -90,7 +127,14 @@ void pause_device(bool paused)
         SDL_PauseAudioDevice(device, paused ? 1 : 0);
 }
 
-const AudioDeviceBackend backend = {open_device, close_device, pause_device};
+AudioDeviceBackend make_backend()
+{
+    AudioDeviceBackend made = {open_device, close_device, pause_device};
+    made.open_early = open_device_early;
+    return made;
+}
+
+const AudioDeviceBackend backend = make_backend();
 
 }  // namespace
 
