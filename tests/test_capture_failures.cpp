@@ -362,15 +362,16 @@ TEST(CaptureInterrupted, CtrlCFinishesAPlayableVideoOfWhatWasCaptured)
         GTEST_SKIP() << "no built pack";
     std::string folder = scratch("sigint_mp4");
     std::string path = folder + "/show.mp4";
-    // Two seconds of show encoded: one of the video's private files
-    // (show.mp4.XXXXXX.part), the encoder's, has grown.
+    // Some of the show encoded: one of the video's private files
+    // (show.mp4.XXXXXX.part), the encoder's, has grown past the first
+    // frames (the title's first keyframe alone is some 20 KB).
     Interrupted run = interrupt_capture(pack, path, SIGINT, [](const std::string& target) {
         std::error_code ec;
         fs::path video(target);
         for (const auto& entry : fs::directory_iterator(video.parent_path(), ec)) {
             std::string name = entry.path().filename().string();
             if (name.rfind(video.filename().string() + ".", 0) == 0 && name.size() > 5 &&
-                name.substr(name.size() - 5) == ".part" && fs::file_size(entry.path(), ec) > 20000 && !ec)
+                name.substr(name.size() - 5) == ".part" && fs::file_size(entry.path(), ec) > 100000 && !ec)
                 return true;
         }
         return false;
