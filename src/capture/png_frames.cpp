@@ -67,6 +67,16 @@ uint32_t pixel_at(const uint8_t* p)
     return v;
 }
 
+// Whether `width` pixels of `bytes` bytes at `row` are lut[index[x]].
+template <int bytes>
+bool row_shows(const uint8_t* row, const uint8_t* index, const uint32_t* lut, size_t width)
+{
+    uint32_t differ = 0;
+    for (size_t x = 0; x < width; ++x)
+        differ |= pixel_at<bytes>(row + bytes * x) ^ lut[index[x]];
+    return differ == 0;
+}
+
 // Whether each pixel of rows [from, to) of the back buffer is the colour
 // of its index.
 template <int bytes>
@@ -78,12 +88,7 @@ bool rows_match(const Layout& layout, const uint8_t* pixels, int pitch, int from
     const PngFrame& frame = *layout.frame;
     size_t width = static_cast<size_t>(frame.width);
     for (int y = from; y < to; ++y) {
-        const uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
-        const uint8_t* index = frame.pixels.data() + y * width;
-        uint32_t differ = 0;
-        for (size_t x = 0; x < width; ++x)
-            differ |= pixel_at<bytes>(row + bytes * x) ^ lut[index[x]];
-        if (differ != 0)
+        if (!row_shows<bytes>(pixels + static_cast<size_t>(y) * pitch, frame.pixels.data() + y * width, lut, width))
             return false;
     }
     return true;

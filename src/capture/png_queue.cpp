@@ -77,13 +77,46 @@ void give_back(PngFrame* frame)
     delete frame;
 }
 
-// The highest index used, plus one: the palette the file needs.
-int colours_used(const PngFrame& frame)
+// Each index of a colour that an earlier index also has, sent to the
+// first such index; false when the palette has no colour twice. The
+// show's tables often hold a colour many times over (a fade, a picture's
+// unused entries), and deflate finds fewer and shorter matches in indices
+// that differ where the pixels do not.
+bool first_index_of_each_colour(const PngFrame& frame, uint8_t* first)
 {
-    uint8_t highest = 0;
-    for (uint8_t index : frame.pixels)
-        highest = std::max(highest, index);
-    return std::min(frame.colours, highest + 1);
+    uint32_t keyed[256];
+    for (int i = 0; i < frame.colours; ++i) {
+        const uint8_t* c = frame.palette + 3 * i;
+        keyed[i] = static_cast<uint32_t>(c[0]) << 24 | static_cast<uint32_t>(c[1]) << 16 |
+                   static_cast<uint32_t>(c[2]) << 8 | static_cast<uint32_t>(i);
+    }
+    std::sort(keyed, keyed + frame.colours);
+    bool repeated = false;
+    for (int k = 0; k < frame.colours; ++k) {
+        bool same = k > 0 && (keyed[k] >> 8) == (keyed[k - 1] >> 8);
+        first[keyed[k] & 0xFF] = same ? first[keyed[k - 1] & 0xFF] : static_cast<uint8_t>(keyed[k] & 0xFF);
+        repeated = repeated || same;
+    }
+    return repeated;
+}
+
+// The frame's indices with one index per colour, in `indices`, and the
+// number of palette entries they need (the highest index used, plus one;
+// 0 for an index past the palette).
+int indices_to_write(const PngFrame& frame, const uint8_t** indices)
+{
+    thread_local std::vector<uint8_t> merged;
+    uint8_t first[256];
+    *indices = frame.pixels.data();
+    if (first_index_of_each_colour(frame, first)) {
+        merged.resize(frame.pixels.size());
+        const uint8_t* from = frame.pixels.data();
+        for (size_t i = 0; i < merged.size(); ++i)
+            merged[i] = first[from[i]];
+        *indices = merged.data();
+    }
+    uint8_t highest = *std::max_element(*indices, *indices + frame.pixels.size());
+    return highest < frame.colours ? highest + 1 : 0;
 }
 
 // An indexed frame goes out as it is; RGB of at most 256 colours is
@@ -94,8 +127,10 @@ bool encode_frame(const PngFrame& frame, std::vector<uint8_t>* png)
     if (frame.colours > 0) {
         if (frame.pixels.size() != pixels)
             return false;
-        return encode_png({frame.pixels.data(), frame.width, frame.height, frame.palette, colours_used(frame)},
-                          PngCompression::fastest, png);
+        const uint8_t* indices = nullptr;
+        int colours = indices_to_write(frame, &indices);
+        return colours > 0 && encode_png({indices, frame.width, frame.height, frame.palette, colours}, PngCompression::fastest,
+                          png);
     }
     if (frame.pixels.size() != 3 * pixels)
         return false;
