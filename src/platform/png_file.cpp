@@ -10,12 +10,13 @@
 
 namespace {
 
-// libdeflate level 1 is about 1.7 times as fast as zlib's level 1 on the
-// captured frames, and its files are 10% smaller; level 6 is about zlib's
-// level 6 in size, in a third of the time (bench/README.md).
+// On the show's frames libdeflate's level 1 is about 1.7 times as fast as
+// zlib's level 1 and its files are 10% smaller; level 7 with row filters
+// takes half the time of libpng's defaults (zlib's level 6), for files
+// within 1% of theirs (bench/README.md).
 int level_of(PngCompression compression)
 {
-    return compression == PngCompression::fastest ? 1 : 6;
+    return compression == PngCompression::fastest ? 1 : 7;
 }
 
 // One compressor per level and thread, kept for the thread's life: a

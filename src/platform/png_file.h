@@ -8,7 +8,7 @@
 #include <vector>
 
 enum class PngCompression {
-    smallest, // row filters chosen per row (true colour) and libdeflate's level 6
+    smallest, // row filters chosen per row (true colour) and libdeflate's level 7
     fastest,  // level 1, no row filters: for thousands of captured frames
 };
 
