@@ -111,9 +111,11 @@ int indices_to_write(const PngFrame& frame, const uint8_t** indices)
     if (first_index_of_each_colour(frame, first)) {
         merged.resize(frame.pixels.size());
         const uint8_t* from = frame.pixels.data();
-        for (size_t i = 0; i < merged.size(); ++i)
-            merged[i] = first[from[i]];
-        *indices = merged.data();
+        uint8_t* to = merged.data();
+        size_t count = merged.size();
+        for (size_t i = 0; i < count; ++i)
+            to[i] = first[from[i]];
+        *indices = to;
     }
     uint8_t highest = *std::max_element(*indices, *indices + frame.pixels.size());
     return highest < frame.colours ? highest + 1 : 0;
