@@ -243,6 +243,7 @@ TEST(PngFrames, ARepeatedColourIsWrittenAsOneIndex)
     png_colorp palette = nullptr;
     int count = 0;
     png_get_PLTE(png, info, &palette, &count);
+    std::vector<png_color> colours(palette, palette + count);
     std::vector<uint8_t> indices(320 * 200);
     for (int y = 0; y < 200; ++y)
         png_read_row(png, indices.data() + y * 320, nullptr);
@@ -251,7 +252,7 @@ TEST(PngFrames, ARepeatedColourIsWrittenAsOneIndex)
     std::vector<int> index_of_colour(1 << 24, -1);
     for (uint8_t index : indices) {
         ASSERT_LT(index, count);
-        png_color c = palette[index];
+        png_color c = colours[index];
         int& seen = index_of_colour[c.red << 16 | c.green << 8 | c.blue];
         if (seen < 0)
             seen = index;
