@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="
 build-essential cmake pkg-config
-libsdl2-dev libopenmpt-dev libgif-dev libpng-dev libfreetype-dev
+libsdl2-dev libopenmpt-dev libgif-dev libpng-dev libdeflate-dev libfreetype-dev
 libimagequant-dev libjpeg62-turbo-dev
 libxxhash-dev
 fonts-dejavu-core

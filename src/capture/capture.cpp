@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/png_frames.h"
 #include "capture/png_queue.h"
 #include "music/music_output.h"
 #include "platform/clock.h"
@@ -20,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/headless_display.h"
 #include "platform/output_file.h"
+#include "platform/processors.h"
 #include "platform/stop_signals.h"
 #include "platform/wav_file.h"
 #include "capture/yuv420.h"
@@ -80,8 +82,8 @@ struct Capture {
     std::string ffmpeg_said;    // what the ffmpeg runs said, for relay_ffmpeg_log
     int width = 0;
     int height = 0;
-    // The frame currently shown as it is written: RGB for PNG files,
-    // planar 4:2:0 for the encoder (what it encodes, and half the bytes).
+    // The frame currently shown as the encoder takes it: planar 4:2:0
+    // (what it encodes, and half the bytes). PNG files: capture/png_frames.h.
     std::vector<uint8_t> shown;
     std::vector<uint8_t> rgb_rows;  // two rows of RGB on their way to 4:2:0
     uint64_t next_frame = 0;     // number of the next frame to write
@@ -208,7 +210,7 @@ void write_shown_frame()
             fail(reason);
             return;
         }
-        png_queue_push(capture.next_frame, capture.path + name, capture.shown, capture.width, capture.height);
+        png_queue_push(capture.next_frame, capture.path + name, png_frames_shown(capture.width, capture.height));
     } else if (capture.target == Target::video) {
         if (!ffmpeg_write(*capture.encoder, capture.shown.data(), capture.shown.size())) {
             fail("ffmpeg stopped taking frames for " + capture.path + encoder_reason());
@@ -623,9 +625,12 @@ bool capture_start(const std::string& target, std::string* error)
         return refuse_start();
     if (capture.target == Target::folder) {
         // Compressing the frames is most of a folder capture's time: one
-        // writer per core, the show's own thread mostly waiting on them.
-        int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        // writer per processor the process may run on, the show's own
+        // thread mostly waiting on them, and two frames waiting for each
+        // writer so that none runs dry while the show makes the next.
+        int workers = processors_available();
         png_queue_start(workers, 2 * workers);
+        png_frames_start();
     }
     stop_signals_catch();
     headless_set_recorder(&frame_recorder);
@@ -693,8 +698,6 @@ void record_frame(uint64_t shown_from, const uint8_t* pixels, int pitch, const P
             size_t chroma = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
             capture.shown.assign(pixels_count + 2 * chroma, 0);
             capture.rgb_rows.assign(static_cast<size_t>(width) * 6, 0);
-        } else {
-            capture.shown.assign(pixels_count * 3, 0);
         }
         if (capture.target == Target::video && !start_encoder())
             return;
@@ -703,9 +706,7 @@ void record_frame(uint64_t shown_from, const uint8_t* pixels, int pitch, const P
     if (capture.target == Target::video)
         convert_to_yuv420(pixels, pitch, format);
     else
-        for (int y = 0; y < height; ++y)
-            decode_row_to_rgb(pixels + static_cast<size_t>(y) * pitch, format, width,
-                              capture.shown.data() + static_cast<size_t>(y) * width * 3);
+        png_frames_update(pixels, pitch, format, width, height);
     write_frames_before(shown_from + 1);
 }
 
@@ -877,6 +878,7 @@ bool capture_finish(std::string* error)
     if (capture.target == Target::folder) {
         // What is on disk is what counts: the frames written from 0 on.
         capture.next_frame = png_queue_finish();
+        png_frames_stop();
         std::string reason;
         if (png_queue_failed(&reason))
             fail(reason);

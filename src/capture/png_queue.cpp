@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-// The PNG of one picture, shared by the frames that show it: a frame equal
-// to the one before it is not compressed again.
+// The PNG of one frame, shared by the jobs that write it: a frame queued
+// again is not compressed again.
 struct Encoded {
     bool done = false;  // set by the writer that compresses it (or skips it)
     bool made = false;
@@ -24,9 +24,7 @@ struct Encoded {
 struct Job {
     uint64_t number = 0;
     std::string file;
-    std::vector<uint8_t> rgb;  // empty for a repeat
-    int width = 0;
-    int height = 0;
+    std::shared_ptr<const PngFrame> frame;
     std::shared_ptr<Encoded> encoded;
     bool repeat = false;
 };
@@ -45,33 +43,109 @@ struct Queue {
     uint64_t first_failed = 0;
     std::string reason;
     std::vector<std::pair<uint64_t, std::string>> written;
-    // Frame buffers given back by the writers: reused rather than freed,
-    // since a fresh frame-sized allocation costs a page fault per page.
-    std::vector<std::vector<uint8_t>> spare;
-    // The last picture pushed and its PNG (the pushing thread's own).
-    std::vector<uint8_t> last_rgb;
-    int last_width = 0;
-    int last_height = 0;
+    // The last frame pushed and its PNG (the pushing thread's own).
+    std::shared_ptr<const PngFrame> last_frame;
     std::shared_ptr<Encoded> last_encoded;
 };
 
 Queue queue;
 
-// A frame of at most 256 colours goes out as indices with its palette: the
-// same pixels in a third of the bytes to compress.
-bool encode_frame(const Job& job, std::vector<uint8_t>* png)
+// Frames given back by their last holder, kept for the next frame to fill.
+// Never destroyed: a frame may be let go of while the program exits.
+struct Spares {
+    std::mutex lock;
+    std::vector<PngFrame*> frames;
+};
+Spares& spares()
 {
-    thread_local std::vector<uint8_t> indices;
-    size_t pixels = static_cast<size_t>(job.width) * job.height;
-    indices.resize(pixels);
-    FramePalette palette;
-    if (index_frame_colours(job.rgb.data(), pixels, indices.data(), &palette))
-        return encode_png({indices.data(), job.width, job.height, palette.rgb, palette.count},
-                          PngCompression::fastest, png);
-    return encode_png({job.rgb.data(), job.width, job.height}, PngCompression::fastest, png);
+    static Spares* kept = new Spares;
+    return *kept;
+}
+// Enough for the frames queued and being written at once.
+constexpr size_t most_spares = 64;
+
+void give_back(PngFrame* frame)
+{
+    Spares& kept = spares();
+    {
+        std::lock_guard<std::mutex> held(kept.lock);
+        if (kept.frames.size() < most_spares) {
+            kept.frames.push_back(frame);
+            return;
+        }
+    }
+    delete frame;
 }
 
-// Compresses the job's picture, or for a repeat waits for the writer that
+// Each index of a colour that an earlier index also has, sent to the
+// first such index; false when the palette has no colour twice. The
+// show's tables often hold a colour many times over (a fade, a picture's
+// unused entries), and deflate finds fewer and shorter matches in indices
+// that differ where the pixels do not.
+bool first_index_of_each_colour(const PngFrame& frame, uint8_t* first)
+{
+    uint32_t keyed[256];
+    for (int i = 0; i < frame.colours; ++i) {
+        const uint8_t* c = frame.palette + 3 * i;
+        keyed[i] = static_cast<uint32_t>(c[0]) << 24 | static_cast<uint32_t>(c[1]) << 16 |
+                   static_cast<uint32_t>(c[2]) << 8 | static_cast<uint32_t>(i);
+    }
+    std::sort(keyed, keyed + frame.colours);
+    bool repeated = false;
+    for (int k = 0; k < frame.colours; ++k) {
+        bool same = k > 0 && (keyed[k] >> 8) == (keyed[k - 1] >> 8);
+        first[keyed[k] & 0xFF] = same ? first[keyed[k - 1] & 0xFF] : static_cast<uint8_t>(keyed[k] & 0xFF);
+        repeated = repeated || same;
+    }
+    return repeated;
+}
+
+// The frame's indices with one index per colour, in `indices`, and the
+// number of palette entries they need (the highest index used, plus one;
+// 0 for an index past the palette).
+int indices_to_write(const PngFrame& frame, const uint8_t** indices)
+{
+    thread_local std::vector<uint8_t> merged;
+    uint8_t first[256];
+    *indices = frame.pixels.data();
+    if (first_index_of_each_colour(frame, first)) {
+        merged.resize(frame.pixels.size());
+        const uint8_t* from = frame.pixels.data();
+        uint8_t* to = merged.data();
+        size_t count = merged.size();
+        for (size_t i = 0; i < count; ++i)
+            to[i] = first[from[i]];
+        *indices = to;
+    }
+    uint8_t highest = *std::max_element(*indices, *indices + frame.pixels.size());
+    return highest < frame.colours ? highest + 1 : 0;
+}
+
+// An indexed frame goes out as it is; RGB of at most 256 colours is
+// indexed first (the same pixels in a third of the bytes to compress).
+bool encode_frame(const PngFrame& frame, std::vector<uint8_t>* png)
+{
+    size_t pixels = static_cast<size_t>(frame.width) * frame.height;
+    if (frame.colours > 0) {
+        if (frame.pixels.size() != pixels)
+            return false;
+        const uint8_t* indices = nullptr;
+        int colours = indices_to_write(frame, &indices);
+        return colours > 0 && encode_png({indices, frame.width, frame.height, frame.palette, colours}, PngCompression::fastest,
+                          png);
+    }
+    if (frame.pixels.size() != 3 * pixels)
+        return false;
+    thread_local std::vector<uint8_t> indices;
+    indices.resize(pixels);
+    FramePalette palette;
+    if (index_frame_colours(frame.pixels.data(), pixels, indices.data(), &palette))
+        return encode_png({indices.data(), frame.width, frame.height, palette.rgb, palette.count},
+                          PngCompression::fastest, png);
+    return encode_png({frame.pixels.data(), frame.width, frame.height}, PngCompression::fastest, png);
+}
+
+// Compresses the job's frame, or for a repeat waits for the writer that
 // compresses it. Called and returns with the lock held.
 bool picture_of(Job& job, std::unique_lock<std::mutex>& held)
 {
@@ -82,7 +156,7 @@ bool picture_of(Job& job, std::unique_lock<std::mutex>& held)
     }
     held.unlock();
     std::vector<uint8_t> png;
-    bool made = encode_frame(job, &png);
+    bool made = encode_frame(*job.frame, &png);
     held.lock();
     encoded.png = std::move(png);
     encoded.made = made;
@@ -128,11 +202,11 @@ void work()
         }
         bool made = picture_of(job, held);
         held.unlock();
+        // The frame's memory goes back as soon as its PNG is made.
+        job.frame.reset();
         std::string reason;
         bool written = write_one(job, made, &reason);
         held.lock();
-        if (!job.repeat)
-            queue.spare.push_back(std::move(job.rgb));
         if (written) {
             queue.written.emplace_back(job.number, job.file);
         } else if (!queue.failed || job.number < queue.first_failed) {
@@ -143,13 +217,30 @@ void work()
     }
 }
 
-bool same_as_last(const std::vector<uint8_t>& rgb, int width, int height)
+}  // namespace
+
+bool same_png_frame(const PngFrame& a, const PngFrame& b)
 {
-    return queue.last_encoded && width == queue.last_width && height == queue.last_height &&
-           rgb == queue.last_rgb;
+    return a.width == b.width && a.height == b.height && a.colours == b.colours &&
+           (a.colours == 0 || std::memcmp(a.palette, b.palette, 3 * static_cast<size_t>(a.colours)) == 0) &&
+           a.pixels == b.pixels;
 }
 
-}  // namespace
+std::shared_ptr<PngFrame> png_queue_new_frame()
+{
+    PngFrame* frame = nullptr;
+    {
+        Spares& kept = spares();
+        std::lock_guard<std::mutex> held(kept.lock);
+        if (!kept.frames.empty()) {
+            frame = kept.frames.back();
+            kept.frames.pop_back();
+        }
+    }
+    if (!frame)
+        frame = new PngFrame;
+    return std::shared_ptr<PngFrame>(frame, give_back);
+}
 
 void png_queue_start(int workers, int waiting)
 {
@@ -161,29 +252,20 @@ void png_queue_start(int workers, int waiting)
     queue.failed = false;
     queue.first_failed = 0;
     queue.reason.clear();
+    queue.last_frame.reset();
     queue.last_encoded.reset();
     for (int i = 0; i < std::max(workers, 1); ++i)
         queue.workers.emplace_back(work);
 }
 
-void png_queue_push(uint64_t number, const std::string& file, const std::vector<uint8_t>& rgb, int width,
-                    int height)
+void png_queue_push(uint64_t number, const std::string& file, std::shared_ptr<const PngFrame> frame)
 {
-    Job job{number, file, {}, width, height, queue.last_encoded, true};
-    if (!same_as_last(rgb, width, height)) {
+    Job job{number, file, nullptr, queue.last_encoded, true};
+    if (!queue.last_encoded || frame != queue.last_frame) {
         job.repeat = false;
+        job.frame = frame;
         job.encoded = std::make_shared<Encoded>();
-        {
-            std::lock_guard<std::mutex> held(queue.lock);
-            if (!queue.spare.empty()) {
-                job.rgb = std::move(queue.spare.back());
-                queue.spare.pop_back();
-            }
-        }
-        job.rgb.assign(rgb.begin(), rgb.end());
-        queue.last_rgb.assign(rgb.begin(), rgb.end());
-        queue.last_width = width;
-        queue.last_height = height;
+        queue.last_frame = std::move(frame);
         queue.last_encoded = job.encoded;
     }
     std::unique_lock<std::mutex> held(queue.lock);
@@ -195,6 +277,20 @@ void png_queue_push(uint64_t number, const std::string& file, const std::vector<
     queue.jobs.push_back(std::move(job));
     queue.pushed = number + 1;
     queue.changed.notify_all();
+}
+
+void png_queue_push(uint64_t number, const std::string& file, const std::vector<uint8_t>& rgb, int width,
+                    int height)
+{
+    std::shared_ptr<PngFrame> frame = png_queue_new_frame();
+    frame->pixels.assign(rgb.begin(), rgb.end());
+    frame->width = width;
+    frame->height = height;
+    frame->colours = 0;
+    if (queue.last_frame && same_png_frame(*frame, *queue.last_frame))
+        png_queue_push(number, file, queue.last_frame);
+    else
+        png_queue_push(number, file, std::move(frame));
 }
 
 bool png_queue_failed(std::string* reason)
@@ -215,9 +311,8 @@ uint64_t png_queue_finish()
     for (std::thread& worker : queue.workers)
         worker.join();
     queue.workers.clear();
-    queue.spare.clear();
+    queue.last_frame.reset();
     queue.last_encoded.reset();
-    queue.last_rgb.clear();
     if (!queue.failed)
         return queue.pushed;
     for (const auto& [number, file] : queue.written) {

@@ -2,6 +2,7 @@
 
 #include "core/checkpoint.h"
 #include "core/display.h"
+#include "core/indexed_note.h"
 #include "core/pixel_lookup.h"
 #include "core/seek_control.h"
 #include "core/scene_log.h"
@@ -52,9 +53,11 @@ void expand_frame_with(const uint8_t* frame, uint32_t* true_color, const uint32_
 {
     if (screen_width == 640) {
         lookup_pixels_doubled(frame, 320, 200, true_color + 40 * 640, table);
+        note_indexed_layout(frame, 320, 200, table, 2, 40);
         return;
     }
     lookup_pixels(frame, true_color, screen_width * screen_height, table);
+    note_indexed_layout(frame, screen_width, screen_height, table, 1, 0);
 }
 
 void expand_hires_frame_with(const uint8_t* frame, uint32_t* true_color, const uint32_t* table)
@@ -81,9 +84,11 @@ void expand_hires_frame_with(const uint8_t* frame, uint32_t* true_color, const u
                 }
             }
         }
+        note_not_indexed();
         return;
     }
     lookup_pixels(frame, true_color, screen_width * screen_height, table);
+    note_indexed_layout(frame, screen_width, screen_height, table, 1, 0);
 }
 
 // The frame last handed to a present, with the colours it had then: what a

@@ -1,4 +1,5 @@
-// Writing 8-bit RGB or indexed pictures as PNG files.
+// Writing 8-bit RGB or indexed pictures as PNG files, deflated by
+// libdeflate in one piece.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +8,14 @@
 #include <vector>
 
 enum class PngCompression {
-    smallest, // libpng's defaults: row filters and its usual level
+    smallest, // row filters chosen per row (true colour) and libdeflate's level 7
     fastest,  // level 1, no row filters: for thousands of captured frames
 };
 
 // rgb: width x height triples, rows packed. The file is made whole under a
 // private name and renamed into place (platform/output_file.h). False when
 // it cannot be written, with the system's reason in *reason when one is
-// given. libpng prints nothing: the caller reports the failure with the
+// given. Nothing is printed: the caller reports the failure with the
 // file's name.
 bool write_rgb_png(const std::string& file, const uint8_t* rgb, int width, int height,
                    PngCompression compression = PngCompression::smallest, std::string* reason = nullptr);

@@ -44,8 +44,8 @@ bool write_screenshot_png(const std::string& folder, const uint8_t* rgb, int wid
             std::remove(candidate.c_str());
             return false;
         }
-        // libpng stops at the first failed write; errno still says why (a
-        // full disk), unless the close is what fails.
+        // The PNG goes out in one write; a failed one leaves errno saying
+        // why (a full disk), unless the close is what fails.
         errno = 0;
         bool written = write_rgb_png_to(out, rgb, width, height) && std::fflush(out) == 0 && std::ferror(out) == 0;
         int why = errno;
