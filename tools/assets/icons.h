@@ -16,3 +16,7 @@ std::vector<uint8_t> make_icon(const Canvas& logo, int size);
 
 // DIR/hicolor/NxN/apps/brovanel.png for every size, making the folders.
 bool write_icons(const std::string& dir, std::string* error);
+
+// The box [x0, x1) x [y0, y1) of the logo word's first letter alone,
+// without the ring round the word; false when the logo has no such letter.
+bool first_letter_box(const Canvas& logo, int* x0, int* y0, int* x1, int* y1);
