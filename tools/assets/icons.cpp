@@ -141,27 +141,18 @@ bool write_rgba_png(const std::string& path, const std::vector<uint8_t>& rgba, i
 
 const std::vector<int>& icon_sizes()
 {
-    static const std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256};
+    static const std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
     return sizes;
 }
 
-std::vector<uint8_t> make_icon(const Canvas& logo, int size)
+namespace {
+
+// The box [x0, x1) x [y0, y1) of the logo drawn at scale_x, scale_y in the
+// middle of a size x size tile, rounded or (for a maskable icon, which the
+// desktop or phone cuts to its own shape) square to the edges.
+std::vector<uint8_t> render_icon(const Canvas& logo, int size, int x0, int y0, int x1, int y1, float scale_x,
+                                 float scale_y, bool rounded)
 {
-    // The whole logo as wide as the tile less a margin, in the middle; at
-    // 48 pixels and less, where the word would be a line of a few pixels,
-    // its first letter alone.
-    int x0, y0, x1, y1;
-    bool letter = size <= 48 && first_letter_box(logo, &x0, &y0, &x1, &y1);
-    if (!letter)
-        inked_box(logo, &x0, &y0, &x1, &y1);
-    const float margin = std::max(1.0f, size * (letter ? 0.12f : 0.06f));
-    const float room = size - 2 * margin;
-    const float scale_y = std::min(room / (x1 - x0), room / (y1 - y0));
-    // The logo's letters are narrowed to a third of the font's width; a
-    // letter alone gets back the font's proportions (about 0.7 as wide as
-    // tall), or it would be a stroke or two at these sizes.
-    const float widen = letter ? std::max(1.0f, letter_proportion * (y1 - y0) / (x1 - x0)) : 1.0f;
-    const float scale_x = std::min(room / (x1 - x0), scale_y * widen);
     const float left = (size - (x1 - x0) * scale_x) / 2, top = (size - (y1 - y0) * scale_y) / 2;
     std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4);
     for (int y = 0; y < size; ++y)
@@ -195,9 +186,41 @@ std::vector<uint8_t> make_icon(const Canvas& logo, int size)
             out[0] = static_cast<uint8_t>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
             out[1] = static_cast<uint8_t>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
             out[2] = static_cast<uint8_t>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
-            out[3] = static_cast<uint8_t>(std::lround(tile_cover(x, y, size) * 255));
+            out[3] = static_cast<uint8_t>(std::lround((rounded ? tile_cover(x, y, size) : 1.0f) * 255));
         }
     return rgba;
+}
+
+}  // namespace
+
+std::vector<uint8_t> make_icon(const Canvas& logo, int size)
+{
+    // The whole logo as wide as the tile less a margin, in the middle; at
+    // 48 pixels and less, where the word would be a line of a few pixels,
+    // its first letter alone.
+    int x0, y0, x1, y1;
+    bool letter = size <= 48 && first_letter_box(logo, &x0, &y0, &x1, &y1);
+    if (!letter)
+        inked_box(logo, &x0, &y0, &x1, &y1);
+    const float margin = std::max(1.0f, size * (letter ? 0.12f : 0.06f));
+    const float room = size - 2 * margin;
+    const float scale_y = std::min(room / (x1 - x0), room / (y1 - y0));
+    // The logo's letters are narrowed to a third of the font's width; a
+    // letter alone gets back the font's proportions (about 0.7 as wide as
+    // tall), or it would be a stroke or two at these sizes.
+    const float widen = letter ? std::max(1.0f, letter_proportion * (y1 - y0) / (x1 - x0)) : 1.0f;
+    const float scale_x = std::min(room / (x1 - x0), scale_y * widen);
+    return render_icon(logo, size, x0, y0, x1, y1, scale_x, scale_y, true);
+}
+
+std::vector<uint8_t> make_maskable_icon(const Canvas& logo, int size)
+{
+    // The tile to every edge, and the whole logo inside the middle circle
+    // of 80% of the size, which every mask keeps.
+    int x0, y0, x1, y1;
+    inked_box(logo, &x0, &y0, &x1, &y1);
+    const float scale = 0.8f * size / std::hypot(static_cast<float>(x1 - x0), static_cast<float>(y1 - y0));
+    return render_icon(logo, size, x0, y0, x1, y1, scale, scale, false);
 }
 
 bool write_icons(const std::string& dir, std::string* error)
@@ -218,5 +241,5 @@ bool write_icons(const std::string& dir, std::string* error)
         if (!make_folders(folder, error) || !write_rgba_png(folder + "/brovanel.png", make_icon(*logo, size), size, error))
             return false;
     }
-    return true;
+    return write_rgba_png(dir + "/brovanel-maskable-512.png", make_maskable_icon(*logo, 512), 512, error);
 }
