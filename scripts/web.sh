@@ -104,9 +104,12 @@ done
 copy_if_changed build/pack/BROVANEL.DAT "$out/pack/BROVANEL.DAT"
 copy_if_changed build/pack/BROVANEL.S3M "$out/pack/BROVANEL.S3M"
 # The icons: the desktop program's, made by our asset tool from the logo
-# (48 pixels for the tab, 256 for an installed web app).
+# (48 pixels for the tab; 256 and 512 for an installed web app, and the
+# 512-pixel maskable one that a phone cuts to its own shape).
 copy_if_changed build/icons/hicolor/48x48/apps/brovanel.png "$out/icon.png"
 copy_if_changed build/icons/hicolor/256x256/apps/brovanel.png "$out/icon-256.png"
+copy_if_changed build/icons/hicolor/512x512/apps/brovanel.png "$out/icon-512.png"
+copy_if_changed build/icons/brovanel-maskable-512.png "$out/icon-maskable-512.png"
 
 # Compressed copies beside the large files, for a server that sends them
 # as they are (README: "In a web browser").
@@ -126,7 +129,7 @@ done
     printf '{"files": {'
     sep=""
     for f in index.html page.js page-address.js page-loading.js page-packs.js page-controls.js page-timeline.js page.css music-worklet.js \
-        music-worker.js manifest.webmanifest icon.png icon-256.png brovanel.js brovanel.wasm music-engine.js music-engine.wasm \
+        music-worker.js manifest.webmanifest icon.png icon-256.png icon-512.png icon-maskable-512.png brovanel.js brovanel.wasm music-engine.js music-engine.wasm \
         pack/BROVANEL.DAT pack/BROVANEL.S3M; do
         printf '%s\n  "%s": %s' "$sep" "$f" "$(wc -c < "$out/$f")"
         sep=","

@@ -48,7 +48,9 @@ TEST(Install, TheInstalledProgramPlaysFromAnywhereWithItsPack)
     for (const char* file : {"bin/brovanel", "bin/brovanel-dat", "bin/brovanel-cues", "bin/brovanel-pack", "bin/brovanel-assets",
                              "share/brovanel/BROVANEL.DAT", "share/brovanel/BROVANEL.S3M", "share/man/man6/brovanel.6.gz",
                              "share/man/man1/brovanel-dat.1.gz", "share/man/man1/brovanel-pack.1.gz", "share/icons/hicolor/16x16/apps/brovanel.png",
-                             "share/icons/hicolor/256x256/apps/brovanel.png", "share/doc/brovanel/copyright",
+                             "share/icons/hicolor/256x256/apps/brovanel.png", "share/icons/hicolor/512x512/apps/brovanel.png",
+                             "share/doc/brovanel/copyright", "share/doc/brovanel/LICENSE",
+                             "share/brovanel/screenshots/title.png", "share/brovanel/screenshots/window.png",
                              "share/metainfo/org.brovanel.brovanel.metainfo.xml",
                              "share/applications/brovanel.desktop"})
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;

@@ -111,6 +111,27 @@ TEST_F(ShowObject, EveryFrameCoversTheDrawableRectangle)
     }
 }
 
+// The frame is cleared once, to index 0, and no face reaches its outer
+// rows and columns, so they show entry 0 of Vorn.GIF's palette for the
+// whole scene: black, a frame round the picture. Column 4 alone may take
+// texels (a face whose left vertex lies on column 5 starts a pixel early).
+TEST_F(ShowObject, TheBorderStaysBlack)
+{
+    EXPECT_EQ(color_table[0], 0u) << "entry 0 of Vorn.GIF's palette";
+    const int end = object_scene_end_frame(*object_state.scene_object);
+    std::memset(object_state.object_frame, 0, 64000);
+    for (int t = 0; t <= end + 1; t += 35) {
+        std::memset(depth_buffer, 0, 64000 * sizeof(int32_t));
+        render_object_frame(*object_state.scene_object, static_cast<uint16_t>(t), object_state.object_frame);
+    }
+    int drawn = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (y < 5 || y >= 195 || x < 4 || x >= 315)
+                drawn += object_state.object_frame[y * 320 + x] != 0;
+    EXPECT_EQ(drawn, 0);
+}
+
 // The dissolve takes a third of the pixels per frame, so while the camera
 // pans each shown pixel holds a texel from one of the last few frames, a
 // few pixels away from where it is now. Fine, high-contrast texture detail

@@ -27,6 +27,9 @@ echo "== lintian"
 if ! lintian --fail-on error --tag-display-limit 0 "$deb"; then
     fail "lintian reports an error"
 fi
+# The programs are built with Debian's hardening flags (scripts/package.sh).
+hardening=$(lintian --pedantic --tag-display-limit 0 "$deb" 2>&1 | grep 'hardening-' || true)
+[ -z "$hardening" ] || fail "lintian finds programs without Debian's hardening: $hardening"
 
 echo "== the desktop entry and the metainfo"
 contents=$(mktemp -d "${TMPDIR:-/tmp}/brovanel-deb-XXXXXX")
@@ -43,9 +46,18 @@ dpkg-deb -x "$deb" "$contents"
 desktop-file-validate "$contents/usr/share/applications/brovanel.desktop" || fail "the desktop entry does not validate"
 appstreamcli validate --no-net "$contents/usr/share/metainfo/org.brovanel.brovanel.metainfo.xml" ||
     fail "the metainfo does not validate"
-for size in 16 22 24 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256 512; do
     [ -s "$contents/usr/share/icons/hicolor/${size}x${size}/apps/brovanel.png" ] || fail "no ${size}x${size} icon"
 done
+# The metainfo's screenshots are installed with the program, and the licence
+# with its documentation.
+for shot in $(sed -n 's|.*<image[^>]*>[^<]*/screenshots/\([a-z]*\.png\)</image>.*|\1|p' \
+        "$contents/usr/share/metainfo/org.brovanel.brovanel.metainfo.xml"); do
+    [ -s "$contents/usr/share/brovanel/screenshots/$shot" ] || fail "the metainfo's screenshot $shot is not installed"
+done
+grep -q '^MIT License' "$contents/usr/share/doc/brovanel/LICENSE" || fail "no MIT LICENSE in /usr/share/doc/brovanel"
+grep -q '<project_license>MIT</project_license>' "$contents/usr/share/metainfo/org.brovanel.brovanel.metainfo.xml" ||
+    fail "the metainfo does not name the MIT licence"
 
 echo "== a clean Debian 12 root"
 mkdir -p "$cache"

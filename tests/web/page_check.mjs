@@ -39,8 +39,12 @@
 //   during the show brings the start screen with it; a dropped file larger
 //   than the desktop reads (sparse files one byte over) is refused in the
 //   desktop's words without being read, one at the limit is read;
-// - on a 375x667 touch screen a tap starts the show, a tap brings up the
-//   control bar, and its buttons pause and stop the show;
+// - on the start screen Tab, F5, Ctrl+R, Ctrl+L, Ctrl+F and other keys are
+//   the browser's (the page takes none of them and the show does not
+//   start; Tab moves the focus), and Space starts the show;
+// - on a 375x667 touch screen a tap on Play starts the show, a tap brings up
+//   the control bar, its buttons pause, mute and stop the show, and their
+//   labels follow: Play while paused, Unmute while muted;
 // - with the server stopped and the network off, a reload plays from the
 //   service worker's copy;
 // - opened from file://, the page says how to serve it.
@@ -295,6 +299,8 @@ try {
   });
 
   await check("feedback, end and replay", async () => {
+    // The 8 s show the desktop's plain run plays, on a page of its own.
+    await open(base + "index.html?seconds=8");
     const from = await start(() => pressKey("Enter", "Enter", 13));
     await waitFor("location.hash", (h) => h === "#scene=title", 30000, "the address during the title");
     // Every message the page put up, with its bar's width as shown (a
@@ -821,8 +827,11 @@ try {
     await press("stage", true);
     await waitFor("!document.getElementById('touchbar').hidden", (v) => v, 30000, "the control bar after a tap");
     await shot("phone-controls.png");
+    if ((await text("touch-pause")) !== "Pause") fail(`while playing the bar's first button says "${await text("touch-pause")}"`);
     await press("touch-pause", true);
     await waitFor(audioState, (s) => s === "suspended", 30000, "the audio context after the bar's Pause");
+    await waitFor("document.getElementById('touch-pause').textContent", (t) => t === "Play", 30000,
+                  "the bar's button to say Play while paused");
     // Paused, the timeline is up above the control bar; a finger drags it from 5% to 9%, and
     // the show lands, still paused, on the desktop's frame where it was let go.
     await waitFor("document.getElementById('timeline').classList.contains('up')", (v) => v, 30000,
@@ -863,12 +872,64 @@ try {
     await tapForTouchBar();
     await press("touch-pause", true);
     await waitFor(audioState, (s) => s === "running", 30000, "the audio context after the bar's Pause again");
+    await waitFor("document.getElementById('touch-pause').textContent", (t) => t === "Pause", 30000,
+                  "the bar's button to say Pause again while playing");
+    await press("touch-mute", true);
+    await waitFor("document.getElementById('touch-mute').textContent", (t) => t === "Unmute", 30000,
+                  "the bar's Mute to say Unmute while muted");
+    await press("touch-mute", true);
+    await waitFor("document.getElementById('touch-mute').textContent", (t) => t === "Mute", 30000,
+                  "the bar's button to say Mute again");
+    await tapForTouchBar();
     await press("touch-stop", true);
     const end = await waitForConsole(/^brovanel-page: the show ended/, 60000, "the end after the bar's Stop", started);
     if (!/status 0$/.test(end)) fail("after the bar's Stop: " + end);
     console.log("phone: a tap started the show; the bar came up on a tap, paused, played on and stopped it");
     await send("Emulation.clearDeviceMetricsOverride");
     await send("Emulation.setTouchEmulationEnabled", { enabled: false });
+  });
+
+  // --- the start screen's keys ----------------------------------------------------------
+  // Only Enter or Space start the show there (or Play); every other key is the
+  // browser's: the page neither starts the show nor takes the key from it. A
+  // listener after the page's own reads whether the page took each key, then
+  // takes F5 and the Ctrl keys itself, so that they do nothing to the test's
+  // browser (Tab it leaves to the browser, which moves the focus).
+  await check("start screen keys", async () => {
+    await open(base + "index.html?seconds=2");
+    await evaluate(`window.keysSeen = []; document.addEventListener("keydown", function(event) {
+      keysSeen.push({code: event.code, taken: event.defaultPrevented, focus: document.activeElement.id ||
+                     document.activeElement.tagName});
+      if (event.code === "F5" || event.ctrlKey)
+        event.preventDefault();
+    }); true`);
+    const browserKeys = [
+      { key: "Tab", code: "Tab", vk: 9 }, { key: "Tab", code: "Tab", vk: 9 }, { key: "F5", code: "F5", vk: 116 },
+      { key: "r", code: "KeyR", vk: 82, modifiers: 2 }, { key: "l", code: "KeyL", vk: 76, modifiers: 2 },
+      { key: "x", code: "KeyX", vk: 88 }, { key: "Escape", code: "Escape", vk: 27 },
+      { key: "ArrowDown", code: "ArrowDown", vk: 40 }, { key: "f", code: "KeyF", vk: 70, modifiers: 2 },
+    ];
+    const from = consoleLines.length;
+    for (const k of browserKeys)
+      for (const type of ["keyDown", "keyUp"])
+        await send("Input.dispatchKeyEvent", { type, key: k.key, code: k.code, windowsVirtualKeyCode: k.vk,
+                                               modifiers: k.modifiers || 0 });
+    await sleep(500);
+    const seen = await evaluate("keysSeen");
+    console.log("start screen keys: " + seen.map((k) => `${k.code}${k.taken ? " (taken)" : ""} at ${k.focus}`).join(", "));
+    if (seen.length !== browserKeys.length) fail(`the start screen saw ${seen.length} of ${browserKeys.length} keys`);
+    for (const k of seen)
+      if (k.taken) fail(`the start screen took ${k.code} from the browser`);
+    if (consoleLines.slice(from).some((l) => /^brovanel-page: starting:/.test(l))) fail("a key other than Enter or Space started the show");
+    if (!(await visible("start"))) fail("the start screen went away on a browser key");
+    // Tab moved the focus off the page's body, to the page's buttons and links.
+    if (seen.length >= 2 && (seen[1].focus === "BODY" || seen[1].focus === seen[0].focus))
+      fail(`Tab does not move the focus (${seen[0].focus}, then ${seen[1].focus})`);
+    // Space, with nothing focused that it would press, starts the show.
+    await evaluate("document.activeElement.blur(); true");
+    const started = await start(() => pressKey(" ", "Space", 32));
+    const end = await waitForConsole(/^brovanel-page: the show ended/, 60000, "the end of the 2 s show", started);
+    if (!/status 0$/.test(end)) fail("after Space: " + end);
   });
 
   // --- offline -------------------------------------------------------------------------------

@@ -16,6 +16,8 @@ namespace {
 // The tile behind the logo: a rounded square, deep blue at the top to
 // black, as the title's night sky.
 constexpr float tile_radius = 0.18f;  // of the size
+// A letter alone is drawn this wide for its height.
+constexpr float letter_proportion = 0.7f;
 
 // How much of the pixel (x, y) of a size x size icon the rounded tile
 // covers, from 4 x 4 samples.
@@ -45,51 +47,68 @@ void inked_box(const Canvas& logo, int* x0, int* y0, int* x1, int* y1)
             }
 }
 
-bool inked(const Canvas& logo, int x, int y)
+// The logo's metal: the word, the ring and its glow. Entry 1 is the dark
+// rim round every part, which joins what the metal keeps apart.
+bool metal(const Canvas& logo, int x, int y)
 {
-    return logo.at(x, y) != 0;
+    return logo.at(x, y) > 1;
 }
 
+}  // namespace
+
 // The box of the word's first letter: across the logo's middle rows the
-// ring's left side comes first, then the letter, each a run of inked
-// columns; the letter's rows are those around the middle that have ink in
-// its columns. False when there is no such second run.
+// ring's left side comes first, then the letter, each a run of metal
+// columns; the letter's rows are those next to the middle that have metal
+// in its columns, up to the first row without (the word keeps clear of the
+// ring above and below it, so the ring and its glow are left out).
 bool first_letter_box(const Canvas& logo, int* x0, int* y0, int* x1, int* y1)
 {
     int bx0, by0, bx1, by1;
     inked_box(logo, &bx0, &by0, &bx1, &by1);
+    if (bx1 <= bx0)
+        return false;
     const int middle = (by0 + by1) / 2, band = (by1 - by0) / 8;
-    int run = 0;
+    const auto column_metal = [&](int x, int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            if (metal(logo, x, y))
+                return true;
+        return false;
+    };
+    int run = 0, start = 0, end = 0;
     bool in_run = false;
-    *x0 = bx0;
-    for (int x = bx0; x < bx1; ++x) {
-        bool ink = false;
-        for (int y = middle - band; y <= middle + band; ++y)
-            ink = ink || inked(logo, x, y);
-        if (ink && !in_run) {
-            ++run;
-            if (run == 2)
-                *x0 = x;
-        }
-        if (!ink && in_run && run == 2) {
-            *x1 = x;
-            *y0 = *y1 = middle;
-            const auto row_inked = [&](int y) {
-                for (int column = *x0; column < *x1; ++column)
-                    if (inked(logo, column, y))
-                        return true;
-                return false;
-            };
-            while (*y0 > by0 && row_inked(*y0 - 1))
-                --*y0;
-            while (*y1 < by1 && row_inked(*y1))
-                ++*y1;
-            return true;
-        }
+    for (int x = bx0; x <= bx1 && end == 0; ++x) {
+        bool ink = x < bx1 && column_metal(x, middle - band, middle + band + 1);
+        if (ink && !in_run && ++run == 2)
+            start = x;
+        if (!ink && in_run && run == 2)
+            end = x;
         in_run = ink;
     }
-    return false;
+    if (end == 0)
+        return false;
+    const auto row_metal = [&](int y) {
+        for (int x = start; x < end; ++x)
+            if (metal(logo, x, y))
+                return true;
+        return false;
+    };
+    int top = middle, bottom = middle + 1;
+    while (top > by0 && row_metal(top - 1))
+        --top;
+    while (bottom < by1 && row_metal(bottom))
+        ++bottom;
+    // The letter's own columns within those rows: its serifs may reach a
+    // little wider than the middle rows do, up to the first empty column.
+    int left = start, right = end;
+    while (left > bx0 && column_metal(left - 1, top, bottom))
+        --left;
+    while (right < bx1 && column_metal(right, top, bottom))
+        ++right;
+    *x0 = left, *y0 = top, *x1 = right, *y1 = bottom;
+    return true;
 }
+
+namespace {
 
 bool make_folders(const std::string& path, std::string* error)
 {
@@ -122,22 +141,19 @@ bool write_rgba_png(const std::string& path, const std::vector<uint8_t>& rgba, i
 
 const std::vector<int>& icon_sizes()
 {
-    static const std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256};
+    static const std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
     return sizes;
 }
 
-std::vector<uint8_t> make_icon(const Canvas& logo, int size)
+namespace {
+
+// The box [x0, x1) x [y0, y1) of the logo drawn at scale_x, scale_y in the
+// middle of a size x size tile, rounded or (for a maskable icon, which the
+// desktop or phone cuts to its own shape) square to the edges.
+std::vector<uint8_t> render_icon(const Canvas& logo, int size, int x0, int y0, int x1, int y1, float scale_x,
+                                 float scale_y, bool rounded)
 {
-    // The whole logo as wide as the tile less a margin, in the middle; at
-    // 48 pixels and less, where the word would be a line of a few pixels,
-    // its first letter alone.
-    int x0, y0, x1, y1;
-    bool letter = size <= 48 && first_letter_box(logo, &x0, &y0, &x1, &y1);
-    if (!letter)
-        inked_box(logo, &x0, &y0, &x1, &y1);
-    const float margin = std::max(1.0f, size * (letter ? 0.12f : 0.06f));
-    const float scale = std::min((size - 2 * margin) / (x1 - x0), (size - 2 * margin) / (y1 - y0));
-    const float left = (size - (x1 - x0) * scale) / 2, top = (size - (y1 - y0) * scale) / 2;
+    const float left = (size - (x1 - x0) * scale_x) / 2, top = (size - (y1 - y0) * scale_y) / 2;
     std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -145,8 +161,8 @@ std::vector<uint8_t> make_icon(const Canvas& logo, int size)
             Rgb c = {0.02f + 0.03f * shade, 0.03f + 0.05f * shade, 0.08f + 0.16f * shade};
             // The logo's pixels under this one, averaged (its background
             // lets the tile through).
-            float sx0 = x0 + (x - left) / scale, sx1 = x0 + (x + 1 - left) / scale;
-            float sy0 = y0 + (y - top) / scale, sy1 = y0 + (y + 1 - top) / scale;
+            float sx0 = x0 + (x - left) / scale_x, sx1 = x0 + (x + 1 - left) / scale_x;
+            float sy0 = y0 + (y - top) / scale_y, sy1 = y0 + (y + 1 - top) / scale_y;
             float r = 0, g = 0, b = 0, weight = 0, count = 0;
             for (int sy = static_cast<int>(std::floor(sy0)); sy < static_cast<int>(std::ceil(sy1)); ++sy)
                 for (int sx = static_cast<int>(std::floor(sx0)); sx < static_cast<int>(std::ceil(sx1)); ++sx) {
@@ -155,7 +171,9 @@ std::vector<uint8_t> make_icon(const Canvas& logo, int size)
                     if (w <= 0)
                         continue;
                     count += w;
-                    if (sx < 0 || sy < 0 || sx >= logo.width || sy >= logo.height || logo.at(sx, sy) == 0)
+                    // Outside the box (a letter's neighbours, the ring)
+                    // is background.
+                    if (sx < x0 || sy < y0 || sx >= x1 || sy >= y1 || logo.at(sx, sy) == 0)
                         continue;
                     Rgb p = logo.color(logo.at(sx, sy));
                     r += p.r * w, g += p.g * w, b += p.b * w, weight += w;
@@ -168,9 +186,41 @@ std::vector<uint8_t> make_icon(const Canvas& logo, int size)
             out[0] = static_cast<uint8_t>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
             out[1] = static_cast<uint8_t>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
             out[2] = static_cast<uint8_t>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
-            out[3] = static_cast<uint8_t>(std::lround(tile_cover(x, y, size) * 255));
+            out[3] = static_cast<uint8_t>(std::lround((rounded ? tile_cover(x, y, size) : 1.0f) * 255));
         }
     return rgba;
+}
+
+}  // namespace
+
+std::vector<uint8_t> make_icon(const Canvas& logo, int size)
+{
+    // The whole logo as wide as the tile less a margin, in the middle; at
+    // 48 pixels and less, where the word would be a line of a few pixels,
+    // its first letter alone.
+    int x0, y0, x1, y1;
+    bool letter = size <= 48 && first_letter_box(logo, &x0, &y0, &x1, &y1);
+    if (!letter)
+        inked_box(logo, &x0, &y0, &x1, &y1);
+    const float margin = std::max(1.0f, size * (letter ? 0.12f : 0.06f));
+    const float room = size - 2 * margin;
+    const float scale_y = std::min(room / (x1 - x0), room / (y1 - y0));
+    // The logo's letters are narrowed to a third of the font's width; a
+    // letter alone gets back the font's proportions (about 0.7 as wide as
+    // tall), or it would be a stroke or two at these sizes.
+    const float widen = letter ? std::max(1.0f, letter_proportion * (y1 - y0) / (x1 - x0)) : 1.0f;
+    const float scale_x = std::min(room / (x1 - x0), scale_y * widen);
+    return render_icon(logo, size, x0, y0, x1, y1, scale_x, scale_y, true);
+}
+
+std::vector<uint8_t> make_maskable_icon(const Canvas& logo, int size)
+{
+    // The tile to every edge, and the whole logo inside the middle circle
+    // of 80% of the size, which every mask keeps.
+    int x0, y0, x1, y1;
+    inked_box(logo, &x0, &y0, &x1, &y1);
+    const float scale = 0.8f * size / std::hypot(static_cast<float>(x1 - x0), static_cast<float>(y1 - y0));
+    return render_icon(logo, size, x0, y0, x1, y1, scale, scale, false);
 }
 
 bool write_icons(const std::string& dir, std::string* error)
@@ -191,5 +241,5 @@ bool write_icons(const std::string& dir, std::string* error)
         if (!make_folders(folder, error) || !write_rgba_png(folder + "/brovanel.png", make_icon(*logo, size), size, error))
             return false;
     }
-    return true;
+    return write_rgba_png(dir + "/brovanel-maskable-512.png", make_maskable_icon(*logo, 512), 512, error);
 }

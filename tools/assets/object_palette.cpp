@@ -41,13 +41,11 @@ std::vector<uint8_t> make_palette()
     fill_ramp(palette, ramp_glow, {64, 26, 2}, {255, 156, 36}, {255, 255, 228});
     // The object frame starts cleared to index 0, and no face reaches its
     // outer five pixels (the scene's clip bounds): they keep index 0 for
-    // good, and so does column 4 wherever no vertex happened to lie on
-    // column 5. The hall's own tone at the edges of the picture (the mean
-    // of the frames' outermost drawn pixels, a little darker) makes that
-    // border part of the hall instead of a black frame round it.
-    palette[0] = 84;
-    palette[1] = 64;
-    palette[2] = 50;
+    // good, a black frame round the picture.
+    // Column 4 takes a texel wherever a face's left vertex lies on column
+    // 5 (the fillers start such a row a pixel early), and keeps it, since
+    // the frame is never cleared again.
+    palette[0] = palette[1] = palette[2] = 0;
     return palette;
 }
 
@@ -55,7 +53,7 @@ uint8_t ramp_colour(Ramp ramp, double brightness)
 {
     double clamped = std::clamp(brightness, 0.0, 1.0);
     int step = static_cast<int>(clamped * (ramp_length - 1) + 0.5);
-    // Entry 0 is the border's tone, not the stone ramp's darkest shade.
+    // Entry 0 is the border's black, not the stone ramp's darkest shade.
     if (ramp == ramp_stone && step == 0)
         step = 1;
     return static_cast<uint8_t>(ramp + step);

@@ -132,6 +132,7 @@ function onViewerState(state) {
   var wasPaused = feedback.state && feedback.state.paused;
   feedback.state = state;
   showPause();
+  keepScreenOn();
   if (state.scene)
     onScene(state.scene);
   // The address follows a pause at once, and a seek at the frame it lands on.
@@ -143,7 +144,22 @@ function onViewerState(state) {
 
 function showPause() {
   var helpUp = feedback.osd && feedback.osd.help;
-  document.getElementById("paused").hidden = !(feedback.state && feedback.state.paused) || !!helpUp;
+  var paused = !!(feedback.state && feedback.state.paused);
+  document.getElementById("paused").hidden = !paused || !!helpUp;
+  showTouchLabels();
+}
+
+// The control bar's buttons say what a tap does now: Play while paused,
+// Unmute while muted.
+function showTouchLabels() {
+  var state = feedback.state || {};
+  setLabel(document.getElementById("touch-pause"), state.paused ? "Play" : "Pause");
+  setLabel(document.getElementById("touch-mute"), state.muted ? "Unmute" : "Mute");
+}
+
+function setLabel(button, label) {
+  if (button.textContent !== label)
+    button.textContent = label;
 }
 
 // The program's on-screen display, whenever it changes: the message with
@@ -177,6 +193,7 @@ function clearFeedback() {
   feedback.state = null;
   feedback.osd = null;
   ["osd", "paused", "forward", "help"].forEach(function(id) { document.getElementById(id).hidden = true; });
+  showTouchLabels();
   resetTimeline(false);
 }
 
@@ -273,13 +290,13 @@ function onKeyDown(event) {
     event.preventDefault();
     return;
   }
-  if (event.code === "KeyF" && !event.altKey) {
+  if (event.code === "KeyF" && !event.altKey && !event.ctrlKey && !event.metaKey) {
     toggleFullscreen();
     event.preventDefault();
     return;
   }
   if (!page.started || page.ended) {
-    if (modifierKeys.indexOf(event.code) < 0 && (event.code === "Enter" || event.code === "Space" || !page.ended)) {
+    if (startsTheShow(event)) {
       event.preventDefault();
       startShow();
     }
@@ -291,6 +308,20 @@ function onKeyDown(event) {
                (event.ctrlKey ? withCtrl : 0));
   if (code !== 0x100)
     event.preventDefault();
+}
+
+// Before and after the show only Enter or Space start it, and only where
+// no link or button has the focus (there they are the browser's, which
+// follows the link or presses the button); every other key is the
+// browser's own: Tab moves the focus, F5 and Ctrl+R reload, Ctrl+L goes to
+// the address.
+function startsTheShow(event) {
+  if (event.code !== "Enter" && event.code !== "NumpadEnter" && event.code !== "Space")
+    return false;
+  if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || event.repeat)
+    return false;
+  var focused = document.activeElement;
+  return !focused || !/^(A|BUTTON|INPUT|SELECT|TEXTAREA)$/.test(focused.tagName);
 }
 
 function programKeyCode(event) {

@@ -1,6 +1,6 @@
 // The page around the show: loads the program and the pack with a progress
-// bar, checks the address's options, waits for a click, a tap or a key
-// (browsers allow sound only after one), then runs the program with the
+// bar, checks the address's options, waits for Play (a click or a tap on
+// it, Enter or Space; browsers allow sound only after one), then runs the program with the
 // pack in its data folder. At the end it offers the show again; a hidden
 // tab pauses the show and its music until it is shown again.
 //
@@ -330,6 +330,7 @@ function runProgram() {
 
 function showEnded(status, error) {
   page.ended = true;
+  keepScreenOn();
   pageLog("the show ended with status " + status + (error ? " (" + error + ")" : ""));
   clearFeedback();
   document.getElementById("touchbar").hidden = true;
@@ -364,6 +365,7 @@ function holdThreadUp(ms) {
 // A hidden tab pauses the show and its music (the browser would hold its
 // picture back anyway); shown again, it plays on.
 function onVisibilityChange() {
+  keepScreenOn();
   if (!page.started || page.ended)
     return;
   var paused = feedback.state && feedback.state.paused;
@@ -383,6 +385,42 @@ function onVisibilityChange() {
       queueEvent(eventKey, keyCodes.KeyP);
       pageLog("shown again: the show plays on");
     }
+  }
+}
+
+// --- the screen kept on ----------------------------------------------------------------
+// While the show plays the page holds a screen wake lock, so that a phone
+// or a laptop does not dim or lock the screen in the middle of it; a pause
+// or the end lets it go. The browser lets it go itself when the tab is
+// hidden, so it is asked for again when the tab is shown.
+var wakeLock = {held: null, asking: false};
+
+function showPlaying() {
+  return page.started && !page.ended && !document.hidden && !(feedback.state && feedback.state.paused);
+}
+
+function keepScreenOn() {
+  if (showPlaying()) {
+    if (wakeLock.held || wakeLock.asking || !navigator.wakeLock)
+      return;
+    wakeLock.asking = true;
+    navigator.wakeLock.request("screen").then(function(lock) {
+      wakeLock.asking = false;
+      wakeLock.held = lock;
+      pageLog("the screen is kept on");
+      lock.addEventListener("release", function() {
+        if (wakeLock.held === lock)
+          wakeLock.held = null;
+      });
+      keepScreenOn();  // paused or ended meanwhile: let it go at once
+    }, function(error) {
+      wakeLock.asking = false;
+      pageLog("the screen may dim: no wake lock (" + error.message + ")");
+    });
+  } else if (wakeLock.held) {
+    var lock = wakeLock.held;
+    wakeLock.held = null;
+    lock.release().then(function() { pageLog("the screen may dim again"); }, function() {});
   }
 }
 
@@ -433,10 +471,6 @@ var Module = {
 
 watchControls();
 watchDrops();
-document.getElementById("start").addEventListener("click", function(event) {
-  if (event.target.tagName !== "A" && event.target.tagName !== "BUTTON")
-    startShow();
-});
 document.getElementById("play").addEventListener("click", startShow);
 document.getElementById("again").addEventListener("click", function() {
   history.replaceState(null, "", location.pathname + location.search);
