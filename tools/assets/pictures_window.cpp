@@ -28,7 +28,22 @@ void set_room_ramps(Canvas* c)
     c->set_color(255, Rgb{});
 }
 
-// A small disc of light, added: a street lamp.
+// Blurs a picture's three channels alike.
+void blur_image(FloatImage* img, int radius, int passes)
+{
+    Field r(img->width, img->height), g(img->width, img->height), b(img->width, img->height);
+    for (size_t i = 0; i < img->pixels.size(); ++i) {
+        r.values[i] = img->pixels[i].r;
+        g.values[i] = img->pixels[i].g;
+        b.values[i] = img->pixels[i].b;
+    }
+    for (Field* f : {&r, &g, &b})
+        blur(f, radius, passes, false);
+    for (size_t i = 0; i < img->pixels.size(); ++i)
+        img->pixels[i] = {r.values[i], g.values[i], b.values[i]};
+}
+
+// A soft disc of light, added: a lamp seen out of focus.
 void add_light(FloatImage* img, float cx, float cy, float radius, Rgb colour)
 {
     int x0 = std::max(0, static_cast<int>(cx - radius - 2)), x1 = std::min(img->width - 1, static_cast<int>(cx + radius + 2));
@@ -41,14 +56,13 @@ void add_light(FloatImage* img, float cx, float cy, float radius, Rgb colour)
         }
 }
 
-// A lakeside at dusk in the rain: a strip of evening sky, a town climbing
-// the hill behind the shore, lit window by window, the trunks and leaves of
-// a wood in front, and the lake mirroring them in broken ripples. Drops on
-// the glass shift the view by a pixel or two, so the rain is seen only
-// where the view changes from one pixel to the next: the scenery is full of
-// small sharp things (lit windows a pixel or three wide, lamps, striped
-// bark, dappled leaves, glints on the water), each a shape of its own, so
-// a trail bends them as a drop on a real window does.
+// A lakeside at dusk in the rain, seen out of focus through the glass: a
+// strip of evening sky, a town climbing the hill behind the shore whose
+// windows and lamps blur into discs of light, the trunks and leaves of a
+// wood in front, and the lake mirroring them. Everything is soft, shapes
+// of a few to forty pixels with edges a few pixels wide, so where a drop's
+// trail shifts the view it bends the edges of lights and trunks, as a drop
+// on a real window does, rather than scrambling fine grain into noise.
 PackPicture landscape()
 {
     const int w = 640, h = 200, shore = 132;
@@ -56,102 +70,68 @@ PackPicture landscape()
     for (int y = 0; y < shore; ++y)
         for (int x = 0; x < w; ++x) {
             float t = static_cast<float>(y) / shore;
-            Rgb sky = ramp_color({{0.0f, rgb8(40, 46, 72)}, {0.55f, rgb8(88, 82, 100)}, {1.0f, rgb8(190, 124, 80)}}, t);
+            Rgb sky = ramp_color({{0.0f, rgb8(58, 66, 96)}, {0.55f, rgb8(120, 110, 128)}, {1.0f, rgb8(226, 150, 96)}}, t);
             float cloud = fractal_noise(x / 120.0f, y / 40.0f, 3, 0, 0, 5151u, 0.5f);
             sky = mix(sky, rgb8(40, 44, 66), smoothstep(0.0f, -0.5f, cloud) * 0.5f);
             sky = mix(sky, rgb8(250, 190, 130), smoothstep(0.1f, 0.6f, cloud) * 0.35f * t);
             img.at(x, y) = sky;
         }
     Rng rng(2718u);
-    // The hill behind the shore: dark, its top a slow line.
-    std::vector<int> hill_top(w);
+    // The far shore: a low, dark line of trees with the houses' lights.
     for (int x = 0; x < w; ++x) {
-        float top = shore - 112.0f + 10.0f * fractal_noise(x / 50.0f, 1.0f, 3, 0, 0, 6161u);
-        hill_top[x] = std::max(0, static_cast<int>(top));
-        for (int y = hill_top[x]; y < shore; ++y)
-            img.at(x, y) = mix(rgb8(18, 20, 32), rgb8(48, 44, 60), 0.4f + 0.3f * fractal_noise(x / 20.0f, y / 8.0f, 2, 0, 0, 6162u));
+        float top = shore - 124.0f + 8.0f * fractal_noise(x / 50.0f, 1.0f, 3, 0, 0, 6161u);
+        for (int y = std::max(0, static_cast<int>(top)); y < shore; ++y)
+            img.at(x, y) = mix(rgb8(24, 26, 40), rgb8(60, 56, 72), 0.4f + 0.3f * fractal_noise(x / 20.0f, y / 8.0f, 2, 0, 0, 6162u));
     }
-    // The town: houses' windows, sharp small rectangles of lamplight, dense
-    // at the foot of the hill and thinning out up its side.
+    // The town climbs the hill behind the shore: its windows and lamps,
+    // dense and of every size, blur into discs of light.
     const Rgb lamps[] = {rgb8(255, 190, 90), rgb8(255, 150, 70), rgb8(150, 200, 255), rgb8(255, 230, 170)};
-    for (int i = 0; i < 9000; ++i) {
-        int x = static_cast<int>(rng.range(0.0f, static_cast<float>(w)));
+    for (int i = 0; i < 3000; ++i) {
+        float x = rng.range(0.0f, static_cast<float>(w));
         float rise = rng.unit();
-        rise *= rise;
-        int y = static_cast<int>(shore - 3.0f - rise * 108.0f);
+        float y = shore - 2.0f - rise * 126.0f;
         // One draw a statement: the order of a call's arguments is the
         // compiler's, and GCC and Clang would make different pictures.
-        int ww = 1 + static_cast<int>(rng.below(3));
-        int wh = 1 + static_cast<int>(rng.below(3));
+        float radius = rng.range(1.5f, 5.5f);
         Rgb lamp = lamps[rng.below(4)];
-        float strength = rng.range(0.45f, 1.0f);
-        for (int yy = y; yy < std::min(shore, y + wh); ++yy)
-            for (int xx = x; xx < std::min(w, x + ww); ++xx)
-                if (yy > hill_top[xx] + 2)
-                    img.at(xx, yy) = scale(lamp, strength);
+        float strength = rng.range(0.35f, 0.8f);
+        add_light(&img, x, y, radius, scale(lamp, strength));
     }
-    // Street lamps: brighter points with a small halo.
-    for (int i = 0; i < 260; ++i) {
-        float x = rng.range(0.0f, static_cast<float>(w));
-        float y = shore - 2.0f - rng.unit() * 60.0f;
-        float radius = rng.range(1.2f, 2.6f);
-        add_light(&img, x, y, radius, scale(lamps[rng.below(4)], 0.9f));
-    }
-    // The near wood: trunks of every width with striped bark, lit from the
-    // sky side.
-    for (int i = 0; i < 46; ++i) {
+    // The near wood: trunks and leafy masses on the left and right thirds,
+    // each a soft vertical band, lit from the sky side.
+    for (int i = 0; i < 22; ++i) {
         float cx = rng.range(0.0f, static_cast<float>(w));
-        float half = rng.range(1.5f, 5.0f);
+        float half = rng.range(3.0f, 8.0f);
         float foot = rng.range(shore + 2.0f, shore + 10.0f);
-        Rgb bark = rng.below(3) == 0 ? rgb8(140, 134, 124) : rgb8(52, 44, 38);
-        uint32_t seed = rng.next();
+        Rgb bark = rng.below(3) == 0 ? rgb8(170, 166, 156) : rgb8(40, 34, 30);
         for (int y = 0; y < std::min(h, static_cast<int>(foot)); ++y)
             for (int x = std::max(0, static_cast<int>(cx - half - 2)); x < std::min(w, static_cast<int>(cx + half + 2)); ++x) {
                 float u = (x + 0.5f - cx) / half;
                 if (std::fabs(u) >= 1.0f)
                     continue;
-                float stripes = 0.4f * fractal_noise(x * 1.7f, y / 10.0f, 2, 0, 0, seed);
-                float light = 0.5f + 0.45f * std::sqrt(1.0f - u * u) * (0.8f - 0.3f * u) + stripes;
-                img.at(x, y) = scale(bark, std::max(0.1f, light));
+                float light = 0.55f + 0.45f * std::sqrt(1.0f - u * u) * (0.8f - 0.3f * u);
+                img.at(x, y) = scale(bark, light);
             }
     }
-    // Leaves in the upper wood: dappled, dark green in shade and yellow
-    // green where the last light catches them, in small sharp clumps.
     for (int y = 0; y < shore; ++y)
         for (int x = 0; x < w; ++x) {
             float leaves = fractal_noise(x / 18.0f, y / 14.0f, 3, 0, 0, 6363u);
-            float canopy = smoothstep(0.0f, 0.12f, leaves) * (1.0f - smoothstep(50.0f, 110.0f, static_cast<float>(y)));
-            float dapple = fractal_noise(x / 2.5f, y / 2.5f, 2, 0, 0, 6464u);
-            Rgb green = mix(rgb8(18, 34, 18), rgb8(170, 160, 60), smoothstep(-0.15f, 0.25f, dapple));
+            float canopy = smoothstep(0.0f, 0.25f, leaves) * (1.0f - smoothstep(50.0f, 110.0f, static_cast<float>(y)));
+            Rgb green = mix(rgb8(26, 44, 26), rgb8(150, 140, 50), 0.5f + 0.5f * fractal_noise(x / 9.0f, y / 9.0f, 2, 0, 0, 6464u));
             img.at(x, y) = mix(img.at(x, y), green, canopy);
         }
-    // The lake mirrors all of it, darker and bluer, each row shifted by
-    // its ripple, with glints where the ripples catch the lamps.
+    // The lake mirrors all of it, darker and bluer, in slow ripples.
     for (int y = shore; y < h; ++y) {
         float depth = static_cast<float>(y - shore) / (h - shore);
-        int shift = static_cast<int>(std::lround(6.0f * (0.3f + depth) * fractal_noise(y / 1.5f, 0.5f, 2, 0, 0, 6565u)));
+        int shift = static_cast<int>(std::lround(4.0f * depth * fractal_noise(y / 3.0f, 0.5f, 2, 0, 0, 6565u)));
         for (int x = 0; x < w; ++x) {
             int sx = std::clamp(x + shift, 0, w - 1);
             int sy = std::clamp(2 * shore - y - 1, 0, shore - 1);
-            Rgb mirrored = mix(scale(img.at(sx, sy), 0.8f), rgb8(30, 44, 60), 0.15f + 0.35f * depth);
-            float glint = smoothstep(0.45f, 0.7f, fractal_noise(x / 1.8f, y / 1.2f, 2, 0, 0, 6566u));
-            img.at(x, y) = mix(mirrored, rgb8(200, 190, 170), 0.5f * glint);
+            img.at(x, y) = mix(scale(img.at(sx, sy), 0.75f), rgb8(30, 44, 60), 0.2f + 0.35f * depth);
         }
     }
-    // The rain between the window and the shore: streaks a pixel wide,
-    // slanting a little, lit by the town behind them.
-    for (int i = 0; i < 9000; ++i) {
-        float x = rng.range(0.0f, static_cast<float>(w));
-        float y = rng.range(-20.0f, static_cast<float>(h));
-        int length = 6 + static_cast<int>(rng.below(24));
-        float strength = rng.range(0.25f, 0.45f);
-        for (int k = 0; k < length; ++k) {
-            int px = static_cast<int>(x + k * 0.15f), py = static_cast<int>(y) + k;
-            if (px < 0 || px >= w || py < 0 || py >= h)
-                continue;
-            img.at(px, py) = mix(img.at(px, py), rgb8(230, 235, 245), strength);
-        }
-    }
+    // Out of focus: the eye is on the drops on the glass.
+    blur_image(&img, 1, 2);
     Canvas c(w, h);
     set_room_ramps(&c);
     reduce_colors(img, &c, 0, landscape_colors, true);
