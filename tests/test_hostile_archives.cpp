@@ -332,9 +332,11 @@ TEST(HostileArchives, SheetCheckAndExtractStayWithinTheirBudget)
         if (c.check)
             c.check(c.what, run);
         // Under AddressSanitizer the same work takes several times the time
-        // and memory (shadow, quarantine).
+        // and memory: the shadow, and a quarantine of freed blocks that
+        // holds up to 256 MB whatever the run frees (a run of many small
+        // decodes fills it), so its bound only catches the gross fault.
         double cpu_bound = c.cpu_seconds * (under_asan ? 4 : 1);
-        long peak_bound_kb = c.peak_mb * 1024 * (under_asan ? 4 : 1);
+        long peak_bound_kb = under_asan ? (c.peak_mb * 4 + 512) * 1024 : c.peak_mb * 1024;
         EXPECT_LT(run.cpu_seconds, cpu_bound) << c.what;
         EXPECT_LT(run.peak_kb, peak_bound_kb) << c.what;
         std::printf("%-48s status %d, %.2f s of CPU, peak %ld KB\n", c.what.c_str(), run.status, run.cpu_seconds,
