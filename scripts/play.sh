@@ -22,6 +22,48 @@ fi
 
 video="$(pwd)/brovanel.mp4"
 echo "play: no display here (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
-echo "play: recording the show to $video instead; this takes a few minutes." >&2
+
+# What is recorded, from the arguments (which all go to the capture as
+# they are): the quality (the one --help names the default when none is
+# given), and the stretch of the show.
+help=$(build/brovanel --help)
+quality=$(echo "$help" | sed -n 's/.* \([a-z]*\) (the default; .*/\1/p')
+start=""
+seconds=""
+previous=""
+for argument do
+    case $previous in
+    --quality) quality=$argument ;;
+    --start) start=$argument ;;
+    --seconds) seconds=$argument ;;
+    esac
+    case $argument in
+    --quality=*) quality=${argument#*=} ;;
+    --start=*) start=${argument#*=} ;;
+    --seconds=*) seconds=${argument#*=} ;;
+    esac
+    previous=$argument
+done
+
+# Seconds of show a headless run plays with these arguments (a second or
+# two): the time of the last line it logs, less that of its --start.
+show_length() {
+    build/brovanel --data build/pack --headless --verbose --quiet "$@" 2>&1 |
+        awk -F '[][]' '/^brovanel: \[/ { split($2, t, " "); last = t[1] }
+                       / start: at / { split($2, t, " "); from = t[1] }
+                       END { if (last != "") printf "%.1f", last - from }'
+}
+whole=$(show_length)
+part=$(show_length ${start:+"--start=$start"} ${seconds:+"--seconds=$seconds"})
+# The whole show's size at this quality, as --help states it.
+whole_mb=$(echo "$help" | sed -n "s/.* $quality (\(the default; \)\{0,1\}[a-z]* CRF [0-9]*: \([0-9]*\) MB.*/\2/p")
+if [ -n "$whole" ] && [ -n "$part" ] && [ -n "$whole_mb" ]; then
+    awk -v p="$part" -v w="$whole" -v m="$whole_mb" -v q="$quality" -v v="$video" 'BEGIN {
+        printf "play: recording %d:%02d of the show (%.1f s) to %s instead, at --quality %s: about %.0f MB.\n",
+               int(p / 60), int(p % 60), p, v, q, m * p / w }' >&2
+else
+    echo "play: recording the show to $video instead." >&2
+fi
+echo "play: this takes a few minutes." >&2
 build/brovanel --data build/pack --capture "$video" "$@"
 echo "play: the show is in $video" >&2
