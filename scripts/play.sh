@@ -2,7 +2,8 @@
 # Installs what is missing, builds the program and the default asset pack,
 # and plays the show; arguments go to the program (`--seconds 20`,
 # `--window`, ...). On a machine without a display it says so and records
-# the show to brovanel.mp4 beside the README instead.
+# the show to brovanel.mp4 beside the README instead, first saying how
+# long and how large the recording will be.
 #
 # build/ is this script's own build folder (scripts/test.sh uses
 # build-test/), and every cache setting it relies on is given here, so that
@@ -64,6 +65,5 @@ if [ -n "$whole" ] && [ -n "$part" ] && [ -n "$whole_mb" ]; then
 else
     echo "play: recording the show to $video instead." >&2
 fi
-echo "play: this takes a few minutes." >&2
 build/brovanel --data build/pack --capture "$video" "$@"
 echo "play: the show is in $video" >&2
