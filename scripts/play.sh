@@ -59,9 +59,11 @@ part=$(show_length ${start:+"--start=$start"} ${seconds:+"--seconds=$seconds"})
 # The whole show's size at this quality, as --help states it.
 whole_mb=$(echo "$help" | sed -n "s/.* $quality (\(the default; \)\{0,1\}[a-z]* CRF [0-9]*: \([0-9]*\) MB.*/\2/p")
 if [ -n "$whole" ] && [ -n "$part" ] && [ -n "$whole_mb" ]; then
+    # A part of the show is estimated at the whole show's rate; its scenes
+    # differ (the tunnel's seconds are the largest, the title's the smallest).
     awk -v p="$part" -v w="$whole" -v m="$whole_mb" -v q="$quality" -v v="$video" 'BEGIN {
-        printf "play: recording %d:%02d of the show (%.1f s) to %s instead, at --quality %s: about %.0f MB.\n",
-               int(p / 60), int(p % 60), p, v, q, m * p / w }' >&2
+        printf "play: recording %d:%02d of the show (%.1f s) to %s instead, at --quality %s: about %.0f MB%s.\n",
+               int(p / 60), int(p % 60), p, v, q, m * p / w, p < w - 0.5 ? " (at the whole show'"'"'s average rate)" : "" }' >&2
 else
     echo "play: recording the show to $video instead." >&2
 fi
