@@ -37,8 +37,8 @@ void capture_set_force(bool force);
 
 // How a video is encoded (H.264 in .mp4, .mov and .mkv; WebM has one
 // setting): fast is the quickest encoding, in the largest file; balanced
-// a file of a size to share, of a little lower quality; best the highest
-// quality, in the most time.
+// a file to share, less than half as large, of a little lower quality than
+// fast's; best the highest quality, in the most time.
 enum class CaptureQuality { fast, balanced, best };
 // Called once by main before the show starts; the default is balanced.
 void capture_set_quality(CaptureQuality quality);
