@@ -50,16 +50,17 @@ const Container containers[] = {
      {"-c:a", "libopus", "-b:a", "160k"}, false},
 };
 
-// x264's settings for each --quality, chosen by measurement on the show's
-// own frames (bench/encoder_settings.sh; the figures are in bench/README.md).
+// x264's settings for each --quality, chosen by their size and SSIM over
+// the whole show (bench/capture_quality.sh; the figures are in
+// bench/README.md, and --help states them): fast the quickest, balanced a
+// file to share, best the highest SSIM; none both larger and worse than
+// another.
 std::vector<std::string> h264_settings(CaptureQuality quality)
 {
-    // ultrafast takes about the same time at any CRF on these frames: the
-    // CRF sets the file's size and quality.
     switch (quality) {
-    case CaptureQuality::fast: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17"};
-    case CaptureQuality::balanced: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "13"};
-    case CaptureQuality::best: return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
+    case CaptureQuality::fast: return {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "15"};
+    case CaptureQuality::balanced: return {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"};
+    case CaptureQuality::best: return {"-c:v", "libx264", "-preset", "medium", "-crf", "12"};
     }
     return {};
 }

@@ -36,9 +36,9 @@ bool capture_writes_video(const std::string& target);
 void capture_set_force(bool force);
 
 // How a video is encoded (H.264 in .mp4, .mov and .mkv; WebM has one
-// setting): balanced is the quickest encoding at the quality of a close
-// look, in large files; fast as quick, in a smaller file of lower quality;
-// best the smallest file of the highest quality, in about twice the time.
+// setting): fast is the quickest encoding, in the largest file; balanced
+// a file to share, less than half as large, of a little lower quality than
+// fast's; best the highest quality, in the most time.
 enum class CaptureQuality { fast, balanced, best };
 // Called once by main before the show starts; the default is balanced.
 void capture_set_quality(CaptureQuality quality);

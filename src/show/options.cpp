@@ -126,10 +126,12 @@ const std::vector<OptionSpec>& option_specs()
              o->fps_given = true;
              return true;
          }},
-        {"--quality", "Q", "how a --capture video is encoded: balanced (the default: the quickest encoding, large "
-                           "files), fast (as quick, a smaller file of lower quality, for a look) or best (twice "
-                           "the time, the smallest file, of the highest quality); refused with a folder of PNG "
-                           "frames, which it would not change",
+        {"--quality", "Q", "how a --capture video is encoded by x264, with the size and SSIM of the whole show at "
+                           "640x480: fast (ultrafast CRF 15: 391 MB, SSIM 0.988; the quickest, the largest file), "
+                           "balanced (the default; veryfast CRF 18: 169 MB, SSIM 0.980; a file to share, in about "
+                           "2.5 times fast's time) or best (medium CRF 12: 301 MB, SSIM 0.994; the highest quality, "
+                           "in about 6 times fast's time); refused with a folder of PNG frames, which it would not "
+                           "change",
          [](Options* o, const char* v, std::string* e) {
              struct Name {
                  const char* name;
