@@ -223,3 +223,58 @@ void reduce_colors(const FloatImage& image, Canvas* canvas, int first, int count
     }
     map_colors(image, canvas, first, count, dither, mask);
 }
+
+namespace {
+
+double displayed_brightness(const Canvas& canvas, int entry)
+{
+    const uint8_t* c = &canvas.palette[3 * entry];
+    return 0.30 * (c[0] >> 2) + 0.59 * (c[1] >> 2) + 0.11 * (c[2] >> 2);
+}
+
+}  // namespace
+
+void map_colors_apart(const FloatImage& image, Canvas* canvas, int first, int count, double step,
+                      const std::vector<uint8_t>& apart)
+{
+    std::vector<Rgb> palette;
+    std::vector<double> brightness;
+    for (int i = 0; i < count; ++i) {
+        palette.push_back(canvas->color(first + i));
+        brightness.push_back(displayed_brightness(*canvas, first + i));
+    }
+    std::vector<Rgb> row_error(static_cast<size_t>(image.width) + 2), next_error(row_error.size());
+    for (int y = 0; y < image.height; ++y) {
+        std::fill(next_error.begin(), next_error.end(), Rgb{});
+        for (int x = 0; x < image.width; ++x) {
+            size_t i = static_cast<size_t>(y) * image.width + x;
+            Rgb want = clamp_rgb(add(image.pixels[i], row_error[x + 1]));
+            int lags = std::min<int>(apart[i], x);
+            int best = -1, nearest_any = 0;
+            float best_d = 1e30f, any_d = 1e30f;
+            for (int k = 0; k < count; ++k) {
+                float d = distance2(palette[k], want);
+                if (d < any_d) {
+                    any_d = d;
+                    nearest_any = k;
+                }
+                bool far_enough = true;
+                for (int lag = 1; lag <= lags; ++lag)
+                    far_enough = far_enough && std::fabs(brightness[k] - brightness[canvas->pixels[i - lag] - first]) >= step;
+                if (far_enough && d < best_d) {
+                    best_d = d;
+                    best = k;
+                }
+            }
+            int k = best >= 0 ? best : nearest_any;
+            canvas->pixels[i] = static_cast<uint8_t>(first + k);
+            // Floyd-Steinberg, undamped: the alternation is meant.
+            Rgb e = add(want, scale(palette[k], -1.0f));
+            row_error[x + 2] = add(row_error[x + 2], scale(e, 7.0f / 16));
+            next_error[x] = add(next_error[x], scale(e, 3.0f / 16));
+            next_error[x + 1] = add(next_error[x + 1], scale(e, 5.0f / 16));
+            next_error[x + 2] = add(next_error[x + 2], scale(e, 1.0f / 16));
+        }
+        std::swap(row_error, next_error);
+    }
+}

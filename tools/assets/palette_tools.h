@@ -41,5 +41,14 @@ void choose_colors(const FloatImage& training, Canvas* canvas, int first, int co
 void map_colors(const FloatImage& image, Canvas* canvas, int first, int count, bool dither,
                 const std::vector<uint8_t>* mask = nullptr);
 
+// Like map_colors with error diffusion, but pixel i never takes an entry
+// whose brightness (as the show displays it, 0..63) lies within `step` of
+// the entries of the `apart[i]` pixels just left of it (0, 1 or 2): a
+// smooth tone comes out as a fine alternation of a darker and a brighter
+// entry around it, which any sideways shift of a pixel or two changes.
+// Where no entry is that far, the pixel takes the nearest.
+void map_colors_apart(const FloatImage& image, Canvas* canvas, int first, int count, double step,
+                      const std::vector<uint8_t>& apart);
+
 // Maps one colour to the nearest entry among first .. first + count - 1.
 int nearest_entry(const Canvas& canvas, Rgb c, int first, int count);

@@ -56,13 +56,92 @@ void add_light(FloatImage* img, float cx, float cy, float radius, Rgb colour)
         }
 }
 
+// Marks a line `width` pixels wide into a coverage field (0..1), its edges
+// antialiased.
+void mark_line(Field* cover, float x0, float y0, float x1, float y1, float width)
+{
+    float dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+    int xa = std::max(0, static_cast<int>(std::min(x0, x1) - width - 1));
+    int xb = std::min(cover->width - 1, static_cast<int>(std::max(x0, x1) + width + 1));
+    int ya = std::max(0, static_cast<int>(std::min(y0, y1) - width - 1));
+    int yb = std::min(cover->height - 1, static_cast<int>(std::max(y0, y1) + width + 1));
+    for (int y = ya; y <= yb; ++y)
+        for (int x = xa; x <= xb; ++x) {
+            float px = x + 0.5f - x0, py = y + 0.5f - y0;
+            float t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0f, 1.0f) : 0.0f;
+            float d = std::hypot(px - t * dx, py - t * dy);
+            cover->at(x, y) = std::max(cover->at(x, y), std::clamp(width / 2 + 0.5f - d, 0.0f, 1.0f));
+        }
+}
+
+// A bare branch from (x, y), heading `angle` radians right of straight up:
+// four bent pieces, thinning, each of which may fork a shorter twig.
+void grow_branch(Field* cover, Rng* rng, float x, float y, float angle, float length, float width, int depth)
+{
+    const float piece = length / 4;
+    for (int s = 0; s < 4; ++s) {
+        angle += rng->range(-0.35f, 0.35f);
+        float nx = x + std::sin(angle) * piece, ny = y - std::cos(angle) * piece;
+        mark_line(cover, x, y, nx, ny, width);
+        if (depth > 0 && rng->unit() < 0.7f) {
+            // One draw a statement, as in landscape().
+            float side = rng->unit() < 0.5f ? -1.0f : 1.0f;
+            float turn = rng->range(0.4f, 0.9f);
+            float share = rng->range(0.4f, 0.6f);
+            grow_branch(cover, rng, nx, ny, angle + side * turn, length * share, std::max(0.6f, width * 0.7f), depth - 1);
+        }
+        x = nx;
+        y = ny;
+        width = std::max(0.6f, width * 0.85f);
+    }
+}
+
+// The bare branches of a near tree, crisp against the blurred view: thin
+// dark lines that a drop's trail visibly bends.
+void add_branches(FloatImage* img, int shore)
+{
+    Field cover(img->width, img->height);
+    Rng rng(4242u);
+    for (int i = 0; i < 20; ++i) {
+        float x = rng.range(0.0f, static_cast<float>(img->width));
+        float y = rng.range(40.0f, 130.0f);
+        float side = rng.unit() < 0.5f ? -1.0f : 1.0f;
+        float lean = rng.range(0.2f, 0.8f);
+        float length = rng.range(40.0f, 100.0f);
+        grow_branch(&cover, &rng, x, y, side * lean, length, 1.6f, 3);
+    }
+    for (int y = 0; y < shore; ++y)
+        for (int x = 0; x < img->width; ++x)
+            img->at(x, y) = mix(img->at(x, y), rgb8(22, 20, 24), cover.at(x, y));
+}
+
+// The picture's colours are chosen from it as for the other pictures, but
+// it is mapped so that no pixel is as bright as its left neighbour, to
+// within 4 of the 63 levels the show displays, and in about three runs of
+// eight pixels in ten not as bright as the one before either: from a step
+// away the tones are smooth, close up they alternate. The alternation
+// within a row is mostly of two pixels, and the scenery swings by two
+// pixels a step, so it stands still on the glass like the grain of old
+// glass, while a drop's trail, shifting the view a pixel or two, breaks it.
+void map_landscape(const FloatImage& img, Canvas* c)
+{
+    choose_colors(img, c, 0, landscape_colors);
+    std::vector<uint8_t> apart(img.pixels.size());
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            apart[static_cast<size_t>(y) * img.width + x] = hash2(x / 8, y, 77u) % 100 < 30 ? 2 : 1;
+    map_colors_apart(img, c, 0, landscape_colors, 4.0, apart);
+}
+
 // A lakeside at dusk in the rain, seen out of focus through the glass: a
 // strip of evening sky, a town climbing the hill behind the shore whose
 // windows and lamps blur into discs of light, the trunks and leaves of a
-// wood in front, and the lake mirroring them. Everything is soft, shapes
-// of a few to forty pixels with edges a few pixels wide, so where a drop's
-// trail shifts the view it bends the edges of lights and trunks, as a drop
-// on a real window does, rather than scrambling fine grain into noise.
+// wood in front, and the lake mirroring them. The shapes are soft, a few
+// to forty pixels with edges a few pixels wide, so the view reads at a
+// glance; in front of it hang the crisp bare branches of a near tree, and
+// the colours alternate in brightness from pixel to pixel (map_landscape),
+// so that where a drop's trail shifts the view by a pixel or two the
+// picture visibly changes, as it does behind a real drop.
 PackPicture landscape()
 {
     const int w = 640, h = 200, shore = 132;
@@ -132,9 +211,10 @@ PackPicture landscape()
     }
     // Out of focus: the eye is on the drops on the glass.
     blur_image(&img, 1, 2);
+    add_branches(&img, shore);
     Canvas c(w, h);
     set_room_ramps(&c);
-    reduce_colors(img, &c, 0, landscape_colors, true);
+    map_landscape(img, &c);
     return {"pas2.gif", PictureFormat::gif, c, 256};
 }
 

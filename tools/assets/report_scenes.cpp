@@ -126,13 +126,13 @@ double brightness_relief(const uint8_t* frame)
 
 // The drops' trails shift the view sideways; the scenery behind the glass
 // must change under that shift for the rain to be seen. Steps come about
-// one per refresh, so 600 steps are the scene's tenth second. The scenery
-// is soft (lights and trunks out of focus, edges a few pixels wide), so a
-// trail over the middle of a shape changes nothing and one over its edge
-// bends it, as a drop does: about 40% of the trails show. Hard-edged
-// grain would show more of them, as noise; a flat view none. The trails of
-// the scene's 50 drops cover about 15% of the glass, so the share of the
-// whole pane that changes stays below that.
+// one per refresh, so 600 steps are the scene's tenth second. Most trail
+// cells shift the view by one or two pixels, so only contrast at that
+// scale shows them: the scenery is soft in its shapes (lights and trunks
+// out of focus) but alternates in brightness from pixel to pixel, and has
+// crisp branches, so about three trails in four show. The trails of the
+// scene's drops cover 13 to 16% of the glass, so a tenth of the whole pane
+// changing asks for nearly that.
 bool read_window_rain(std::vector<PackReading>* readings, std::string* error)
 {
     for (int steps : {300, 600, 1200}) {
@@ -140,8 +140,8 @@ bool read_window_rain(std::vector<PackReading>* readings, std::string* error)
         if (!read_rain(steps, 4.0, &r, error))
             return false;
         std::string subject = "window rain, step " + std::to_string(steps);
-        readings->push_back({subject, "share of the trails that show", r.trails_shown, 0.33, true});
-        readings->push_back({subject, "share of the glass that changes", r.pane_changed, 0.045, true});
+        readings->push_back({subject, "share of the trails that show", r.trails_shown, 0.7, true});
+        readings->push_back({subject, "share of the glass that changes", r.pane_changed, 0.1, true});
         readings->push_back({subject, "share of the glass under a trail", r.trail_cover, 0.0, false, false});
     }
     return true;
