@@ -131,14 +131,6 @@ void choose_pacing()
     set_present_pacing(pacing);
 }
 
-// Whether the show can be seen: a window that merely lost the focus still
-// can; a minimised or hidden one, or a full-screen one without the focus,
-// cannot.
-bool fullscreen_now()
-{
-    return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
-}
-
 bool sdl_says_fullscreen()
 {
     return sdl.window && (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -432,6 +424,8 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     sdl.height = height;
     sdl.options = options;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Full-screen stays up, and drawn, when another window takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     // The window's size when it is not full-screen: the picture in its
     // aspect, scaled as asked or as large as fits.
@@ -581,8 +575,10 @@ bool sdl_poll_event(PlatformEvent* event)
                 event->kind = PlatformEventKind::activate;
                 return true;
             }
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
-                (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fullscreen_now())) {
+            // Whether the show can be seen: a window or a full-screen one
+            // that merely lost the focus still can (on another monitor, under
+            // a notification); a minimised or hidden one cannot.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
                 event->kind = PlatformEventKind::deactivate;
                 return true;
             }
