@@ -24,6 +24,7 @@
 #include "platform/headless_display.h"
 #include "platform/osd.h"
 #include "platform/osd_font.h"
+#include "platform/terminal.h"
 #include "core/viewer_keys.h"
 #include "show/sequence.h"
 #include "support_data.h"
@@ -110,6 +111,42 @@ TEST(Osd, AMessageIsDrawnTopLeftForAboutTwoSecondsFromWhenItCanFirstBeSeen)
     EXPECT_FALSE(osd_visible(t0 + 10000 + osd_message_ms));
     EXPECT_EQ(osd_message(), "");
     EXPECT_TRUE(opaque_box(draw(t0 + 10000 + osd_message_ms)).empty());
+}
+
+TEST(Osd, TheBadgeStaysTopRightUntilHiddenAndGivesWayToTheHelp)
+{
+    reset_osd();
+    const uint64_t t0 = 50000;
+    osd_show_badge("Paused");
+    for (int width : {320, 640}) {
+        for (uint64_t later : {uint64_t{0}, uint64_t{5000}, uint64_t{600000}}) {
+            ASSERT_TRUE(osd_visible(t0 + later)) << later << " ms on";
+            Image image = draw(t0 + later, width, 200);
+            Box box = opaque_box(image);
+            ASSERT_FALSE(box.empty());
+            EXPECT_GT(box.x0, width - 80) << "in the right corner";
+            EXPECT_LE(box.x1, width);
+            EXPECT_LT(box.y1, 40);
+            EXPECT_EQ(count_color(image, 0xFFFFFFFF), white_pixels_of("Paused"));
+        }
+    }
+    // Beside a message, both are drawn.
+    osd_show_message("Volume 50%");
+    EXPECT_EQ(count_color(draw(t0), 0xFFFFFFFF), white_pixels_of("Paused") + white_pixels_of("Volume 50%"));
+    osd_hide_message("Volume 50%");
+    // The key help says it itself.
+    const std::vector<OsdHelpLine> lines = {{"P", "pause"}};
+    osd_show_help(&lines, "Keys");
+    EXPECT_EQ(count_color(draw(t0), 0xFFFFFFFF), white_pixels_of("P")) << "the keys alone are white";
+    osd_hide_help();
+    osd_set_enabled(false);
+    EXPECT_FALSE(osd_visible(t0));
+    osd_set_enabled(true);
+    uint64_t before = osd_generation(t0);
+    osd_hide_badge();
+    EXPECT_NE(osd_generation(t0), before);
+    EXPECT_FALSE(osd_visible(t0));
+    EXPECT_TRUE(opaque_box(draw(t0)).empty());
 }
 
 TEST(Osd, TheVolumeBarIsFilledByTheVolume)
@@ -264,11 +301,19 @@ TEST(OsdViewer, EachKeySaysWhatItDid)
         EXPECT_EQ(osd_message(), c.message) << "key " << c.key;
     }
     EXPECT_TRUE(current_display_options().integer_scale);
-    // P: "Paused" while it lasts; resuming takes it down.
+    // P: "Paused" in the corner for as long as the pause lasts (the
+    // message before it stays what it was); resuming takes it down.
     window_procedure(key(key_p));
-    EXPECT_EQ(osd_message(), "Paused");
+    EXPECT_EQ(osd_badge(), "Paused");
+    EXPECT_TRUE(osd_visible(wall_clock_ms() + 5 * osd_message_ms));
+    EXPECT_EQ(osd_badge(), "Paused");
     window_procedure(key(key_p));
-    EXPECT_EQ(osd_message(), "");
+    EXPECT_EQ(osd_badge(), "");
+    // The key help says itself that the show is paused; hiding it plays on.
+    window_procedure(key(key_h));
+    EXPECT_TRUE(viewer_paused());
+    window_procedure(key(key_h));
+    EXPECT_EQ(osd_badge(), "");
     // F1 and H: the key help pauses the show until it is hidden.
     for (int help_key : {key_f1, key_h}) {
         window_procedure(key(help_key));

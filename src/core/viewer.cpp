@@ -134,15 +134,22 @@ void seek(SeekKind kind, int64_t ms = 0, int count = 0)
     show_timeline();
 }
 
+// Paused or playing, and the corner's word that says so for as long as
+// the pause lasts.
+void set_paused(bool paused)
+{
+    viewer.paused = paused;
+    if (paused)
+        osd_show_badge(paused_message);
+    else
+        osd_hide_badge();
+}
+
 void toggle_pause()
 {
-    viewer.paused = !viewer.paused;
-    if (viewer.paused) {
-        osd_show_message(paused_message);
-    } else {
-        osd_hide_message(paused_message);
+    set_paused(!viewer.paused);
+    if (!viewer.paused)
         hide_help();
-    }
     show_timeline();
 }
 
@@ -159,12 +166,11 @@ void toggle_help()
 {
     if (viewer.help) {
         hide_help();
-        viewer.paused = false;
+        set_paused(false);
         return;
     }
     viewer.help = true;
-    viewer.paused = true;
-    osd_hide_message(paused_message);
+    set_paused(true);
     osd_show_help(&viewer_keys_overlay_help(), help_title);
 }
 
@@ -330,8 +336,7 @@ void viewer_hold_while_paused()
     // A seek asked for while paused: the pause goes on where it lands.
     if (seek_requested())
         return;
-    viewer.paused = false;
-    osd_hide_message(paused_message);
+    set_paused(false);
     hide_help();
     music_output_set_paused(false);
     clock_resume();

@@ -13,6 +13,7 @@ struct Osd {
     std::string message;
     int bar = -1;
     uint64_t message_until_ms = 0;
+    std::string badge;
     bool message_timed = false;  // until the first osd_visible, the message has no end yet
     const std::vector<OsdHelpLine>* help = nullptr;
     std::string help_title;
@@ -123,6 +124,21 @@ void draw_message(const Canvas& c)
     text(c, 2 * pad, 2 * pad, osd.message, text_color);
     if (osd.bar >= 0)
         bar(c, 2 * pad, 2 * pad + osd_font_height + pad, bar_width, bar_height, osd.bar * 10);
+}
+
+// The badge, top right, in a box of its own just big enough.
+void draw_badge(const Canvas& c)
+{
+    int w = text_width(osd.badge) + 2 * pad;
+    int h = osd_font_height + pad;
+    int x = std::max(c.width - pad - w, 0);
+    box(c, x, pad, w, h);
+    text(c, x + pad, pad + pad / 2, osd.badge, text_color);
+}
+
+bool badge_up()
+{
+    return osd.enabled && !osd.badge.empty() && !osd.help && !osd.box_up;
 }
 
 // The progress, in the middle: title, bar, detail.
@@ -552,6 +568,24 @@ void osd_hide_message(const std::string& message)
     }
 }
 
+void osd_show_badge(const std::string& text)
+{
+    if (osd.badge != text) {
+        osd.badge = text;
+        ++osd.generation;
+    }
+}
+
+void osd_hide_badge()
+{
+    osd_show_badge("");
+}
+
+std::string osd_badge()
+{
+    return osd.badge;
+}
+
 void osd_show_help(const std::vector<OsdHelpLine>* lines, const std::string& title)
 {
     osd.help = lines;
@@ -686,7 +720,7 @@ bool osd_visible(uint64_t now_ms)
         osd.box_seconds_left = box_seconds_left(now_ms);
         ++osd.generation;
     }
-    return osd.box_up || message_up(now_ms) || osd.help || osd.progress || timeline_up(now_ms);
+    return osd.box_up || message_up(now_ms) || badge_up() || osd.help || osd.progress || timeline_up(now_ms);
 }
 
 uint64_t osd_generation(uint64_t now_ms)
@@ -761,6 +795,8 @@ void osd_draw(uint64_t now_ms, uint32_t* pixels, int width, int height, int pitc
         draw_timeline(c);
     if (message_up(now_ms))
         draw_message(c);
+    if (badge_up())
+        draw_badge(c);
     if (osd.progress)
         draw_progress(c);
     if (osd.help)

@@ -27,6 +27,14 @@ std::string osd_message();
 // Takes the message down at once, if it is `text`.
 void osd_hide_message(const std::string& text);
 
+// A word in the top right corner, small, up until hidden ("Paused" while
+// the show is paused). Like a message it stays off with --no-osd; it is
+// not drawn under the key help (which says so itself) or a message box.
+void osd_show_badge(const std::string& text);
+void osd_hide_badge();
+// The badge now up, "" when none.
+std::string osd_badge();
+
 // The key help: one line per key, a key column and what it does.
 struct OsdHelpLine {
     const char* keys;
