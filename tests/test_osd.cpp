@@ -149,6 +149,53 @@ TEST(Osd, TheBadgeStaysTopRightUntilHiddenAndGivesWayToTheHelp)
     EXPECT_TRUE(opaque_box(draw(t0)).empty());
 }
 
+// The bits set in `text`'s glyphs of a font (of `height` rows).
+int glyph_pixels(const std::string& text, const uint8_t* (*glyph)(char), int height)
+{
+    int n = 0;
+    for (char c : text)
+        for (int row = 0; row < height; ++row)
+            for (int bit = 0; bit < 8; ++bit)
+                n += glyph(c)[row] >> bit & 1;
+    return n;
+}
+
+TEST(Osd, TheKeyHelpFitsWholeInEveryWindowFromTheSmallest)
+{
+    // The overlay of each output size, from the smallest window (320x200)
+    // up: every key and what it does drawn whole, in one font or the other.
+    const std::vector<OsdHelpLine>& lines = viewer_keys_overlay_help();
+    const std::string title = "Keys  (the show is paused)";
+    struct Size {
+        int width, height;
+        bool small;  // the small font
+    };
+    const Size sizes[] = {{320, 200, true}, {320, 240, true}, {400, 300, true}, {480, 360, false},
+                          {640, 480, false}, {1920, 1080, false}, {2560, 1440, false}};
+    for (const Size& size : sizes) {
+        reset_osd();
+        osd_show_help(&lines, title);
+        OsdOverlaySize overlay = osd_overlay_size(size.width, size.height);
+        Image image = draw(0, overlay.width, overlay.height);
+        Box box = opaque_box(image);
+        ASSERT_FALSE(box.empty());
+        EXPECT_GE(box.x0, 0);
+        EXPECT_LE(box.x1, overlay.width) << size.width << "x" << size.height;
+        EXPECT_LE(box.y1, overlay.height) << size.width << "x" << size.height;
+        auto glyph = size.small ? osd_small_glyph : osd_glyph;
+        int height = size.small ? osd_small_font_height : osd_font_height;
+        int keys = 0, whats = 0;
+        for (const OsdHelpLine& line : lines) {
+            keys += glyph_pixels(line.keys, glyph, height);
+            whats += glyph_pixels(line.what, glyph, height);
+        }
+        EXPECT_EQ(count_color(image, 0xFFFFFFFF), keys) << size.width << "x" << size.height << ": a key cut";
+        EXPECT_EQ(count_color(image, 0xFFB8C4D0), whats) << size.width << "x" << size.height << ": a text cut";
+        EXPECT_EQ(count_color(image, 0xFFE8B040), glyph_pixels(title, glyph, height));
+    }
+    reset_osd();
+}
+
 TEST(Osd, TheVolumeBarIsFilledByTheVolume)
 {
     struct Case {

@@ -84,17 +84,28 @@ void put(const Canvas& c, int x, int y, uint32_t color)
         c.pixels[static_cast<ptrdiff_t>(y) * c.pitch + x] = color;
 }
 
+// A font's glyphs, its cell and the height of its lines.
+struct Font {
+    const uint8_t* (*glyph)(char);
+    int width;
+    int height;
+    int line;
+};
+constexpr Font normal_font = {osd_glyph, osd_font_width, osd_font_height, line_height};
+constexpr Font small_font = {osd_small_glyph, osd_small_font_width, osd_small_font_height,
+                             osd_small_font_height + 1};
+
 // One line of text from (x, y), its cells' top left; a black shadow one
 // pixel down and right keeps it readable on any picture.
-void text(const Canvas& c, int x, int y, const std::string& s, uint32_t color)
+void text_in(const Canvas& c, const Font& font, int x, int y, const std::string& s, uint32_t color)
 {
     for (size_t i = 0; i < s.size(); ++i) {
-        const uint8_t* rows = osd_glyph(s[i]);
-        int left = x + static_cast<int>(i) * osd_font_width;
+        const uint8_t* rows = font.glyph(s[i]);
+        int left = x + static_cast<int>(i) * font.width;
         if (left >= c.width)
             return;
-        for (int row = 0; row < osd_font_height; ++row)
-            for (int column = 0; column < osd_font_width; ++column)
+        for (int row = 0; row < font.height; ++row)
+            for (int column = 0; column < font.width; ++column)
                 if (rows[row] >> (7 - column) & 1) {
                     put(c, left + column + 1, y + row + 1, 0xFF000000);
                     put(c, left + column, y + row, color);
@@ -102,9 +113,19 @@ void text(const Canvas& c, int x, int y, const std::string& s, uint32_t color)
     }
 }
 
+void text(const Canvas& c, int x, int y, const std::string& s, uint32_t color)
+{
+    text_in(c, normal_font, x, y, s, color);
+}
+
+int text_width_in(const Font& font, const std::string& s)
+{
+    return static_cast<int>(s.size()) * font.width;
+}
+
 int text_width(const std::string& s)
 {
-    return static_cast<int>(s.size()) * osd_font_width;
+    return text_width_in(normal_font, s);
 }
 
 void bar(const Canvas& c, int x, int y, int w, int h, int permille)
@@ -154,25 +175,46 @@ void draw_progress(const Canvas& c)
     text(c, x + pad, y + 3 * pad + line_height + 10, osd.progress_detail, dim_text_color);
 }
 
-// The key help, in the middle: the title, then a key column and what each does.
+// The key help's box in `font`: its size, the key column's width and the
+// lines' height.
+struct HelpLayout {
+    Font font;
+    int w = 0;
+    int h = 0;
+    int key_width = 0;
+    int line = 0;
+};
+
+HelpLayout help_layout(const Font& font)
+{
+    HelpLayout l{font};
+    int what_width = 0;
+    for (const OsdHelpLine& line : *osd.help) {
+        l.key_width = std::max(l.key_width, text_width_in(font, line.keys));
+        what_width = std::max(what_width, text_width_in(font, line.what));
+    }
+    l.key_width += 2 * font.width;
+    l.line = font.line;
+    l.w = std::max(l.key_width + what_width, text_width_in(font, osd.help_title)) + 2 * pad;
+    l.h = static_cast<int>(osd.help->size() + 1) * l.line + 3 * pad;
+    return l;
+}
+
+// The key help, in the middle: the title, then a key column and what each
+// does; in the small font when the normal one does not fit the window.
 void draw_help(const Canvas& c)
 {
-    int key_width = 0, what_width = 0;
+    HelpLayout l = help_layout(normal_font);
+    if (l.w > c.width || l.h > c.height)
+        l = help_layout(small_font);
+    int x = std::max((c.width - l.w) / 2, 0), y = std::max((c.height - l.h) / 2, 0);
+    box(c, x, y, l.w, l.h);
+    text_in(c, l.font, x + pad, y + pad, osd.help_title, bar_color);
+    int row = y + 2 * pad + l.line;
     for (const OsdHelpLine& line : *osd.help) {
-        key_width = std::max(key_width, text_width(line.keys));
-        what_width = std::max(what_width, text_width(line.what));
-    }
-    key_width += 2 * osd_font_width;
-    int w = std::max(key_width + what_width, text_width(osd.help_title)) + 2 * pad;
-    int h = static_cast<int>(osd.help->size() + 1) * line_height + 3 * pad;
-    int x = std::max((c.width - w) / 2, 0), y = std::max((c.height - h) / 2, 0);
-    box(c, x, y, w, h);
-    text(c, x + pad, y + pad, osd.help_title, bar_color);
-    int row = y + 2 * pad + line_height;
-    for (const OsdHelpLine& line : *osd.help) {
-        text(c, x + pad, row, line.keys, text_color);
-        text(c, x + pad + key_width, row, line.what, dim_text_color);
-        row += line_height;
+        text_in(c, l.font, x + pad, row, line.keys, text_color);
+        text_in(c, l.font, x + pad + l.key_width, row, line.what, dim_text_color);
+        row += l.line;
     }
 }
 

@@ -462,8 +462,9 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
         return false;
     }
     // Small enough to shrink, with no upper bound: maximise and the window
-    // manager's full-screen work.
-    SDL_SetWindowMinimumSize(sdl.window, width / 2 > 160 ? width / 2 : 160, height / 2 > 100 ? height / 2 : 100);
+    // manager's full-screen work. At its smallest (320x200) the key help
+    // still fits, in the on-screen display's small font.
+    SDL_SetWindowMinimumSize(sdl.window, width / 2 > 320 ? width / 2 : 320, height / 2 > 200 ? height / 2 : 200);
     SDL_RendererInfo info;
     sdl.can_vsync = SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     if (SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0)
