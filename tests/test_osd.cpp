@@ -196,6 +196,40 @@ TEST(Osd, TheKeyHelpFitsWholeInEveryWindowFromTheSmallest)
     reset_osd();
 }
 
+TEST(Osd, NoticesStayAFewSecondsFromTheirFirstDrawBrokenToTheWidth)
+{
+    reset_osd();
+    const uint64_t t0 = 90000;
+    const std::string settings = "Settings: brovanel.conf line 2 \"volume = loud\": volume takes a whole number "
+                                 "from 0 to 100; the default 100 is used";
+    const std::string sound = "No sound device: the music plays silently";
+    // Given before anything is drawn (the settings are read before the
+    // window opens), both wait for it; the same notice again is not doubled.
+    osd_show_notice(settings);
+    osd_show_notice(sound);
+    osd_show_notice(sound);
+    ASSERT_EQ(osd_notices(t0 + 60000).size(), 2u);
+    Image image = draw(t0 + 60000, 320, 200);
+    Box box = opaque_box(image);
+    ASSERT_FALSE(box.empty());
+    EXPECT_LE(box.x1, 320);
+    EXPECT_LT(box.y1, 150) << "above the timeline's place";
+    // Every character of both drawn: broken at spaces to the 320 pixels.
+    std::string letters;
+    for (char c : settings + sound)
+        if (c != ' ')
+            letters += c;
+    EXPECT_EQ(count_color(image, 0xFFFFFFFF), white_pixels_of(letters));
+    EXPECT_TRUE(osd_visible(t0 + 60000 + osd_notice_ms - 1));
+    EXPECT_FALSE(osd_visible(t0 + 60000 + osd_notice_ms));
+    EXPECT_TRUE(osd_notices(t0 + 60000 + osd_notice_ms).empty());
+    // Off with --no-osd.
+    osd_set_enabled(false);
+    osd_show_notice(sound);
+    EXPECT_FALSE(osd_visible(t0));
+    reset_osd();
+}
+
 TEST(Osd, TheVolumeBarIsFilledByTheVolume)
 {
     struct Case {

@@ -98,11 +98,14 @@ void change_volume(int step)
     int volume = viewer.volume + step;
     viewer.volume = volume > 100 ? 100 : volume < 0 ? 0 : volume;
     // Turning it up is heard at once; turning it down leaves a mute as it is.
+    bool was_muted = viewer.muted;
     if (step > 0)
         viewer.muted = false;
     apply_volume();
     show_volume();
     remember_volume(viewer.volume);
+    if (was_muted != viewer.muted)
+        remember_muted(viewer.muted);
 }
 
 void hide_help()
@@ -267,6 +270,7 @@ void set_viewer_settings(const ViewerSettings& settings)
 {
     viewer.settings = settings;
     viewer.volume = settings.volume < 0 ? 0 : settings.volume > 100 ? 100 : settings.volume;
+    viewer.muted = settings.muted;
     apply_volume();
 }
 
@@ -287,6 +291,7 @@ void viewer_act(ViewerAction action)
         viewer.muted = !viewer.muted;
         apply_volume();
         show_volume();
+        remember_muted(viewer.muted);
         break;
     case ViewerAction::help: toggle_help(); break;
     case ViewerAction::toggle_aspect: toggle_aspect(); break;

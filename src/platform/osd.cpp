@@ -14,6 +14,9 @@ struct Osd {
     int bar = -1;
     uint64_t message_until_ms = 0;
     std::string badge;
+    std::vector<std::string> notices;
+    uint64_t notices_until_ms = 0;
+    bool notices_timed = false;  // as message_timed
     bool message_timed = false;  // until the first osd_visible, the message has no end yet
     const std::vector<OsdHelpLine>* help = nullptr;
     std::string help_title;
@@ -574,6 +577,42 @@ bool message_up(uint64_t now_ms)
     return osd.enabled && !osd.message.empty() && (!osd.message_timed || now_ms < osd.message_until_ms);
 }
 
+// --- the notices -------------------------------------------------------------------
+
+bool notices_up(uint64_t now_ms)
+{
+    return osd.enabled && !osd.notices.empty() && !osd.help && !osd.box_up &&
+           (!osd.notices_timed || now_ms < osd.notices_until_ms);
+}
+
+// Under the message (where one is up), across the width: each notice's
+// lines broken to fit, as many as fit above the timeline's place.
+void draw_notices(const Canvas& c, uint64_t now_ms)
+{
+    int y = pad;
+    if (message_up(now_ms))
+        y += osd_font_height + 2 * pad + (osd.bar >= 0 ? 6 + pad : 0) + pad;
+    size_t columns = static_cast<size_t>(std::max((c.width - 4 * pad) / osd_font_width, 1));
+    std::vector<std::string> lines;
+    for (const std::string& notice : osd.notices)
+        for (const std::string& line : broken_lines(notice, columns))
+            lines.push_back(line);
+    int room = std::max((timeline_layout(c.width, c.height).box_y - pad - y - 2 * pad) / line_height, 1);
+    if (static_cast<int>(lines.size()) > room)
+        lines.resize(static_cast<size_t>(room));
+    size_t widest = 1;
+    for (const std::string& line : lines)
+        widest = std::max(widest, line.size());
+    box(c, pad, y, static_cast<int>(widest) * osd_font_width + 2 * pad,
+        static_cast<int>(lines.size()) * line_height + 2 * pad - 2);
+    int row = y + pad;
+    for (const std::string& line : lines) {
+        text(c, 2 * pad, row, line, text_color);
+        row += line_height;
+    }
+}
+
+
 }  // namespace
 
 void osd_set_enabled(bool enabled)
@@ -608,6 +647,21 @@ void osd_hide_message(const std::string& message)
         osd.message.clear();
         ++osd.generation;
     }
+}
+
+void osd_show_notice(const std::string& text)
+{
+    if (std::find(osd.notices.begin(), osd.notices.end(), text) != osd.notices.end())
+        return;  // said again while up (a device tried again at a seek)
+    osd.notices.push_back(text);
+    osd.notices_timed = false;
+    ++osd.generation;
+}
+
+std::vector<std::string> osd_notices(uint64_t now_ms)
+{
+    osd_visible(now_ms);
+    return osd.notices;
 }
 
 void osd_show_badge(const std::string& text)
@@ -758,11 +812,19 @@ bool osd_visible(uint64_t now_ms)
             ++osd.generation;
         }
     }
+    if (!osd.notices.empty() && !osd.notices_timed && osd.enabled && !osd.help && !osd.box_up) {
+        osd.notices_timed = true;
+        osd.notices_until_ms = now_ms + osd_notice_ms;
+    }
+    if (!osd.notices.empty() && osd.notices_timed && now_ms >= osd.notices_until_ms) {
+        osd.notices.clear();
+        ++osd.generation;
+    }
     if (osd.box_up && box_seconds_left(now_ms) != osd.box_seconds_left) {
         osd.box_seconds_left = box_seconds_left(now_ms);
         ++osd.generation;
     }
-    return osd.box_up || message_up(now_ms) || badge_up() || osd.help || osd.progress || timeline_up(now_ms);
+    return osd.box_up || message_up(now_ms) || notices_up(now_ms) || badge_up() || osd.help || osd.progress || timeline_up(now_ms);
 }
 
 uint64_t osd_generation(uint64_t now_ms)
@@ -837,6 +899,8 @@ void osd_draw(uint64_t now_ms, uint32_t* pixels, int width, int height, int pitc
         draw_timeline(c);
     if (message_up(now_ms))
         draw_message(c);
+    if (notices_up(now_ms))
+        draw_notices(c, now_ms);
     if (badge_up())
         draw_badge(c);
     if (osd.progress)

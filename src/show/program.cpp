@@ -222,8 +222,11 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     // On screen the viewer can move through the show: it keeps checkpoints.
     options.show.record_checkpoints = on_screen;
     if (on_screen && !options.no_config) {
-        for (const std::string& warning : load_settings(config_file_path()))
+        // Said on the picture too: a desktop launch shows no terminal.
+        for (const std::string& warning : load_settings(config_file_path())) {
             print_error(warning);
+            osd_show_notice("Settings: " + warning);
+        }
         apply_settings(stored_settings(), &options);
     }
     if (!check_options(options, &error) || !recording_options_fit(options, recording, &error)) {
@@ -239,6 +242,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     viewer.progress_line = !options.quiet;
     viewer.window = on_screen;
     viewer.volume = stored_settings().volume;
+    viewer.muted = stored_settings().muted;
     set_viewer_settings(viewer);
 
     // Headless, the show's time is virtual from the start, so that every line
@@ -399,6 +403,10 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         status = 128 + stop_signal_received();
     }
     music_output_close_device();
+    // The window's place and size, for the next run.
+    WindowPlace place;
+    if (platform_display_window_place(&place))
+        remember_window(place.x, place.y, place.width, place.height);
     platform_display_close();
     return status;
 }

@@ -50,7 +50,7 @@ constexpr const char* size_caption = "Brovanel/Varnook win32 port by Teliv/Skevr
 constexpr int answer_no = 7;
 
 // Answers the size question, or asks it (before any window). Unanswered
-// within the bound it plays at 640x480 without keeping that; ended by
+// within the bound, or dismissed, it plays at 640x480 without keeping that; ended by
 // SIGINT or SIGTERM it ends the run: 128 + the signal, as a shell would
 // give, for run_show to return. 0 otherwise.
 int choose_size(const ShowSettings& settings)
@@ -72,6 +72,9 @@ int choose_size(const ShowSettings& settings)
         if (end == BoxEnd::unanswered)
             say("the size question closed by itself (%s); playing at 640x480 "
                 "(--size 320x200 chooses the other size)", box_end_text(end, limits).c_str());
+        else if (end == BoxEnd::closed)
+            verbose_log("the size question was dismissed (Escape, Later or its window closed): playing at "
+                        "640x480 this time; it is asked again next time");
         else if (answer == 0)
             say("the size question could not be shown in a message box; "
                 "playing at 640x480 (--size 320x200 chooses the other size)");
