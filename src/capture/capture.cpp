@@ -28,6 +28,12 @@
 
 namespace {
 
+// "1 frame", "N frames".
+std::string frames_text(unsigned long long count)
+{
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
 enum class Target { none, folder, video };
 
 // A video container ffmpeg writes, chosen by the file name's extension
@@ -231,8 +237,8 @@ void write_frames_before(uint64_t samples)
     uint32_t ms = platform_clock_peek();
     if (ms - capture.last_progress_ms >= 5000) {
         capture.last_progress_ms = ms;
-        say("capture: %u.%03u s of show, %llu frames written", ms / 1000, ms % 1000,
-            static_cast<unsigned long long>(capture.next_frame));
+        say("capture: %u.%03u s of show, %s written", ms / 1000, ms % 1000,
+            frames_text(capture.next_frame).c_str());
     }
 }
 
@@ -409,10 +415,11 @@ void report_result()
         if (capture.failed)
             say("capture: %s not written", capture.path.c_str());
         else
-            say("capture: %llu frames written to %s", frames, capture.path.c_str());
+            say("capture: %s written to %s", frames_text(frames).c_str(), capture.path.c_str());
         return;
     }
-    say("capture: %llu frames written to %s%s", frames, capture.path.c_str(), capture.failed ? " before it stopped" : "");
+    say("capture: %s written to %s%s", frames_text(frames).c_str(), capture.path.c_str(),
+        capture.failed ? " before it stopped" : "");
 }
 
 }  // namespace

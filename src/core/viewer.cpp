@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/display.h"
+#include "core/format_text.h"
 #include "core/scene_log.h"
 #include "core/seek_control.h"
 #include "core/settings.h"
@@ -426,7 +427,7 @@ void viewer_frame_not_shown()
         if (!counting)
             viewer.not_shown_message_base = viewer.frames_not_shown - viewer.not_shown_in_window;
         uint64_t count = viewer.frames_not_shown - viewer.not_shown_message_base;
-        osd_show_message(std::to_string(count) + (count == 1 ? " frame" : " frames") + not_shown_message);
+        osd_show_message(counted(count, "frame", "frames") + not_shown_message);
     }
     // Catching up after a stall is normal; a show that keeps falling behind
     // although it shows nothing is made too slowly for this machine.
@@ -579,8 +580,8 @@ std::string viewer_status_text()
         std::snprintf(total, sizeof total, "?");
     char not_shown[48] = "";
     if (viewer.frames_not_shown > 0)
-        std::snprintf(not_shown, sizeof not_shown, "  %llu frames not shown",
-                      static_cast<unsigned long long>(viewer.frames_not_shown));
+        std::snprintf(not_shown, sizeof not_shown, "  %s not shown",
+                      counted(viewer.frames_not_shown, "frame", "frames").c_str());
     std::snprintf(text, sizeof text, "brovanel: %d/8 %s  %s / %s  %.1f fps%s  volume %d%%%s%s",
                   current_scene_number(), scene[0] ? scene : "-", now, total, viewer.frames_per_second,
                   not_shown, viewer.volume, viewer.muted ? "  muted" : "", viewer.paused ? "  paused" : "");

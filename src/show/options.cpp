@@ -325,6 +325,10 @@ bool check_option_combinations(const Options& o, std::string* error)
         *error = "--digest-png writes frames beside the --digest file: it needs --digest FILE";
         return false;
     }
+    if (o.list_scenes && o.show.start.given) {
+        *error = "--list-scenes lists every scene from the show's start: it takes no --start";
+        return false;
+    }
     if (o.fps_given && !o.show.headless) {
         *error = "--fps sets the frame rate of a capture: it needs --capture (or --headless)";
         return false;

@@ -452,6 +452,11 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
 {
     if (!sdl.video_started) {
         sdl_leave_signals_alone();
+        // Wayland can be reached only through WAYLAND_DISPLAY or the
+        // runtime folder: without both, not tried, so that its library's
+        // complaint does not come before the reason this program gives.
+        if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             *error = std::string("SDL: ") + SDL_GetError();
             return false;
@@ -751,6 +756,13 @@ bool sdl_toggle_fullscreen()
 int sdl_ask_yes_no(const char* caption, const char* text, const BoxLimits& limits, BoxEnd* end)
 {
     constexpr int later = 1;
+    // Nowhere to show it (no X11 or Wayland display named, no driver
+    // asked for): not tried, so that the window's own failure is what is
+    // said first, without a library's complaint before it.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        *end = BoxEnd::not_shown;
+        return 0;
+    }
     const SDL_MessageBoxButtonData buttons[] = {
         {0, 7, "No"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 6, "Yes"},
