@@ -529,7 +529,8 @@ bool prepare_folder(const std::string& target, std::string* error)
 }
 
 // A video's target: locked for this capture alone (PATH.lock beside it),
-// with private files for the video and its sound.
+// not there yet unless --force replaces it, with private files for the
+// video and its sound.
 bool prepare_video(const std::string& target, std::string* error)
 {
     std::string reason, lock = target + ".lock";
@@ -537,6 +538,11 @@ bool prepare_video(const std::string& target, std::string* error)
     if (!lock_file(lock, &capture.lock, &busy, &reason)) {
         *error = busy ? "--capture " + target + ": another capture is writing it; wait for it to end or choose another name"
                       : "--capture " + target + ": cannot lock " + lock + ": " + reason;
+        return false;
+    }
+    if (path_kind(target) != PathKind::missing && !empty_folder_first) {
+        *error = "--capture " + target + ": the file is already there; give --force to replace it, or choose "
+                 "another name";
         return false;
     }
     if (!make_private_file(target, &capture.video_only, &reason) ||

@@ -146,8 +146,9 @@ const std::vector<OptionSpec>& option_specs()
              *e = std::string("--quality takes fast, balanced or best, not \"") + v + "\"";
              return false;
          }},
-        {"--force", nullptr, "with --capture DIR: first remove an older capture from DIR (its frame-*.png, audio.wav "
-                             "and unfinished files, and nothing else), which is otherwise refused",
+        {"--force", nullptr, "with --capture: replace a video file that is already there, or first remove an "
+                             "older capture from a folder (its frame-*.png, audio.wav and unfinished files, and "
+                             "nothing else); either is otherwise refused",
          [](Options* o, const char*, std::string*) {
              o->force = true;
              return true;
@@ -338,7 +339,7 @@ bool check_option_combinations(const Options& o, std::string* error)
         return false;
     }
     if (o.force && o.capture.empty()) {
-        *error = "--force empties a capture folder of an older capture: it needs --capture DIR";
+        *error = "--force replaces an older capture (a folder's or a video file): it needs --capture";
         return false;
     }
     if (o.loop && !o.capture.empty()) {

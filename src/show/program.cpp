@@ -184,11 +184,6 @@ bool recording_options_fit(const Options& options, const ShowRecording* recordin
                  ".mkv or .webm)";
         return false;
     }
-    if (options.force && video) {
-        *error = "--force empties a capture folder of an older capture; --capture " + options.capture +
-                 " is a video, which replaces the file of that name anyway: drop --force";
-        return false;
-    }
     return true;
 }
 
