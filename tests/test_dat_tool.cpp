@@ -283,7 +283,7 @@ TEST(DatTool, CheckChecksEveryEntryTheShowReadsAsTheShowDoes)
          {"FAIL  fot1.gif       pack.dat: \"fot1.gif\": the picture is 8x8; the gallery needs exactly 320x200"}},
         {"an entry the show reads left out", with("scroll.pcx", nullptr), 1,
          {"FAIL  scroll.pcx     not in the archive, and the show reads it",
-          "1 of the show's " + std::to_string(show_assets().size()) + " entries are not in the archive"}},
+          "1 of the show's " + std::to_string(show_assets().size()) + " entries is not in the archive"}},
         {"one byte", {7}, 1, {"pack.dat: not an asset archive: its directory does not fit the file of 1 bytes"}},
     };
     for (const Case& c : cases) {

@@ -245,7 +245,16 @@ TEST(HostileInputs, SecondsCountFromTheStartSceneAndEndTheShowExactly)
     }
     // --help says how the two go together.
     ProgramRun help = run_in(folder, program() + " --help");
-    EXPECT_NE(help.out.find("with --start, S seconds from where it starts (a scene's start, or the time given)"), std::string::npos) << help.out;
+    // Its lines wrapped as they are: one space for each run of spaces and newlines.
+    std::string flowing;
+    for (char c : help.out) {
+        bool space = c == ' ' || c == '\n';
+        if (!space || flowing.empty() || flowing.back() != ' ')
+            flowing += space ? ' ' : c;
+    }
+    EXPECT_NE(flowing.find("with --start, S seconds from where it starts (a scene's start, or the time given)"),
+              std::string::npos)
+        << help.out;
 }
 
 // --- 3. the look-up in a full directory ----------------------------------

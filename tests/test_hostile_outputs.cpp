@@ -183,8 +183,24 @@ TEST(HostileOutputs, NothingIsWrittenThroughALinkOrOverAnOlderCapture)
              for (const char* name : {"show.mp4.part", "show.mp4.video.part", "show.mp4.audio.part"})
                  EXPECT_TRUE(is_link(folder + "/" + name)) << name;
          }},
-        {"a link named as the video", true, {"show.mp4"}, nullptr, "--seconds 0.5 --capture show.mp4", 0,
-         "capture: 30 frames written to show.mp4", a_video},
+        {"a link named as the video", true, {"show.mp4"}, nullptr, "--seconds 0.5 --capture show.mp4", 2,
+         "--capture show.mp4: the file is already there; give --force to replace it, or choose another name",
+         [](const std::string& folder) {
+             EXPECT_TRUE(is_link(folder + "/show.mp4"));
+             EXPECT_FALSE(fs::exists(folder + "/show.mp4.lock"));
+         }},
+        {"a link named as the video, --force", true, {"show.mp4"}, nullptr,
+         "--seconds 0.5 --capture show.mp4 --force", 0, "capture: 30 frames written to show.mp4", a_video},
+        // An existing video is kept, as brovanel-dat extract keeps a file;
+        // --force replaces it.
+        {"a video file already there", true, {},
+         [](const std::string& folder) { write_file(folder + "/show.mp4", {'o', 'l', 'd'}); },
+         "--seconds 0.5 --capture show.mp4", 2,
+         "--capture show.mp4: the file is already there; give --force to replace it",
+         [](const std::string& folder) { EXPECT_EQ(text_of(folder + "/show.mp4"), "old") << "kept"; }},
+        {"a video file already there, --force", true, {},
+         [](const std::string& folder) { write_file(folder + "/show.mp4", {'o', 'l', 'd'}); },
+         "--seconds 0.5 --capture show.mp4 --force", 0, "capture: 30 frames written to show.mp4", a_video},
         {"a link named as the video's lock", true, {"show.mp4.lock"}, nullptr, "--seconds 0.5 --capture show.mp4", 2,
          "--capture show.mp4: cannot lock show.mp4.lock: it is a symbolic link, and a lock is never taken through one",
          [](const std::string& folder) { EXPECT_FALSE(fs::exists(folder + "/show.mp4")); }},
@@ -454,8 +470,7 @@ TEST(HostileOutputs, SmallerFaultsSayWhatTheyAre)
         {"--seconds 0.2 --capture frames --quality best" + data, 2,
          {"--quality sets how a video is encoded; --capture frames writes PNG frames, which it would not change"},
          [&] { EXPECT_FALSE(fs::exists(folder + "/frames")); }},
-        {"--seconds 0.2 --force" + data, 2, {"--force empties a capture folder of an older capture: it needs --capture DIR"}},
-        {"--seconds 0.2 --capture x.mp4 --force" + data, 2, {"--capture x.mp4 is a video, which replaces the file"}},
+        {"--seconds 0.2 --force" + data, 2, {"--force replaces an older capture (a folder's or a video file): it needs --capture"}},
         {"--seconds 0.5 --digest d1.txt --digest-png 100-200" + data, 1,
          {"--digest-png 100-200: the show has 29 frames (0 to 28), so frames 100 to 200 were not written"},
          [&] { EXPECT_TRUE(fs::exists(folder + "/d1.txt")); }},

@@ -24,6 +24,7 @@
 #include "platform/headless_display.h"
 #include "platform/osd.h"
 #include "platform/osd_font.h"
+#include "platform/terminal.h"
 #include "core/viewer_keys.h"
 #include "show/sequence.h"
 #include "support_data.h"
@@ -110,6 +111,123 @@ TEST(Osd, AMessageIsDrawnTopLeftForAboutTwoSecondsFromWhenItCanFirstBeSeen)
     EXPECT_FALSE(osd_visible(t0 + 10000 + osd_message_ms));
     EXPECT_EQ(osd_message(), "");
     EXPECT_TRUE(opaque_box(draw(t0 + 10000 + osd_message_ms)).empty());
+}
+
+TEST(Osd, TheBadgeStaysTopRightUntilHiddenAndGivesWayToTheHelp)
+{
+    reset_osd();
+    const uint64_t t0 = 50000;
+    osd_show_badge("Paused");
+    for (int width : {320, 640}) {
+        for (uint64_t later : {uint64_t{0}, uint64_t{5000}, uint64_t{600000}}) {
+            ASSERT_TRUE(osd_visible(t0 + later)) << later << " ms on";
+            Image image = draw(t0 + later, width, 200);
+            Box box = opaque_box(image);
+            ASSERT_FALSE(box.empty());
+            EXPECT_GT(box.x0, width - 80) << "in the right corner";
+            EXPECT_LE(box.x1, width);
+            EXPECT_LT(box.y1, 40);
+            EXPECT_EQ(count_color(image, 0xFFFFFFFF), white_pixels_of("Paused"));
+        }
+    }
+    // Beside a message, both are drawn.
+    osd_show_message("Volume 50%");
+    EXPECT_EQ(count_color(draw(t0), 0xFFFFFFFF), white_pixels_of("Paused") + white_pixels_of("Volume 50%"));
+    osd_hide_message("Volume 50%");
+    // The key help says it itself.
+    const std::vector<OsdHelpLine> lines = {{"P", "pause"}};
+    osd_show_help(&lines, "Keys");
+    EXPECT_EQ(count_color(draw(t0), 0xFFFFFFFF), white_pixels_of("P")) << "the keys alone are white";
+    osd_hide_help();
+    osd_set_enabled(false);
+    EXPECT_FALSE(osd_visible(t0));
+    osd_set_enabled(true);
+    uint64_t before = osd_generation(t0);
+    osd_hide_badge();
+    EXPECT_NE(osd_generation(t0), before);
+    EXPECT_FALSE(osd_visible(t0));
+    EXPECT_TRUE(opaque_box(draw(t0)).empty());
+}
+
+// The bits set in `text`'s glyphs of a font (of `height` rows).
+int glyph_pixels(const std::string& text, const uint8_t* (*glyph)(char), int height)
+{
+    int n = 0;
+    for (char c : text)
+        for (int row = 0; row < height; ++row)
+            for (int bit = 0; bit < 8; ++bit)
+                n += glyph(c)[row] >> bit & 1;
+    return n;
+}
+
+TEST(Osd, TheKeyHelpFitsWholeInEveryWindowFromTheSmallest)
+{
+    // The overlay of each output size, from the smallest window (320x200)
+    // up: every key and what it does drawn whole, in one font or the other.
+    const std::vector<OsdHelpLine>& lines = viewer_keys_overlay_help();
+    const std::string title = "Keys  (the show is paused)";
+    struct Size {
+        int width, height;
+        bool small;  // the small font
+    };
+    const Size sizes[] = {{320, 200, true}, {320, 240, true}, {400, 300, true}, {480, 360, false},
+                          {640, 480, false}, {1920, 1080, false}, {2560, 1440, false}};
+    for (const Size& size : sizes) {
+        reset_osd();
+        osd_show_help(&lines, title);
+        OsdOverlaySize overlay = osd_overlay_size(size.width, size.height);
+        Image image = draw(0, overlay.width, overlay.height);
+        Box box = opaque_box(image);
+        ASSERT_FALSE(box.empty());
+        EXPECT_GE(box.x0, 0);
+        EXPECT_LE(box.x1, overlay.width) << size.width << "x" << size.height;
+        EXPECT_LE(box.y1, overlay.height) << size.width << "x" << size.height;
+        auto glyph = size.small ? osd_small_glyph : osd_glyph;
+        int height = size.small ? osd_small_font_height : osd_font_height;
+        int keys = 0, whats = 0;
+        for (const OsdHelpLine& line : lines) {
+            keys += glyph_pixels(line.keys, glyph, height);
+            whats += glyph_pixels(line.what, glyph, height);
+        }
+        EXPECT_EQ(count_color(image, 0xFFFFFFFF), keys) << size.width << "x" << size.height << ": a key cut";
+        EXPECT_EQ(count_color(image, 0xFFB8C4D0), whats) << size.width << "x" << size.height << ": a text cut";
+        EXPECT_EQ(count_color(image, 0xFFE8B040), glyph_pixels(title, glyph, height));
+    }
+    reset_osd();
+}
+
+TEST(Osd, NoticesStayAFewSecondsFromTheirFirstDrawBrokenToTheWidth)
+{
+    reset_osd();
+    const uint64_t t0 = 90000;
+    const std::string settings = "Settings: brovanel.conf line 2 \"volume = loud\": volume takes a whole number "
+                                 "from 0 to 100; the default 100 is used";
+    const std::string sound = "No sound device: the music plays silently";
+    // Given before anything is drawn (the settings are read before the
+    // window opens), both wait for it; the same notice again is not doubled.
+    osd_show_notice(settings);
+    osd_show_notice(sound);
+    osd_show_notice(sound);
+    ASSERT_EQ(osd_notices(t0 + 60000).size(), 2u);
+    Image image = draw(t0 + 60000, 320, 200);
+    Box box = opaque_box(image);
+    ASSERT_FALSE(box.empty());
+    EXPECT_LE(box.x1, 320);
+    EXPECT_LT(box.y1, 150) << "above the timeline's place";
+    // Every character of both drawn: broken at spaces to the 320 pixels.
+    std::string letters;
+    for (char c : settings + sound)
+        if (c != ' ')
+            letters += c;
+    EXPECT_EQ(count_color(image, 0xFFFFFFFF), white_pixels_of(letters));
+    EXPECT_TRUE(osd_visible(t0 + 60000 + osd_notice_ms - 1));
+    EXPECT_FALSE(osd_visible(t0 + 60000 + osd_notice_ms));
+    EXPECT_TRUE(osd_notices(t0 + 60000 + osd_notice_ms).empty());
+    // Off with --no-osd.
+    osd_set_enabled(false);
+    osd_show_notice(sound);
+    EXPECT_FALSE(osd_visible(t0));
+    reset_osd();
 }
 
 TEST(Osd, TheVolumeBarIsFilledByTheVolume)
@@ -264,11 +382,19 @@ TEST(OsdViewer, EachKeySaysWhatItDid)
         EXPECT_EQ(osd_message(), c.message) << "key " << c.key;
     }
     EXPECT_TRUE(current_display_options().integer_scale);
-    // P: "Paused" while it lasts; resuming takes it down.
+    // P: "Paused" in the corner for as long as the pause lasts (the
+    // message before it stays what it was); resuming takes it down.
     window_procedure(key(key_p));
-    EXPECT_EQ(osd_message(), "Paused");
+    EXPECT_EQ(osd_badge(), "Paused");
+    EXPECT_TRUE(osd_visible(wall_clock_ms() + 5 * osd_message_ms));
+    EXPECT_EQ(osd_badge(), "Paused");
     window_procedure(key(key_p));
-    EXPECT_EQ(osd_message(), "");
+    EXPECT_EQ(osd_badge(), "");
+    // The key help says itself that the show is paused; hiding it plays on.
+    window_procedure(key(key_h));
+    EXPECT_TRUE(viewer_paused());
+    window_procedure(key(key_h));
+    EXPECT_EQ(osd_badge(), "");
     // F1 and H: the key help pauses the show until it is hidden.
     for (int help_key : {key_f1, key_h}) {
         window_procedure(key(help_key));

@@ -79,12 +79,29 @@ TEST(Program, OptionsAreCheckedAndHelpIsGiven)
         {"--pixel-format 15", 2, "--pixel-format takes"},
         {"--frobnicate", 2, "unknown option"},
         {"--data", 2, "--data needs a value"},
+        {"--list-scenes --start 3", 2, "--list-scenes lists every scene from the show's start: it takes no --start"},
+        {"--fps 30 --size 640x480", 2, "--fps sets the frame rate of a capture: it needs --capture"},
     };
     for (const Case& c : cases) {
         ProgramRun run = run_brovanel(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
     }
+}
+
+// Without a display, a run on screen that would ask the size question
+// says first that there is no display, and nothing of the question.
+TEST(Program, WithoutADisplayTheFirstLineIsTheReason)
+{
+    auto dir = empty_folder();
+    ProgramRun run = run_brovanel_in("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_CONFIG_HOME=" +
+                                         (dir / "config").string(),
+                                     "--window --no-config");
+    EXPECT_EQ(run.status, 2) << run.output;
+    std::string first = run.output.substr(0, run.output.find('\n'));
+    EXPECT_NE(first.find("display server"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("size question"), std::string::npos) << run.output;
+    std::filesystem::remove_all(dir);
 }
 
 // A damaged settings file is read by a run on screen before anything else:

@@ -21,14 +21,18 @@ namespace {
 bool same(const Settings& a, const Settings& b)
 {
     return a.size == b.size && a.fullscreen == b.fullscreen && a.aspect == b.aspect &&
-           a.integer_scale == b.integer_scale && a.volume == b.volume;
+           a.integer_scale == b.integer_scale && a.volume == b.volume && a.muted == b.muted &&
+           a.window_width == b.window_width && a.window_height == b.window_height &&
+           a.window_placed == b.window_placed && (!a.window_placed || (a.window_x == b.window_x && a.window_y == b.window_y));
 }
 
 std::string describe(const Settings& s)
 {
     std::ostringstream out;
     out << "size " << s.size << " fullscreen " << s.fullscreen << " aspect " << static_cast<int>(s.aspect)
-        << " integer " << s.integer_scale << " volume " << s.volume;
+        << " integer " << s.integer_scale << " volume " << s.volume << " muted " << s.muted << " window "
+        << s.window_width << "x" << s.window_height << (s.window_placed ? " at " : " centred ") << s.window_x << ","
+        << s.window_y;
     return out.str();
 }
 
@@ -71,7 +75,7 @@ struct ScopedEnv {
 
 TEST(Settings, EveryValueOfEveryKeyIsWrittenAndReadBack)
 {
-    std::vector<Settings> cases(6);
+    std::vector<Settings> cases(10);
     cases[1].size = 640;
     cases[2].size = 320;
     cases[2].fullscreen = false;
@@ -79,6 +83,13 @@ TEST(Settings, EveryValueOfEveryKeyIsWrittenAndReadBack)
     cases[3].integer_scale = true;
     cases[4].volume = 0;
     cases[5] = {320, false, PictureAspect::square, true, 55};
+    cases[6].muted = true;
+    // A window resized and moved: its size and place; one sized only (a
+    // place of its own is then centred), one off the first screen's left.
+    cases[7] = {640, false, PictureAspect::four_three, false, 70, true, 1000, 700, true, 120, 45};
+    cases[8].window_width = 321;
+    cases[8].window_height = 16384;
+    cases[9] = {0, false, PictureAspect::four_three, false, 100, false, 800, 600, true, -1280, -5};
     for (const Settings& s : cases) {
         std::vector<std::string> warnings;
         Settings back = parse_settings(format_settings(s), &warnings);
@@ -117,6 +128,11 @@ TEST(Settings, DamagedLinesAreNamedAndLeaveTheirDefaults)
         {"aspect = 16:9\ninteger-scale = 1\n", defaults,
          {"line 1 \"aspect = 16:9\": aspect takes 4:3 or square", "line 2 \"integer-scale = 1\": integer-scale takes"}},
         {"\x89PNG\r\n\x1a\nbinary\xff\n", defaults, {"line 1 ", "line 2 ", "line 3 "}},
+        {"muted = maybe\nvolume = 30\n", quiet, {"line 1 \"muted = maybe\": muted takes yes or no"}},
+        {"window-size = 1000\nwindow-size = 99x700\nwindow-size = 1000x70000\nwindow-size = axb\n", defaults,
+         {"line 1 \"window-size = 1000\": window-size takes WxH", "line 2 ", "line 3 ", "line 4 "}},
+        {"window-position = 10\nwindow-position = 10;20\nwindow-position = 99999,0\n", defaults,
+         {"line 1 \"window-position = 10\": window-position takes X,Y", "line 2 ", "line 3 "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -189,6 +205,26 @@ TEST(Settings, TheCommandLineOverridesTheFile)
         {{"--headless"}, 0, true, PictureAspect::four_three, false, false},
         {{"--digest", "x.txt"}, 0, true, PictureAspect::four_three, false, false},
     };
+    {
+        // The kept window's size counts unless --scale sizes the window;
+        // its place counts either way.
+        Settings window = kept;
+        window.window_width = 1000;
+        window.window_height = 700;
+        window.window_placed = true;
+        window.window_x = 30;
+        window.window_y = 20;
+        std::string error;
+        Options plain = options_from(window, {}, &error);
+        EXPECT_EQ(plain.display.window_width, 1000);
+        EXPECT_EQ(plain.display.window_height, 700);
+        EXPECT_TRUE(plain.display.window_placed);
+        EXPECT_EQ(plain.display.window_x, 30);
+        Options scaled = options_from(window, {"--scale", "2"}, &error);
+        EXPECT_EQ(scaled.display.window_width, 0);
+        EXPECT_TRUE(scaled.display.window_placed);
+        EXPECT_EQ(scaled.display.window_y, 20);
+    }
     for (const Case& c : cases) {
         std::string trace;
         for (const char* a : c.args)
@@ -220,10 +256,12 @@ TEST(Settings, ChangesAreWrittenAtOnceAndReadAtTheNextStart)
     remember_fullscreen(false);
     remember_aspect(PictureAspect::square);
     remember_integer_scale(true);
+    remember_muted(true);
+    remember_window(-300, 40, 1000, 700);
     std::vector<std::string> warnings;
     Settings written = parse_settings(text_of(path), &warnings);
     EXPECT_TRUE(warnings.empty());
-    Settings expected = {320, false, PictureAspect::square, true, 60};
+    Settings expected = {320, false, PictureAspect::square, true, 60, true, 1000, 700, true, -300, 40};
     EXPECT_TRUE(same(written, expected)) << text_of(path);
 
     load_settings(path);  // the next start
@@ -320,7 +358,7 @@ TEST(Settings, TheManPageDescribesEveryKeyTheProgramWrites)
         ++keys;
         EXPECT_NE(page.find(".BR " + roff + " \" = \""), std::string::npos) << key << " is not in the man page";
     }
-    EXPECT_EQ(keys, 5);
+    EXPECT_EQ(keys, 8);
     EXPECT_NE(page.find(".SH SETTINGS"), std::string::npos);
 }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# A window that loses the focus keeps drawing; a minimised one draws
-# nothing. Runs the program in a window on a private X server with a
+# A window that loses the focus keeps drawing, and so does a full-screen
+# one; a minimised one draws nothing. Runs the program in a window on a private X server with a
 # window manager, takes the focus away (to an xmessage) or minimises the
 # window with xdotool, and looks at the screen and at the --verbose frame
 # counts.
@@ -80,6 +80,48 @@ fi
 kill "$show" 2>/dev/null
 wait "$show"
 cat "$work/focus.log"
+
+# --- full-screen, the focus taken by another window: it keeps drawing --------
+"$program" --fullscreen --size 640x480 --seconds 60 --verbose --data "$pack" >"$work/fullscreen.log" 2>&1 &
+show=$!
+pids="$pids $show"
+window=$(find_window) || { echo "FAIL: no full-screen window appeared"; cat "$work/fullscreen.log"; exit 1; }
+for _ in $(seq 1 120); do
+    grep -q "start gallery" "$work/fullscreen.log" && break
+    sleep 0.5
+done
+sleep 2
+xmessage -geometry +0+0 "takes the focus" &
+thief_pid=$!
+pids="$pids $thief_pid"
+sleep 1
+thief=$(xdotool search --pid "$thief_pid" 2>/dev/null | head -n 1)
+[ -n "$thief" ] || thief=$(xdotool search --name '^xmessage$' | tail -n 1)
+xdotool windowactivate --sync "$thief" >/dev/null 2>&1 || xdotool windowfocus "$thief"
+sleep 0.5
+if [ "$(xdotool getwindowfocus)" = "$window" ]; then
+    echo "FAIL: the full-screen window kept the focus; the test cannot take it away"
+    failed=1
+fi
+# The whole screen (the full-screen picture with the other window over a
+# corner of it), 1 s apart.
+previous=""
+changes=0
+for shot in $(seq 1 4); do
+    sum=$(xwd -root -silent 2>/dev/null | md5sum)
+    if [ -n "$previous" ] && [ "$sum" != "$previous" ]; then
+        changes=$((changes + 1))
+    fi
+    previous=$sum
+    sleep 1
+done
+echo "full-screen without the focus: $changes of 3 screenshots differ from the one 1 s before"
+if [ "$changes" -lt 3 ]; then
+    echo "FAIL: the full-screen picture stood still when another window took the focus"
+    failed=1
+fi
+kill "$show" "$thief_pid" 2>/dev/null
+wait "$show"
 
 # --- minimised: nothing is drawn, the show goes on ---------------------------
 "$program" --window --scale 1 --size 320x200 --seconds 8 --verbose --data "$pack" >"$work/minimised.log" 2>&1 &

@@ -28,6 +28,12 @@
 
 namespace {
 
+// "1 frame", "N frames".
+std::string frames_text(unsigned long long count)
+{
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
 enum class Target { none, folder, video };
 
 // A video container ffmpeg writes, chosen by the file name's extension
@@ -232,8 +238,8 @@ void write_frames_before(uint64_t samples)
     uint32_t ms = platform_clock_peek();
     if (ms - capture.last_progress_ms >= 5000) {
         capture.last_progress_ms = ms;
-        say("capture: %u.%03u s of show, %llu frames written", ms / 1000, ms % 1000,
-            static_cast<unsigned long long>(capture.next_frame));
+        say("capture: %u.%03u s of show, %s written", ms / 1000, ms % 1000,
+            frames_text(capture.next_frame).c_str());
     }
 }
 
@@ -410,10 +416,11 @@ void report_result()
         if (capture.failed)
             say("capture: %s not written", capture.path.c_str());
         else
-            say("capture: %llu frames written to %s", frames, capture.path.c_str());
+            say("capture: %s written to %s", frames_text(frames).c_str(), capture.path.c_str());
         return;
     }
-    say("capture: %llu frames written to %s%s", frames, capture.path.c_str(), capture.failed ? " before it stopped" : "");
+    say("capture: %s written to %s%s", frames_text(frames).c_str(), capture.path.c_str(),
+        capture.failed ? " before it stopped" : "");
 }
 
 }  // namespace
@@ -523,7 +530,8 @@ bool prepare_folder(const std::string& target, std::string* error)
 }
 
 // A video's target: locked for this capture alone (PATH.lock beside it),
-// with private files for the video and its sound.
+// not there yet unless --force replaces it, with private files for the
+// video and its sound.
 bool prepare_video(const std::string& target, std::string* error)
 {
     std::string reason, lock = target + ".lock";
@@ -531,6 +539,11 @@ bool prepare_video(const std::string& target, std::string* error)
     if (!lock_file(lock, &capture.lock, &busy, &reason)) {
         *error = busy ? "--capture " + target + ": another capture is writing it; wait for it to end or choose another name"
                       : "--capture " + target + ": cannot lock " + lock + ": " + reason;
+        return false;
+    }
+    if (path_kind(target) != PathKind::missing && !empty_folder_first) {
+        *error = "--capture " + target + ": the file is already there; give --force to replace it, or choose "
+                 "another name";
         return false;
     }
     if (!make_private_file(target, &capture.video_only, &reason) ||

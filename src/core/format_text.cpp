@@ -3,6 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 
+std::string counted(unsigned long long count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string format_text(const char* format, ...)
 {
     char text[512];

@@ -14,6 +14,7 @@
 #include "platform/digest_hash.h"
 #include "platform/output_file.h"
 #include "platform/png_file.h"
+#include "core/format_text.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ bool frame_digest_finish(ShowDigest* result, std::string* error)
     if (digest.pngs && digest.png_last >= digest.frames) {
         uint64_t missing_from = std::max(digest.png_first, digest.frames);
         fail("--digest-png " + std::to_string(digest.png_first) + "-" + std::to_string(digest.png_last) +
-             ": the show has " + std::to_string(digest.frames) + " frames (0 to " +
+             ": the show has " + counted(digest.frames, "frame", "frames") + " (0 to " +
              std::to_string(digest.frames == 0 ? 0 : digest.frames - 1) + "), so frames " +
              std::to_string(missing_from) + " to " + std::to_string(digest.png_last) + " were not written");
     }

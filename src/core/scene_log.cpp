@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/refresh_pacer.h"
 #include "platform/state_stream.h"
+#include "core/format_text.h"
 
 namespace {
 bool log_enabled = false;
@@ -84,13 +85,13 @@ void scene_log_end(const char* scene, bool result)
     uint64_t made = now.flips - counts_at_start.flips;
     uint64_t timed = now.timed - counts_at_start.timed;
     if (timed == 0) {
-        std::snprintf(text, sizeof text, "%s: %llu frames", scene, static_cast<unsigned long long>(made));
+        std::snprintf(text, sizeof text, "%s: %s", scene, counted(made, "frame", "frames").c_str());
     } else {
         double mean_ms = static_cast<double>(now.work_ns - counts_at_start.work_ns) / static_cast<double>(timed) / 1e6;
         std::snprintf(text, sizeof text,
-                      "%s: %llu frames made, %llu shown, %llu not shown; %.2f ms a frame to make, %llu took longer "
+                      "%s: %s made, %llu shown, %llu not shown; %.2f ms a frame to make, %llu took longer "
                       "than a refresh of %d Hz",
-                      scene, static_cast<unsigned long long>(made),
+                      scene, counted(made, "frame", "frames").c_str(),
                       static_cast<unsigned long long>(now.shown - counts_at_start.shown),
                       static_cast<unsigned long long>(now.not_shown - counts_at_start.not_shown), mean_ms,
                       static_cast<unsigned long long>(now.late - counts_at_start.late), clock_refresh_rate());

@@ -6,6 +6,7 @@
 
 #include "platform/config_file.h"
 #include "platform/messages.h"
+#include "platform/osd.h"
 
 namespace {
 
@@ -55,6 +56,32 @@ bool parse_volume(const std::string& value, int* out)
     return true;
 }
 
+// "WxH" or "X,Y": two whole numbers apart, each within its bounds.
+bool parse_pair(const std::string& value, char between, int low, int high, int* a, int* b)
+{
+    size_t at = value.find(between);
+    if (at == std::string::npos)
+        return false;
+    auto number = [low, high](std::string text, int* out) {
+        bool negative = !text.empty() && text[0] == '-';
+        if (negative)
+            text.erase(0, 1);
+        if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        int v = std::atoi(text.c_str()) * (negative ? -1 : 1);
+        if (v < low || v > high)
+            return false;
+        *out = v;
+        return true;
+    };
+    int first = 0, second = 0;
+    if (!number(value.substr(0, at), &first) || !number(value.substr(at + 1), &second))
+        return false;
+    *a = first;
+    *b = second;
+    return true;
+}
+
 const char* yes_no(bool value)
 {
     return value ? "yes" : "no";
@@ -97,6 +124,29 @@ bool apply_setting(const std::string& key, const std::string& value, Settings* s
         *takes = "a whole number from 0 to 100; the default 100 is used";
         return parse_volume(value, &settings->volume);
     }
+    if (key == "muted") {
+        *takes = "yes or no; the default no is used";
+        return parse_yes_no(value, &settings->muted);
+    }
+    if (key == "window-size") {
+        *takes = "WxH (each 100 to 16384) or fit; the default fit is used";
+        if (value == "fit") {
+            settings->window_width = settings->window_height = 0;
+            return true;
+        }
+        return parse_pair(value, 'x', 100, 16384, &settings->window_width, &settings->window_height);
+    }
+    if (key == "window-position") {
+        *takes = "X,Y (each -16384 to 16384) or centred; the default centred is used";
+        if (value == "centred") {
+            settings->window_placed = false;
+            return true;
+        }
+        if (!parse_pair(value, ',', -16384, 16384, &settings->window_x, &settings->window_y))
+            return false;
+        settings->window_placed = true;
+        return true;
+    }
     *takes = "";
     return false;
 }
@@ -106,6 +156,7 @@ void say_write_failure(const std::string& error)
     if (!store.said_write_failure) {
         store.said_write_failure = true;
         say("the settings cannot be kept: %s", error.c_str());
+        osd_show_notice("The settings cannot be kept: " + error);
     }
 }
 
@@ -175,6 +226,16 @@ std::string format_settings(const Settings& settings)
     text += std::string("aspect = ") + (settings.aspect == PictureAspect::square ? "square" : "4:3") + "\n";
     text += std::string("integer-scale = ") + yes_no(settings.integer_scale) + "\n";
     text += "volume = " + std::to_string(settings.volume) + "\n";
+    text += std::string("muted = ") + yes_no(settings.muted) + "\n";
+    text += "window-size = " +
+            (settings.window_width > 0 && settings.window_height > 0
+                 ? std::to_string(settings.window_width) + "x" + std::to_string(settings.window_height)
+                 : std::string("fit")) +
+            "\n";
+    text += "window-position = " +
+            (settings.window_placed ? std::to_string(settings.window_x) + "," + std::to_string(settings.window_y)
+                                    : std::string("centred")) +
+            "\n";
     return text;
 }
 
@@ -235,6 +296,25 @@ void remember_integer_scale(bool integer_scale)
 void remember_volume(int volume)
 {
     store.settings.volume = volume;
+    write_store();
+}
+
+void remember_muted(bool muted)
+{
+    store.settings.muted = muted;
+    write_store();
+}
+
+void remember_window(int x, int y, int width, int height)
+{
+    Settings& s = store.settings;
+    if (s.window_placed && s.window_x == x && s.window_y == y && s.window_width == width && s.window_height == height)
+        return;
+    s.window_placed = true;
+    s.window_x = x;
+    s.window_y = y;
+    s.window_width = width;
+    s.window_height = height;
     write_store();
 }
 

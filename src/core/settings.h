@@ -1,6 +1,7 @@
 // Settings that stay from one run to the next: the answer to the size
-// question, full-screen, the picture's aspect, integer scaling and the
-// volume, kept in a small text file (platform/config_file.h says where):
+// question, full-screen, the picture's aspect, integer scaling, the
+// volume, the mute and the window's size and place, kept in a small text
+// file (platform/config_file.h says where):
 //
 //   size = 320x200
 //   fullscreen = no
@@ -25,6 +26,14 @@ struct Settings {
     PictureAspect aspect = PictureAspect::four_three;
     bool integer_scale = false;
     int volume = 100;  // 0 to 100
+    bool muted = false;
+    // The window's size in the screen's units when last seen (0 x 0: as
+    // large as fits) and its place (unless window_placed: centred).
+    int window_width = 0;
+    int window_height = 0;
+    bool window_placed = false;
+    int window_x = 0;
+    int window_y = 0;
 };
 
 // The settings a file's text gives, from the defaults; a warning per line
@@ -51,6 +60,9 @@ void remember_fullscreen(bool fullscreen);
 void remember_aspect(PictureAspect aspect);
 void remember_integer_scale(bool integer_scale);
 void remember_volume(int volume);
+void remember_muted(bool muted);
+// The window's size and place, when they changed (written then only).
+void remember_window(int x, int y, int width, int height);
 
 // Nothing read, nothing written, the defaults (tests).
 void reset_settings();

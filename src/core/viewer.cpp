@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/display.h"
+#include "core/format_text.h"
 #include "core/scene_log.h"
 #include "core/seek_control.h"
 #include "core/settings.h"
@@ -98,11 +99,14 @@ void change_volume(int step)
     int volume = viewer.volume + step;
     viewer.volume = volume > 100 ? 100 : volume < 0 ? 0 : volume;
     // Turning it up is heard at once; turning it down leaves a mute as it is.
+    bool was_muted = viewer.muted;
     if (step > 0)
         viewer.muted = false;
     apply_volume();
     show_volume();
     remember_volume(viewer.volume);
+    if (was_muted != viewer.muted)
+        remember_muted(viewer.muted);
 }
 
 void hide_help()
@@ -134,15 +138,22 @@ void seek(SeekKind kind, int64_t ms = 0, int count = 0)
     show_timeline();
 }
 
+// Paused or playing, and the corner's word that says so for as long as
+// the pause lasts.
+void set_paused(bool paused)
+{
+    viewer.paused = paused;
+    if (paused)
+        osd_show_badge(paused_message);
+    else
+        osd_hide_badge();
+}
+
 void toggle_pause()
 {
-    viewer.paused = !viewer.paused;
-    if (viewer.paused) {
-        osd_show_message(paused_message);
-    } else {
-        osd_hide_message(paused_message);
+    set_paused(!viewer.paused);
+    if (!viewer.paused)
         hide_help();
-    }
     show_timeline();
 }
 
@@ -159,12 +170,11 @@ void toggle_help()
 {
     if (viewer.help) {
         hide_help();
-        viewer.paused = false;
+        set_paused(false);
         return;
     }
     viewer.help = true;
-    viewer.paused = true;
-    osd_hide_message(paused_message);
+    set_paused(true);
     osd_show_help(&viewer_keys_overlay_help(), help_title);
 }
 
@@ -261,6 +271,7 @@ void set_viewer_settings(const ViewerSettings& settings)
 {
     viewer.settings = settings;
     viewer.volume = settings.volume < 0 ? 0 : settings.volume > 100 ? 100 : settings.volume;
+    viewer.muted = settings.muted;
     apply_volume();
 }
 
@@ -281,6 +292,7 @@ void viewer_act(ViewerAction action)
         viewer.muted = !viewer.muted;
         apply_volume();
         show_volume();
+        remember_muted(viewer.muted);
         break;
     case ViewerAction::help: toggle_help(); break;
     case ViewerAction::toggle_aspect: toggle_aspect(); break;
@@ -330,8 +342,7 @@ void viewer_hold_while_paused()
     // A seek asked for while paused: the pause goes on where it lands.
     if (seek_requested())
         return;
-    viewer.paused = false;
-    osd_hide_message(paused_message);
+    set_paused(false);
     hide_help();
     music_output_set_paused(false);
     clock_resume();
@@ -416,7 +427,7 @@ void viewer_frame_not_shown()
         if (!counting)
             viewer.not_shown_message_base = viewer.frames_not_shown - viewer.not_shown_in_window;
         uint64_t count = viewer.frames_not_shown - viewer.not_shown_message_base;
-        osd_show_message(std::to_string(count) + (count == 1 ? " frame" : " frames") + not_shown_message);
+        osd_show_message(counted(count, "frame", "frames") + not_shown_message);
     }
     // Catching up after a stall is normal; a show that keeps falling behind
     // although it shows nothing is made too slowly for this machine.
@@ -569,8 +580,8 @@ std::string viewer_status_text()
         std::snprintf(total, sizeof total, "?");
     char not_shown[48] = "";
     if (viewer.frames_not_shown > 0)
-        std::snprintf(not_shown, sizeof not_shown, "  %llu frames not shown",
-                      static_cast<unsigned long long>(viewer.frames_not_shown));
+        std::snprintf(not_shown, sizeof not_shown, "  %s not shown",
+                      counted(viewer.frames_not_shown, "frame", "frames").c_str());
     std::snprintf(text, sizeof text, "brovanel: %d/8 %s  %s / %s  %.1f fps%s  volume %d%%%s%s",
                   current_scene_number(), scene[0] ? scene : "-", now, total, viewer.frames_per_second,
                   not_shown, viewer.volume, viewer.muted ? "  muted" : "", viewer.paused ? "  paused" : "");

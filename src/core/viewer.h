@@ -15,6 +15,7 @@ struct ViewerSettings {
     bool progress_line = true;      // the fast-forward's, likewise
     bool window = false;            // on screen: the fast-forward's progress is drawn there
     int volume = 100;               // at start, 0 to 100
+    bool muted = false;             // at start
 };
 
 // Called by main at start-up.

@@ -44,18 +44,19 @@ const char* viewer_keys_help()
 {
     return "  Escape               end the show (so does closing the window)\n"
            "  Alt+Enter, F11       switch between full-screen and the window\n"
-           "  P, Pause, Space      pause and resume (picture, music and show clock together)\n"
+           "  P, Pause, Space      pause and resume (picture, music and show clock alike)\n"
            "  F12, Print           save the picture on screen as a PNG at its own size\n"
            "  +, -, Up, Down       music volume up or down\n"
            "  M                    mute or unmute the music\n"
            "  A                    show the picture in 4:3 or with square pixels\n"
            "  I                    scale by whole factors only, or fill the screen\n"
            "  Left, Right          5 seconds back or on (with Shift: 30 seconds)\n"
-           "  Page Up, Page Down   the start of this scene or the one before; the next scene\n"
-           "                       (so do Ctrl+Left and Ctrl+Right)\n"
+           "  Page Up, Page Down   the start of this scene or the one before; the next\n"
+           "                       scene (so do Ctrl+Left and Ctrl+Right)\n"
            "  Home                 back to the start of the show\n"
            "  Period, Comma        pause, and one frame on or back\n"
-           "  F1, H                show or hide this list of keys over the picture (the show pauses)\n";
+           "  F1, H                show or hide this list of keys over the picture (the\n"
+           "                       show pauses)\n";
 }
 
 const std::vector<OsdHelpLine>& viewer_keys_overlay_help()

@@ -17,6 +17,7 @@
 #include "platform/background_task.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/osd.h"
 #include "platform/state_stream.h"
 #include "platform/virtual_clock.h"
 
@@ -607,6 +608,7 @@ bool start_device(CueRenderer* renderer, uint64_t from)
         device_held = false;
         device_renderer = nullptr;
         say("warning: cannot open an audio device (%s); the music plays silently", error.c_str());
+        osd_show_notice("No sound device: the music plays silently");
         return false;
     }
     // The song starts now: the show's time is set to real time here, so

@@ -147,6 +147,11 @@ void platform_display_show_viewer_state(const ViewerState& state)
         current()->show_viewer_state(state);
 }
 
+bool platform_display_window_place(WindowPlace* place)
+{
+    return display_open && current()->window_place && current()->window_place(place);
+}
+
 void platform_display_close()
 {
     if (display_open)

@@ -35,6 +35,13 @@ enum class PictureAspect { four_three, square };
 struct DisplayOptions {
     bool fullscreen = true;        // desktop full-screen, aspect kept
     int scale = 0;                 // window scale factor; 0 picks one that fits
+    // The window's size and place kept from an earlier run, in the screen's
+    // units: used (with scale 0) when the window fits the screen there.
+    int window_width = 0;          // 0: none kept
+    int window_height = 0;
+    bool window_placed = false;    // false: centred
+    int window_x = 0;
+    int window_y = 0;
     DisplayPixelFormat format = DisplayPixelFormat::rgb32;
     PictureAspect aspect = PictureAspect::four_three;
     bool integer_scale = false;    // whole scale factors only
@@ -112,6 +119,13 @@ struct ViewerState {
     uint32_t landings = 0;   // the viewer's seeks that have landed so far in this run
 };
 
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct DisplayBackend {
     // Opens the display of width x height with the given title; fills the
     // back buffer's pixel format. False when no display could be opened,
@@ -128,7 +142,8 @@ struct DisplayBackend {
     // Shows the back buffer, waiting for the next refresh.
     void (*flip)();
     // Yes/No question: 6 for Yes, 7 for No, 0 when it was not answered,
-    // with how it ended in *end; it closes by itself at the limits
+    // with how it ended in *end (BoxEnd::closed: its window was closed or
+    // it was dismissed with Escape); it closes by itself at the limits
     // (message_box.h).
     int (*ask_yes_no)(const char* caption, const char* text, const BoxLimits& limits, BoxEnd* end);
     // A message box with an OK button, closing by itself at the limits;
@@ -161,6 +176,10 @@ struct DisplayBackend {
     // frame on screen at its target, which was presented at `shown_samples`
     // of show time, before now). Without it, redraw does.
     void (*show_now)(uint64_t shown_samples) = nullptr;
+    // Optional: the window's place and size, in the screen's units, as last
+    // seen while it was a window (neither full-screen, maximised nor
+    // minimised); false when it never was one.
+    bool (*window_place)(WindowPlace* place) = nullptr;
 };
 
 // Called once at start-up by main; the headless backend is the default.
@@ -188,6 +207,9 @@ bool platform_display_flip_unchanged();
 int platform_ask_yes_no(const char* caption, const char* text, const BoxLimits& limits, BoxEnd* end);
 BoxEnd platform_message_box(const char* caption, const char* text, const BoxLimits& limits);
 void platform_display_close();
+// The window's last place and size while it was a window (DisplayBackend's
+// window_place); false when there is none to keep.
+bool platform_display_window_place(WindowPlace* place);
 void platform_display_redraw();
 // Shows the back buffer at once: no refresh is waited for and the show's
 // time does not move (backend's show_now, or redraw). It holds the frame

@@ -13,6 +13,10 @@ struct Osd {
     std::string message;
     int bar = -1;
     uint64_t message_until_ms = 0;
+    std::string badge;
+    std::vector<std::string> notices;
+    uint64_t notices_until_ms = 0;
+    bool notices_timed = false;  // as message_timed
     bool message_timed = false;  // until the first osd_visible, the message has no end yet
     const std::vector<OsdHelpLine>* help = nullptr;
     std::string help_title;
@@ -83,17 +87,28 @@ void put(const Canvas& c, int x, int y, uint32_t color)
         c.pixels[static_cast<ptrdiff_t>(y) * c.pitch + x] = color;
 }
 
+// A font's glyphs, its cell and the height of its lines.
+struct Font {
+    const uint8_t* (*glyph)(char);
+    int width;
+    int height;
+    int line;
+};
+constexpr Font normal_font = {osd_glyph, osd_font_width, osd_font_height, line_height};
+constexpr Font small_font = {osd_small_glyph, osd_small_font_width, osd_small_font_height,
+                             osd_small_font_height + 1};
+
 // One line of text from (x, y), its cells' top left; a black shadow one
 // pixel down and right keeps it readable on any picture.
-void text(const Canvas& c, int x, int y, const std::string& s, uint32_t color)
+void text_in(const Canvas& c, const Font& font, int x, int y, const std::string& s, uint32_t color)
 {
     for (size_t i = 0; i < s.size(); ++i) {
-        const uint8_t* rows = osd_glyph(s[i]);
-        int left = x + static_cast<int>(i) * osd_font_width;
+        const uint8_t* rows = font.glyph(s[i]);
+        int left = x + static_cast<int>(i) * font.width;
         if (left >= c.width)
             return;
-        for (int row = 0; row < osd_font_height; ++row)
-            for (int column = 0; column < osd_font_width; ++column)
+        for (int row = 0; row < font.height; ++row)
+            for (int column = 0; column < font.width; ++column)
                 if (rows[row] >> (7 - column) & 1) {
                     put(c, left + column + 1, y + row + 1, 0xFF000000);
                     put(c, left + column, y + row, color);
@@ -101,9 +116,19 @@ void text(const Canvas& c, int x, int y, const std::string& s, uint32_t color)
     }
 }
 
+void text(const Canvas& c, int x, int y, const std::string& s, uint32_t color)
+{
+    text_in(c, normal_font, x, y, s, color);
+}
+
+int text_width_in(const Font& font, const std::string& s)
+{
+    return static_cast<int>(s.size()) * font.width;
+}
+
 int text_width(const std::string& s)
 {
-    return static_cast<int>(s.size()) * osd_font_width;
+    return text_width_in(normal_font, s);
 }
 
 void bar(const Canvas& c, int x, int y, int w, int h, int permille)
@@ -125,6 +150,21 @@ void draw_message(const Canvas& c)
         bar(c, 2 * pad, 2 * pad + osd_font_height + pad, bar_width, bar_height, osd.bar * 10);
 }
 
+// The badge, top right, in a box of its own just big enough.
+void draw_badge(const Canvas& c)
+{
+    int w = text_width(osd.badge) + 2 * pad;
+    int h = osd_font_height + pad;
+    int x = std::max(c.width - pad - w, 0);
+    box(c, x, pad, w, h);
+    text(c, x + pad, pad + pad / 2, osd.badge, text_color);
+}
+
+bool badge_up()
+{
+    return osd.enabled && !osd.badge.empty() && !osd.help && !osd.box_up;
+}
+
 // The progress, in the middle: title, bar, detail.
 void draw_progress(const Canvas& c)
 {
@@ -138,25 +178,46 @@ void draw_progress(const Canvas& c)
     text(c, x + pad, y + 3 * pad + line_height + 10, osd.progress_detail, dim_text_color);
 }
 
-// The key help, in the middle: the title, then a key column and what each does.
+// The key help's box in `font`: its size, the key column's width and the
+// lines' height.
+struct HelpLayout {
+    Font font;
+    int w = 0;
+    int h = 0;
+    int key_width = 0;
+    int line = 0;
+};
+
+HelpLayout help_layout(const Font& font)
+{
+    HelpLayout l{font};
+    int what_width = 0;
+    for (const OsdHelpLine& line : *osd.help) {
+        l.key_width = std::max(l.key_width, text_width_in(font, line.keys));
+        what_width = std::max(what_width, text_width_in(font, line.what));
+    }
+    l.key_width += 2 * font.width;
+    l.line = font.line;
+    l.w = std::max(l.key_width + what_width, text_width_in(font, osd.help_title)) + 2 * pad;
+    l.h = static_cast<int>(osd.help->size() + 1) * l.line + 3 * pad;
+    return l;
+}
+
+// The key help, in the middle: the title, then a key column and what each
+// does; in the small font when the normal one does not fit the window.
 void draw_help(const Canvas& c)
 {
-    int key_width = 0, what_width = 0;
+    HelpLayout l = help_layout(normal_font);
+    if (l.w > c.width || l.h > c.height)
+        l = help_layout(small_font);
+    int x = std::max((c.width - l.w) / 2, 0), y = std::max((c.height - l.h) / 2, 0);
+    box(c, x, y, l.w, l.h);
+    text_in(c, l.font, x + pad, y + pad, osd.help_title, bar_color);
+    int row = y + 2 * pad + l.line;
     for (const OsdHelpLine& line : *osd.help) {
-        key_width = std::max(key_width, text_width(line.keys));
-        what_width = std::max(what_width, text_width(line.what));
-    }
-    key_width += 2 * osd_font_width;
-    int w = std::max(key_width + what_width, text_width(osd.help_title)) + 2 * pad;
-    int h = static_cast<int>(osd.help->size() + 1) * line_height + 3 * pad;
-    int x = std::max((c.width - w) / 2, 0), y = std::max((c.height - h) / 2, 0);
-    box(c, x, y, w, h);
-    text(c, x + pad, y + pad, osd.help_title, bar_color);
-    int row = y + 2 * pad + line_height;
-    for (const OsdHelpLine& line : *osd.help) {
-        text(c, x + pad, row, line.keys, text_color);
-        text(c, x + pad + key_width, row, line.what, dim_text_color);
-        row += line_height;
+        text_in(c, l.font, x + pad, row, line.keys, text_color);
+        text_in(c, l.font, x + pad + l.key_width, row, line.what, dim_text_color);
+        row += l.line;
     }
 }
 
@@ -516,6 +577,42 @@ bool message_up(uint64_t now_ms)
     return osd.enabled && !osd.message.empty() && (!osd.message_timed || now_ms < osd.message_until_ms);
 }
 
+// --- the notices -------------------------------------------------------------------
+
+bool notices_up(uint64_t now_ms)
+{
+    return osd.enabled && !osd.notices.empty() && !osd.help && !osd.box_up &&
+           (!osd.notices_timed || now_ms < osd.notices_until_ms);
+}
+
+// Under the message (where one is up), across the width: each notice's
+// lines broken to fit, as many as fit above the timeline's place.
+void draw_notices(const Canvas& c, uint64_t now_ms)
+{
+    int y = pad;
+    if (message_up(now_ms))
+        y += osd_font_height + 2 * pad + (osd.bar >= 0 ? 6 + pad : 0) + pad;
+    size_t columns = static_cast<size_t>(std::max((c.width - 4 * pad) / osd_font_width, 1));
+    std::vector<std::string> lines;
+    for (const std::string& notice : osd.notices)
+        for (const std::string& line : broken_lines(notice, columns))
+            lines.push_back(line);
+    int room = std::max((timeline_layout(c.width, c.height).box_y - pad - y - 2 * pad) / line_height, 1);
+    if (static_cast<int>(lines.size()) > room)
+        lines.resize(static_cast<size_t>(room));
+    size_t widest = 1;
+    for (const std::string& line : lines)
+        widest = std::max(widest, line.size());
+    box(c, pad, y, static_cast<int>(widest) * osd_font_width + 2 * pad,
+        static_cast<int>(lines.size()) * line_height + 2 * pad - 2);
+    int row = y + pad;
+    for (const std::string& line : lines) {
+        text(c, 2 * pad, row, line, text_color);
+        row += line_height;
+    }
+}
+
+
 }  // namespace
 
 void osd_set_enabled(bool enabled)
@@ -550,6 +647,39 @@ void osd_hide_message(const std::string& message)
         osd.message.clear();
         ++osd.generation;
     }
+}
+
+void osd_show_notice(const std::string& text)
+{
+    if (std::find(osd.notices.begin(), osd.notices.end(), text) != osd.notices.end())
+        return;  // said again while up (a device tried again at a seek)
+    osd.notices.push_back(text);
+    osd.notices_timed = false;
+    ++osd.generation;
+}
+
+std::vector<std::string> osd_notices(uint64_t now_ms)
+{
+    osd_visible(now_ms);
+    return osd.notices;
+}
+
+void osd_show_badge(const std::string& text)
+{
+    if (osd.badge != text) {
+        osd.badge = text;
+        ++osd.generation;
+    }
+}
+
+void osd_hide_badge()
+{
+    osd_show_badge("");
+}
+
+std::string osd_badge()
+{
+    return osd.badge;
 }
 
 void osd_show_help(const std::vector<OsdHelpLine>* lines, const std::string& title)
@@ -682,11 +812,19 @@ bool osd_visible(uint64_t now_ms)
             ++osd.generation;
         }
     }
+    if (!osd.notices.empty() && !osd.notices_timed && osd.enabled && !osd.help && !osd.box_up) {
+        osd.notices_timed = true;
+        osd.notices_until_ms = now_ms + osd_notice_ms;
+    }
+    if (!osd.notices.empty() && osd.notices_timed && now_ms >= osd.notices_until_ms) {
+        osd.notices.clear();
+        ++osd.generation;
+    }
     if (osd.box_up && box_seconds_left(now_ms) != osd.box_seconds_left) {
         osd.box_seconds_left = box_seconds_left(now_ms);
         ++osd.generation;
     }
-    return osd.box_up || message_up(now_ms) || osd.help || osd.progress || timeline_up(now_ms);
+    return osd.box_up || message_up(now_ms) || notices_up(now_ms) || badge_up() || osd.help || osd.progress || timeline_up(now_ms);
 }
 
 uint64_t osd_generation(uint64_t now_ms)
@@ -761,6 +899,10 @@ void osd_draw(uint64_t now_ms, uint32_t* pixels, int width, int height, int pitc
         draw_timeline(c);
     if (message_up(now_ms))
         draw_message(c);
+    if (notices_up(now_ms))
+        draw_notices(c, now_ms);
+    if (badge_up())
+        draw_badge(c);
     if (osd.progress)
         draw_progress(c);
     if (osd.help)

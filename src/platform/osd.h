@@ -27,6 +27,25 @@ std::string osd_message();
 // Takes the message down at once, if it is `text`.
 void osd_hide_message(const std::string& text);
 
+// A notice for a desktop launch, where no terminal shows what the program
+// says (a settings line not understood, no sound device): up for
+// osd_notice_ms of real time from the first draw that can show it, at the
+// top left under the message, its lines broken to the overlay's width.
+// Notices given before that draw are all shown together. Off with
+// --no-osd; not drawn under the key help or a message box.
+constexpr uint64_t osd_notice_ms = 6000;
+void osd_show_notice(const std::string& text);
+// The notices now up, oldest first (they expire on the wall clock).
+std::vector<std::string> osd_notices(uint64_t now_ms);
+
+// A word in the top right corner, small, up until hidden ("Paused" while
+// the show is paused). Like a message it stays off with --no-osd; it is
+// not drawn under the key help (which says so itself) or a message box.
+void osd_show_badge(const std::string& text);
+void osd_hide_badge();
+// The badge now up, "" when none.
+std::string osd_badge();
+
 // The key help: one line per key, a key column and what it does.
 struct OsdHelpLine {
     const char* keys;

@@ -16,4 +16,12 @@ void apply_settings(const Settings& settings, Options* options)
         options->display.aspect = settings.aspect;
     if (!given("--integer-scale"))
         options->display.integer_scale = settings.integer_scale;
+    // The window as the last run left it, unless --scale sizes it.
+    if (!given("--scale")) {
+        options->display.window_width = settings.window_width;
+        options->display.window_height = settings.window_height;
+    }
+    options->display.window_placed = settings.window_placed;
+    options->display.window_x = settings.window_x;
+    options->display.window_y = settings.window_y;
 }

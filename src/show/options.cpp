@@ -1,5 +1,6 @@
 #include "show/options.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -113,9 +114,9 @@ const std::vector<OptionSpec>& option_specs()
              o->show.headless = true;
              return true;
          }},
-        {"--fps", "N", "with --headless or --capture: frames per second of the recording or the digest (1 to 240, "
-                       "default 60); the show runs at its refresh whatever N is, and each frame is the one "
-                       "on screen at its instant",
+        {"--fps", "N", "with --capture: frames per second of the recording (1 to 240, default 60), each the "
+                       "frame on screen at its instant; the show itself, a --digest and --seconds keep to its "
+                       "refresh whatever N is (with --headless alone it changes nothing)",
          [](Options* o, const char* v, std::string* e) {
              long n = 0;
              if (!parse_int(v, 1, 240, &n)) {
@@ -147,8 +148,9 @@ const std::vector<OptionSpec>& option_specs()
              *e = std::string("--quality takes fast, balanced or best, not \"") + v + "\"";
              return false;
          }},
-        {"--force", nullptr, "with --capture DIR: first remove an older capture from DIR (its frame-*.png, audio.wav "
-                             "and unfinished files, and nothing else), which is otherwise refused",
+        {"--force", nullptr, "with --capture: replace a video file that is already there, or first remove an "
+                             "older capture from a folder (its frame-*.png, audio.wav and unfinished files, and "
+                             "nothing else); either is otherwise refused",
          [](Options* o, const char*, std::string*) {
              o->force = true;
              return true;
@@ -326,8 +328,12 @@ bool check_option_combinations(const Options& o, std::string* error)
         *error = "--digest-png writes frames beside the --digest file: it needs --digest FILE";
         return false;
     }
+    if (o.list_scenes && o.show.start.given) {
+        *error = "--list-scenes lists every scene from the show's start: it takes no --start";
+        return false;
+    }
     if (o.fps_given && !o.show.headless) {
-        *error = "--fps sets the headless and captured frame rate: it needs --headless or --capture";
+        *error = "--fps sets the frame rate of a capture: it needs --capture (or --headless)";
         return false;
     }
     if (o.given.count("--quality") && o.capture.empty()) {
@@ -335,7 +341,7 @@ bool check_option_combinations(const Options& o, std::string* error)
         return false;
     }
     if (o.force && o.capture.empty()) {
-        *error = "--force empties a capture folder of an older capture: it needs --capture DIR";
+        *error = "--force replaces an older capture (a folder's or a video file): it needs --capture";
         return false;
     }
     if (o.loop && !o.capture.empty()) {
@@ -413,6 +419,33 @@ bool parse_command_line(int argc, char** argv, Options* options, std::string* er
     return true;
 }
 
+namespace {
+
+// The help's widest line, and where each option's text starts.
+constexpr size_t help_columns = 80;
+constexpr size_t help_indent = 22;
+
+// `text` broken at spaces into lines of at most help_columns, each line
+// after the first indented under the first's start (help_indent).
+std::string wrapped_help(const std::string& text)
+{
+    const size_t room = help_columns - help_indent;
+    std::string out, line;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find(' ', at), text.size());
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > room) {
+            out += line + "\n" + std::string(help_indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
+
+}  // namespace
+
 std::string usage_text()
 {
     std::string text =
@@ -427,34 +460,38 @@ std::string usage_text()
             left += ' ';
             left += s.value;
         }
-        if (left.size() < 22) {
-            left.resize(22, ' ');
+        if (left.size() < help_indent) {
+            left.resize(help_indent, ' ');
         } else {
             left += '\n';
-            left.append(22, ' ');
+            left.append(help_indent, ' ');
         }
         text += left;
-        text += s.help;
+        text += wrapped_help(s.help);
         text += '\n';
     }
     text += "\nKeys:\n";
     text += viewer_keys_help();
     text +=
-        "\nWithout --data, BROVANEL.DAT and BROVANEL.S3M are looked for in the current folder,\n"
-        "then in the pack folder the build made beside the program, then in the installed\n"
-        "data folder (--verbose says which folder was used).\n"
+        "\nWithout --data, BROVANEL.DAT and BROVANEL.S3M are looked for in the current\n"
+        "folder, then in the pack folder the build made beside the program, then in the\n"
+        "installed data folder (--verbose says which folder was used).\n"
         "\nExit status:\n"
-        "  0  the show ended by itself, or the viewer ended it (Escape, closing the window)\n"
-        "  1  a file it needs is missing or damaged (the message names the file and the fault),\n"
-        "     the capture failed while recording, or --digest-png asked for frames past the show's end\n"
-        "  2  a bad option, no display to open a window on, a capture target that cannot be used\n"
-        "     (another capture is writing it, or a folder holds an older capture and --force is not\n"
-        "     given), or an output (--digest, --frame-times, --capture, --screenshot-dir) that names one\n"
-        "     of the show's inputs (the archive, the module, the settings file); also when the\n"
-        "     display went away under the window\n"
-        "  128+N  signal N ended it (130: SIGINT, 143: SIGTERM), unless the show had failed before\n"
-        "\nA failed show's message box, and the size question, close by themselves on SIGINT or\n"
-        "SIGTERM, when --seconds runs out, and after 60 s without an answer\n"
+        "  0  the show ended by itself, or the viewer ended it (Escape, closing the\n"
+        "     window)\n"
+        "  1  a file it needs is missing or damaged (the message names the file and the\n"
+        "     fault), the capture failed while recording, or --digest-png asked for\n"
+        "     frames past the show's end\n"
+        "  2  a bad option, no display to open a window on, a capture target that cannot\n"
+        "     be used (another capture is writing it, a folder holds an older capture or\n"
+        "     the video file is there, and --force is not given), or an output (--digest,\n"
+        "     --frame-times, --capture, --screenshot-dir) that names one of the show's\n"
+        "     inputs (the archive, the module, the settings file); also when the display\n"
+        "     went away under the window\n"
+        "  128+N  signal N ended it (130: SIGINT, 143: SIGTERM), unless the show had\n"
+        "         failed before\n"
+        "\nA failed show's message box, and the size question, close by themselves on\n"
+        "SIGINT or SIGTERM, when --seconds runs out, and after 60 s without an answer\n"
         "(BROVANEL_BOX_SECONDS=N: after N seconds).\n";
     return text;
 }

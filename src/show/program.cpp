@@ -184,11 +184,6 @@ bool recording_options_fit(const Options& options, const ShowRecording* recordin
                  ".mkv or .webm)";
         return false;
     }
-    if (options.force && video) {
-        *error = "--force empties a capture folder of an older capture; --capture " + options.capture +
-                 " is a video, which replaces the file of that name anyway: drop --force";
-        return false;
-    }
     return true;
 }
 
@@ -222,8 +217,11 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     // On screen the viewer can move through the show: it keeps checkpoints.
     options.show.record_checkpoints = on_screen;
     if (on_screen && !options.no_config) {
-        for (const std::string& warning : load_settings(config_file_path()))
+        // Said on the picture too: a desktop launch shows no terminal.
+        for (const std::string& warning : load_settings(config_file_path())) {
             print_error(warning);
+            osd_show_notice("Settings: " + warning);
+        }
         apply_settings(stored_settings(), &options);
     }
     if (!check_options(options, &error) || !recording_options_fit(options, recording, &error)) {
@@ -239,6 +237,7 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
     viewer.progress_line = !options.quiet;
     viewer.window = on_screen;
     viewer.volume = stored_settings().volume;
+    viewer.muted = stored_settings().muted;
     set_viewer_settings(viewer);
 
     // Headless, the show's time is virtual from the start, so that every line
@@ -399,6 +398,10 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
         status = 128 + stop_signal_received();
     }
     music_output_close_device();
+    // The window's place and size, for the next run.
+    WindowPlace place;
+    if (platform_display_window_place(&place))
+        remember_window(place.x, place.y, place.width, place.height);
     platform_display_close();
     return status;
 }

@@ -49,8 +49,11 @@ constexpr const char* size_question = "640x480 Resolution?\n(Otherwise, 320x200 
 constexpr const char* size_caption = "Brovanel/Varnook win32 port by Teliv/Skevrin";
 constexpr int answer_no = 7;
 
+// The size question could not be shown (said after the window opened).
+bool question_not_shown = false;
+
 // Answers the size question, or asks it (before any window). Unanswered
-// within the bound it plays at 640x480 without keeping that; ended by
+// within the bound, or dismissed, it plays at 640x480 without keeping that; ended by
 // SIGINT or SIGTERM it ends the run: 128 + the signal, as a shell would
 // give, for run_show to return. 0 otherwise.
 int choose_size(const ShowSettings& settings)
@@ -58,6 +61,7 @@ int choose_size(const ShowSettings& settings)
     screen_width = 640;
     screen_height = 480;
     int answer = 0;
+    question_not_shown = false;
     if (settings.size != 0)
         answer = settings.size == 320 ? answer_no : 6;
     else if (!settings.headless) {
@@ -72,9 +76,11 @@ int choose_size(const ShowSettings& settings)
         if (end == BoxEnd::unanswered)
             say("the size question closed by itself (%s); playing at 640x480 "
                 "(--size 320x200 chooses the other size)", box_end_text(end, limits).c_str());
+        else if (end == BoxEnd::closed)
+            verbose_log("the size question was dismissed (Escape, Later or its window closed): playing at "
+                        "640x480 this time; it is asked again next time");
         else if (answer == 0)
-            say("the size question could not be shown in a message box; "
-                "playing at 640x480 (--size 320x200 chooses the other size)");
+            question_not_shown = true;  // said once the window is open: without one, that is the news
         else
             remember_size(answer == answer_no ? 320 : 640);  // not asked again
     }
@@ -576,6 +582,9 @@ int run_show(const ShowSettings& settings)
             "try --headless, or --capture FILE.mp4 to record the show");
         return 2;
     }
+    if (question_not_shown)
+        say("the size question could not be shown in a message box; "
+            "playing at 640x480 (--size 320x200 chooses the other size)");
     if (!settings.headless)
         verbose_log("refresh %d Hz: each flip waits for %s", clock_refresh_rate(),
                     present_pacing_text(present_pacing()));

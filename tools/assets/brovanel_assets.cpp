@@ -41,9 +41,10 @@ const char* usage =
     "               DIR/brovanel-maskable-512.png for a web app; OUTDIR may then\n"
     "               be left out\n"
     "  --template-module FILE.s3m  write a module for a musician to start from: the\n"
-    "               cues of the cue sheet in place (effect W on channel 2), a click on\n"
-    "               every beat (channel 1) at the show's pace (speed 6, 125 BPM: rows\n"
-    "               of 120 ms) for 4:28.8, and nothing else; writes nothing else\n"
+    "               cues of the cue sheet in place (effect W on channel 2), a click\n"
+    "               on every beat (channel 1) at the show's pace (speed 6, 125 BPM:\n"
+    "               rows of 120 ms) for 4:28.8, and nothing else; writes nothing\n"
+    "               else\n"
     "  --report PACKDIR  print how the pack in PACKDIR looks and sounds (brightness,\n"
     "               contrast, detail, dynamics), each reading beside the bound it\n"
     "               was tuned to; writes nothing (see doc/asset-report.md)\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/data_folder.h"
+#include "core/format_text.h"
 
 bool reading_within(const PackReading& r)
 {
@@ -66,6 +67,7 @@ int report_pack(const std::string& folder, const std::vector<Cue>& cues)
         print_reading(r);
         outside += reading_within(r) ? 0 : 1;
     }
-    std::printf("%zu readings, %d outside their bounds\n", readings.size(), outside);
+    std::printf("%s, %d outside %s\n", counted(readings.size(), "reading", "readings").c_str(), outside,
+                outside == 1 ? "its bound" : "their bounds");
     return 0;
 }

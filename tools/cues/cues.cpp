@@ -29,7 +29,8 @@ constexpr const char* usage =
     "Then the show's scenes are played against those cues: when each starts, the cues\n"
     "it takes, and what ends it. Exit status 3 when a scene would wait for ever.\n"
     "  --archive FILE  the pack's archive, whose object's camera track can end the\n"
-    "                  object scene (default: BROVANEL.DAT beside the module, if there)\n";
+    "                  object scene (default: BROVANEL.DAT beside the module, if\n"
+    "                  there)\n";
 
 // A song that never ends by itself is cut here.
 constexpr uint64_t longest_song_frames = uint64_t{60} * 60 * module_sample_rate;

@@ -344,7 +344,8 @@ int run_check(const Arguments& args)
     if (counts.objects > 0)
         std::printf("%d object files checked, %d failed\n", counts.objects, counts.object_failures);
     if (missing > 0)
-        std::printf("%d of the show's %zu entries are not in the archive\n", missing, show_assets().size());
+        std::printf("%d of the show's %zu entries %s not in the archive\n", missing, show_assets().size(),
+                    missing == 1 ? "is" : "are");
     if (counts.warnings > 0)
         std::printf("%d warning%s: what the show will show badly or not at all (warnings do not fail the "
                     "check)\n",

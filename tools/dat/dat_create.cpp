@@ -6,6 +6,7 @@
 #include "dat_commands.h"
 #include "dat_files.h"
 #include "writers/archive_writer.h"
+#include "core/format_text.h"
 
 int run_create(const Arguments& args)
 {
@@ -25,6 +26,6 @@ int run_create(const Arguments& args)
         dat_error("%s: not created: %s", args[0].c_str(), error.c_str());
         return 1;
     }
-    std::printf("%s: %zu entries\n", args[0].c_str(), members.size());
+    std::printf("%s: %s\n", args[0].c_str(), counted(members.size(), "entry", "entries").c_str());
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "dat_archive.h"
 #include "dat_commands.h"
+#include "core/format_text.h"
 
 int run_list(const Arguments& args)
 {
@@ -21,7 +22,8 @@ int run_list(const Arguments& args)
             std::printf("  (hidden by entry %d)", e.shadowed_by);
         std::printf("\n");
     }
-    std::printf("%zu entries, %lld bytes of data\n", archive.entries.size(), archive.data_end);
+    std::printf("%s, %s of data\n", counted(archive.entries.size(), "entry", "entries").c_str(),
+                counted(static_cast<unsigned long long>(archive.data_end), "byte", "bytes").c_str());
     close_dat_archive(&archive);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "dat_picture.h"
 #include "label_font.h"
 #include "png_file.h"
+#include "core/format_text.h"
 
 namespace {
 
@@ -246,6 +247,7 @@ int run_sheet(const Arguments& args)
         dat_error("%s: %s", args[1].c_str(), error.c_str());
         return 1;
     }
-    std::printf("%s: %zu pictures, %d failed to decode\n", args[1].c_str(), sheet.pictures.size(), sheet.failed);
+    std::printf("%s: %s, %d failed to decode\n", args[1].c_str(),
+                counted(sheet.pictures.size(), "picture", "pictures").c_str(), sheet.failed);
     return 0;
 }

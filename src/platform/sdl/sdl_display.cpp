@@ -70,6 +70,9 @@ struct SdlDisplay {
     uint64_t cursor_until_ms = 0;
     bool drag_cut = false;
     bool stop_signal_told = false;  // a stop signal's close_request went out
+    // The window's place and size when last seen as a window.
+    bool place_known = false;
+    WindowPlace place;
     // Motion in this pump (and whether any of it moved at all), and where
     // on the screen the pointer was when the last pump with motion looked.
     bool motion_seen = false;
@@ -129,14 +132,6 @@ void choose_pacing()
         pacing == PresentPacing::wait)
         pacing = PresentPacing::wait_then_vsync;
     set_present_pacing(pacing);
-}
-
-// Whether the show can be seen: a window that merely lost the focus still
-// can; a minimised or hidden one, or a full-screen one without the focus,
-// cannot.
-bool fullscreen_now()
-{
-    return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 bool sdl_says_fullscreen()
@@ -311,6 +306,50 @@ void set_window_icon()
     SDL_FreeSurface(icon);
 }
 
+// Notes where the window is and how large, while it is a window.
+void note_window_place()
+{
+    Uint32 flags = SDL_GetWindowFlags(sdl.window);
+    if (is_fullscreen() || (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0)
+        return;
+    // The place of the window manager's frame, which is where a window asked
+    // to be at a place gets its frame: the window then comes back where it was.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(sdl.window, &top, &left, nullptr, nullptr) != 0)
+        top = left = 0;
+    SDL_GetWindowPosition(sdl.window, &sdl.place.x, &sdl.place.y);
+    sdl.place.x -= left;
+    sdl.place.y -= top;
+    SDL_GetWindowSize(sdl.window, &sdl.place.width, &sdl.place.height);
+    sdl.place_known = true;
+}
+
+bool sdl_window_place(WindowPlace* place)
+{
+    if (sdl.window)
+        note_window_place();
+    if (!sdl.place_known)
+        return false;
+    *place = sdl.place;
+    return true;
+}
+
+// Whether a window of width x height fits the usable part of a screen:
+// the first one, or with a place, the one holding that place whole.
+bool window_fits(bool placed, int x, int y, int width, int height)
+{
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+            continue;
+        if (!placed)
+            return width <= usable.w && height <= usable.h;
+        if (x >= usable.x && y >= usable.y && x + width <= usable.x + usable.w && y + height <= usable.y + usable.h)
+            return true;
+    }
+    return false;
+}
+
 // The window's scale: as asked, or the largest whole one whose window fits
 // the usable part of the screen (a margin left for the frame).
 int window_scale(int width, int height, int asked)
@@ -413,6 +452,11 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
 {
     if (!sdl.video_started) {
         sdl_leave_signals_alone();
+        // Wayland can be reached only through WAYLAND_DISPLAY or the
+        // runtime folder: without both, not tried, so that its library's
+        // complaint does not come before the reason this program gives.
+        if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             *error = std::string("SDL: ") + SDL_GetError();
             return false;
@@ -432,17 +476,32 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
     sdl.height = height;
     sdl.options = options;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
-    // The window's size when it is not full-screen: the picture in its
-    // aspect, scaled as asked or as large as fits.
+    // Full-screen stays up, and drawn, when another window takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // On a high-density screen the renderer draws in the screen's own
+    // pixels (SDL_GetRendererOutputSize), so that whole scale factors are
+    // whole in them; window sizes stay in the screen's units.
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // The window's size when it is not full-screen: as the last run left
+    // it, where that fits; else the picture in its aspect, scaled as asked
+    // or as large as fits.
     int scale = window_scale(width, height, options.scale);
     int window_width = 0, window_height = 0;
     window_size_for_scale(width, height, scale, options.aspect, options.integer_scale, &window_width,
                           &window_height);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (options.scale == 0 && options.window_width > 0 && options.window_height > 0 &&
+        window_fits(false, 0, 0, options.window_width, options.window_height)) {
+        window_width = options.window_width;
+        window_height = options.window_height;
+    }
+    if (options.window_placed && window_fits(true, options.window_x, options.window_y, window_width, window_height)) {
+        x = options.window_x;
+        y = options.window_y;
+    }
     if (options.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
-                                  window_height, flags);
+    sdl.window = SDL_CreateWindow(title, x, y, window_width, window_height, flags);
     if (!sdl.window) {
         *error = std::string("SDL: ") + SDL_GetError();
         return false;
@@ -468,8 +527,9 @@ bool sdl_open(int width, int height, const char* title, const DisplayOptions& op
         return false;
     }
     // Small enough to shrink, with no upper bound: maximise and the window
-    // manager's full-screen work.
-    SDL_SetWindowMinimumSize(sdl.window, width / 2 > 160 ? width / 2 : 160, height / 2 > 100 ? height / 2 : 100);
+    // manager's full-screen work. At its smallest (320x200) the key help
+    // still fits, in the on-screen display's small font.
+    SDL_SetWindowMinimumSize(sdl.window, width / 2 > 320 ? width / 2 : 320, height / 2 > 200 ? height / 2 : 200);
     SDL_RendererInfo info;
     sdl.can_vsync = SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     if (SDL_GetRendererInfo(sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0)
@@ -581,8 +641,10 @@ bool sdl_poll_event(PlatformEvent* event)
                 event->kind = PlatformEventKind::activate;
                 return true;
             }
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
-                (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fullscreen_now())) {
+            // Whether the show can be seen: a window or a full-screen one
+            // that merely lost the focus still can (on another monitor, under
+            // a notification); a minimised or hidden one cannot.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
                 event->kind = PlatformEventKind::deactivate;
                 return true;
             }
@@ -601,6 +663,8 @@ bool sdl_poll_event(PlatformEvent* event)
             // full-screen) is drawn at the next flip or redraw.
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
                 update_cursor();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED)
+                note_window_place();
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -686,21 +750,39 @@ bool sdl_toggle_fullscreen()
 
 // The size question, asked before the window opens: the system's box, in
 // a process of its own that is ended when the question closes by itself.
+// Escape is no answer: SDL's box gives Escape to a button of its own, so
+// "Later" takes it (and a click on it is the same); closing the box's
+// window gives no button at all (-1). Either is BoxEnd::closed.
 int sdl_ask_yes_no(const char* caption, const char* text, const BoxLimits& limits, BoxEnd* end)
 {
+    constexpr int later = 1;
+    // Nowhere to show it (no X11 or Wayland display named, no driver
+    // asked for): not tried, so that the window's own failure is what is
+    // said first, without a library's complaint before it.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        *end = BoxEnd::not_shown;
+        return 0;
+    }
     const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 7, "No"},
+        {0, 7, "No"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 6, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, later, "Later"},
     };
     SDL_MessageBoxData data = {};
     data.flags = SDL_MESSAGEBOX_INFORMATION;
     data.title = caption;
     data.message = text;
-    data.numbuttons = 2;
+    data.numbuttons = 3;
     data.buttons = buttons;
     int answer = 0;
     *end = sdl_box_in_process(data, limits, &answer);
-    return *end == BoxEnd::answered ? answer : 0;
+    if (*end != BoxEnd::answered)
+        return 0;
+    if (answer != 6 && answer != 7) {
+        *end = BoxEnd::closed;
+        return 0;
+    }
+    return answer;
 }
 
 // --- the message box in the window -------------------------------------------------
@@ -825,7 +907,7 @@ void sdl_close()
 const DisplayBackend sdl_backend = {
     sdl_open,       sdl_poll_event,  sdl_restore, sdl_lock,   sdl_unlock,            sdl_flip,
     sdl_ask_yes_no, sdl_message_box, sdl_close,   sdl_redraw, sdl_toggle_fullscreen, sdl_set_fit,
-    nullptr,        sdl_keeps_frame, sdl_flip_unchanged,
+    nullptr,        sdl_keeps_frame, sdl_flip_unchanged, nullptr,    sdl_window_place,
 };
 
 }  // namespace
