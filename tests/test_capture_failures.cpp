@@ -30,6 +30,12 @@ extern char** environ;
 
 namespace {
 
+// What the capture's last line says of N frames ("1 frame", "2 frames").
+std::string frames_written(size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " frame" : " frames") + " written to ";
+}
+
 namespace fs = std::filesystem;
 
 std::string scratch(const std::string& name)
@@ -282,7 +288,7 @@ TEST(CaptureFailures, PngFramesOnAFullDiskStopTheShowAndStayWhole)
         EXPECT_TRUE(png_whole(frames + "/" + name)) << name;
     }
     EXPECT_GT(pngs, 0u);
-    EXPECT_NE(said.find(std::to_string(pngs) + " frames written to " + frames + " before it stopped\n"),
+    EXPECT_NE(said.find(frames_written(pngs) + frames + " before it stopped\n"),
               std::string::npos)
         << said;
     if (std::find(names.begin(), names.end(), "audio.wav") != names.end()) {
@@ -406,7 +412,7 @@ TEST(CaptureInterrupted, SigtermFinishesTheFramesAndTheirSound)
     uint64_t audio_frames = 0;
     EXPECT_TRUE(wav_consistent(frames + "/audio.wav", &audio_frames));
     EXPECT_EQ(audio_frames, refresh_boundary(pngs)) << "as long as the frames";
-    EXPECT_NE(run.said.find(std::to_string(pngs) + " frames written to " + frames + "\n"), std::string::npos)
+    EXPECT_NE(run.said.find(frames_written(pngs) + frames + "\n"), std::string::npos)
         << run.said;
     fs::remove_all(folder);
 }
