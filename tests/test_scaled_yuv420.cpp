@@ -168,3 +168,34 @@ TEST(ScaledYuv420, WholeFactorsCopyEachPixelIntoItsBlockBetweenBlackBars)
 }
 
 }  // namespace
+
+namespace {
+
+// A doubled picture between black rows, scaled from its indices, against
+// the same frame scaled from its pixels: the same bytes.
+TEST(ScaledYuv420, ADoubledPictureScalesAsItsPixelsDo)
+{
+    Picture p = picture(320, 200, 2, 31);
+    std::vector<uint32_t> frame(640 * 480, 0);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x)
+            frame[static_cast<size_t>(40 + y) * 640 + x] = p.table[p.indices[static_cast<size_t>(y / 2) * 320 + x / 2]];
+    int pitch = 640 * 4 + 32;
+    std::vector<uint8_t> pixels(static_cast<size_t>(pitch) * 480, 0);
+    for (int y = 0; y < 480; ++y)
+        copy_row_32(frame.data() + static_cast<size_t>(y) * 640, pixels.data() + static_cast<size_t>(y) * pitch, 640);
+    PixelFormatInfo format = pixel_format_info(DisplayPixelFormat::rgb32);
+    IndexedFrameSource source{p.indices.data(), 320, 200, 2, 0, 40, p.colours.data(), true};
+    for (bool integer_scale : {false, true}) {
+        FrameScaler scaler;
+        ASSERT_TRUE(frame_scaler_prepare(&scaler, 640, 480, 1440, 1080, PictureAspect::four_three, integer_scale));
+        std::vector<uint8_t> from_indices(yuv420_size(1440, 1080)), from_pixels(from_indices.size());
+        scale_frame_to_yuv420(&scaler, &source, &p.tables, nullptr, 0, format,
+                              yuv420_planes_in(from_indices.data(), 1440, 1080));
+        scale_frame_to_yuv420(&scaler, nullptr, nullptr, pixels.data(), pitch, format,
+                              yuv420_planes_in(from_pixels.data(), 1440, 1080));
+        EXPECT_EQ(from_indices, from_pixels) << (integer_scale ? "whole factors" : "the fit");
+    }
+}
+
+}  // namespace

@@ -32,10 +32,17 @@ struct FrameScaler {
     int width = 0;   // the recording's size
     int height = 0;
     PictureFit fit;
-    ScaleTaps luma_columns, chroma_columns, luma_rows, chroma_rows;
-    // Each frame row as full-resolution Y', Cb, Cr, then scaled across.
-    std::vector<uint8_t> row_y, row_u, row_v;
-    std::vector<uint8_t> across_y, across_u, across_v;  // frame height rows each
+    // Across: the output columns inside the picture, and their taps in
+    // frame pixels ([1]) and in indices of a picture at twice the size
+    // ([2]); down: the output rows' taps in frame rows.
+    int luma_begin = 0, luma_end = 0, chroma_begin = 0, chroma_end = 0;
+    ScaleTaps luma_columns[3], chroma_columns[3], luma_rows, chroma_rows;
+    // One frame row as full-resolution Y' and packed Cb, Cr (Cr in the
+    // high half), then each distinct row scaled across, bars included.
+    std::vector<uint8_t> row_y;
+    std::vector<uint32_t> row_uv;
+    std::vector<uint8_t> across_y, across_u, across_v;
+    std::vector<int> across_of;  // the scaled row of each frame row
     std::vector<uint8_t> rgb;
 };
 
