@@ -32,6 +32,7 @@ before=${FLOOR_BEFORE:+$(cd "$FLOOR_BEFORE" && pwd)}
 ffmpeg=$(command -v ffmpeg)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
 
 # The stand-in: its arguments into $FLOOR_ARGS; with $FLOOR_KEEP, the frames
 # (its standard input) and the sound (the pipe named pipe:N) into files.

@@ -64,8 +64,15 @@ bool same_indexed(const Slot& slot, const IndexedFrameSource& s, size_t colour_b
 void convert_and_write()
 {
     const VideoFeedSettings& set = feed.settings;
-    std::vector<uint8_t> frame(video_feed_frame_bytes(set));
-    Yuv420Planes planes = yuv420_planes_in(frame.data(), set.width, set.height);
+    // Two frames in turn, handed to the pipe by reference when it holds
+    // less than a frame: once a frame is wholly in the pipe, the one handed
+    // over before it has been read, and its buffer takes the next frame.
+    size_t frame_bytes = video_feed_frame_bytes(set);
+    std::vector<uint8_t> frames[2] = {std::vector<uint8_t>(frame_bytes), std::vector<uint8_t>(frame_bytes)};
+    int fd = ffmpeg_input(*feed.encoder);
+    size_t room = input_pipe_room(fd);
+    bool by_reference = room > 0 && room < frame_bytes;
+    int given_last = 1;  // the buffer handed to the pipe last
     bool scaled = set.width != set.frame_width || set.height != set.frame_height;
     FrameScaler scaler;
     if (scaled)
@@ -83,6 +90,9 @@ void convert_and_write()
             if (!slot.busy)
                 return;
         }
+        int turn = 1 - given_last;
+        std::vector<uint8_t>& frame = frames[turn];
+        Yuv420Planes planes = yuv420_planes_in(frame.data(), set.width, set.height);
         if (!feed.failed) {
             const IndexedFrameSource* source = slot.indexed ? &slot.source : nullptr;
             if (source && (!tables_made || std::memcmp(tables_for, slot.colours, colour_bytes) != 0)) {
@@ -110,8 +120,11 @@ void convert_and_write()
                 due = slot.writes - written;
             }
             for (uint64_t n = 0; n < due && !feed.failed; ++n) {
-                if (!ffmpeg_write(*feed.encoder, frame.data(), frame.size()))
+                bool given = by_reference ? input_pipe_give(fd, frame.data(), frame.size())
+                                          : ffmpeg_write(*feed.encoder, frame.data(), frame.size());
+                if (!given)
                     feed.failed = true;
+                given_last = turn;
             }
             written += due;
         }

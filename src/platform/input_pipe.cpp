@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,31 @@ bool input_pipe_write(int fd, const void* data, size_t size)
         ssize_t n = write(fd, bytes, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+size_t input_pipe_room(int fd)
+{
+    int room = fcntl(fd, F_GETPIPE_SZ);
+    return room > 0 ? static_cast<size_t>(room) : 0;
+}
+
+bool input_pipe_give(int fd, const void* data, size_t size)
+{
+    signal(SIGPIPE, SIG_IGN);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        iovec piece = {const_cast<uint8_t*>(bytes), size};
+        ssize_t n = vmsplice(fd, &piece, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EINVAL || errno == ENOSYS))
+            return input_pipe_write(fd, bytes, size);
         if (n <= 0)
             return false;
         bytes += n;
