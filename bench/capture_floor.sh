@@ -19,6 +19,7 @@
 #                   2.3 MB each on disk, 8.4 GB a minute)
 #   RUNS            timed runs of each, the median reported (default 3)
 # Run it under the affinity to measure on, e.g. taskset -c 2,3 sh bench/...
+# Each run's wall times go to standard error, the medians to standard output.
 # The raw frames go to TMPDIR (or /tmp): 7.4 GB for the whole show at 640x480.
 set -eu
 build=$(cd "$1" && pwd)
@@ -124,6 +125,8 @@ measure() {
             -f rawvideo -pix_fmt yuv420p -s "$frame_size" -r 60 -i "$work/raw.yuv" \
             -lavfi "[0:v]settb=1/60,setpts=N[a];[1:v]settb=1/60,setpts=N[b];[a][b]ssim=shortest=1" -f null - 2>&1 |
             sed -n 's/.*SSIM Y:\([0-9.]*\).*All:\([0-9.]*\).*/\1, \2/p')
+        printf '%-9s runs: capture %s; alone %s\n' "$quality" "$(cut -d' ' -f1 "$work/t.capture.$quality" | tr '\n' ' ')" \
+            "$(cut -d' ' -f1 "$work/t.alone.$quality" | tr '\n' ' ')" >&2
         printf '%-9s %8.2fs %8.2fs %6.2fx %9.2fs %9.2fs %16s %8.1fMB %8.1fMB\n' "$quality" "$capture_wall" \
             "$alone_wall" "$(echo "$capture_wall $alone_wall" | awk '{ print $1 / $2 }')" "$capture_cpu" "$alone_cpu" \
             "$ssim" "$(stat -c %s "$work/capture.$quality.mp4" | awk '{ print $1 / 1e6 }')" \

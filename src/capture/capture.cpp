@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fcntl.h>
 
 #include <cerrno>
 #include <csignal>
@@ -91,7 +90,6 @@ struct Capture {
     uint64_t next_frame = 0;     // number of the next frame to write
     FfmpegHandle encoder;
     WavWriter audio;
-    bool audio_seen = false;
     uint32_t last_progress_ms = 0;
     // Starting at the first frame shown (--start): until it comes the
     // sound is held back, only its last second kept; then the capture's
@@ -784,7 +782,6 @@ void capture_audio_from(const int16_t* samples, size_t frames)
 {
     if (capture.failed)
         return;
-    capture.audio_seen = true;
     if (capture.target == Target::video) {
         capture.held_for_frames.insert(capture.held_for_frames.end(), samples, samples + 2 * frames);
         hand_sound_of_frames();
