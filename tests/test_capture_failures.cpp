@@ -314,6 +314,10 @@ TEST(CaptureFailures, AVideoOnAFullDiskIsRemovedWithItsTemporaries)
     EXPECT_LT(shown, 3000) << "the show stops at the first failure";
     EXPECT_FALSE(finished);
     EXPECT_NE(error.find(path), std::string::npos) << error;
+    // The disk fills while the one ffmpeg run writes the video: its reason
+    // is the failure's.
+    EXPECT_NE(error.find("ffmpeg failed to write " + path + " (ffmpeg: "), std::string::npos) << error;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     EXPECT_NE(said.find("capture: " + path + " not written\n"), std::string::npos) << said;
     EXPECT_TRUE(names_in(disk.folder).empty());
 }

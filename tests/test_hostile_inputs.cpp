@@ -331,39 +331,37 @@ TEST(HostileInputs, AFullDiskUnderFfmpegIsNamedAsTheReason)
         real_ffmpeg.pop_back();
     ASSERT_EQ(status, 0);
     // An ffmpeg whose output goes to /dev/full, which answers every write
-    // with "No space left on device" as a full disk does: the encoder's
-    // (its input is the pipe) or the muxer's, as FULL_AT says. The files
-    // are handed to ffmpeg as open files, so a link in their place no
-    // longer stands in for the disk.
+    // with "No space left on device" as a full disk does. The one run
+    // encodes and muxes; MP4 writes its header at once, Matroska keeps it
+    // in its buffer longer. The file is handed to ffmpeg as an open file,
+    // so a link in its place no longer stands in for the disk.
     std::string tools = make_scratch_folder();
     write_file(tools + "/ffmpeg", [&] {
         std::string script = "#!/bin/sh\n"
-                             "run=mux\n"
-                             "for a; do [ \"$a\" = pipe:0 ] && run=encode; done\n"
                              "n=$#; i=0\n"
                              "for a; do\n"
                              "  i=$((i + 1)); [ $i -eq 1 ] && set --\n"
-                             "  [ $i -eq $n ] && [ \"$run\" = \"$FULL_AT\" ] && a=file:/dev/full\n"
+                             "  [ $i -eq $n ] && a=file:/dev/full\n"
                              "  set -- \"$@\" \"$a\"\n"
                              "done\n"
                              "exec " + shell_word(real_ffmpeg) + " \"$@\"\n";
         return std::vector<uint8_t>(script.begin(), script.end());
     }());
     ASSERT_EQ(chmod((tools + "/ffmpeg").c_str(), 0755), 0);
-    for (const char* full_at : {"encode", "mux"}) {
+    for (const char* name : {"show.mp4", "show.mkv"}) {
         std::string folder = make_scratch_folder();
-        ProgramRun run = run_in(folder, "env FULL_AT=" + std::string(full_at) + " PATH=" + shell_word(tools) +
-                                            ":\"$PATH\" " + program() + " --size 320x200 --seconds 1 --data " +
-                                            shell_word(pack) + " --capture show.mp4");
-        EXPECT_EQ(run.status, 1) << full_at << "\n" << run.err;
+        ProgramRun run = run_in(folder, "env PATH=" + shell_word(tools) + ":\"$PATH\" " + program() +
+                                            " --size 320x200 --seconds 1 --data " + shell_word(pack) + " --capture " +
+                                            name);
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
         // The failure's own line quotes ffmpeg's reason.
-        size_t line = run.err.find("capture: ffmpeg failed to write show.mp4 (ffmpeg: ");
-        ASSERT_NE(line, std::string::npos) << full_at << "\n" << run.err;
+        size_t line = run.err.find("capture: ffmpeg failed to write " + std::string(name) + " (ffmpeg: ");
+        ASSERT_NE(line, std::string::npos) << name << "\n" << run.err;
         std::string failure = run.err.substr(line, run.err.find('\n', line) - line);
-        EXPECT_NE(failure.find("No space left on device"), std::string::npos) << full_at << "\n" << run.err;
-        EXPECT_EQ(run.err.find(".part"), std::string::npos) << full_at << "\n" << run.err;
-        EXPECT_EQ(run.err.find("/proc/self/fd"), std::string::npos) << full_at << "\n" << run.err;
-        EXPECT_TRUE(fs::is_empty(folder)) << full_at << ": nothing is left behind";
+        EXPECT_NE(failure.find("No space left on device"), std::string::npos) << name << "\n" << run.err;
+        EXPECT_EQ(run.err.find(".part"), std::string::npos) << name << "\n" << run.err;
+        EXPECT_EQ(run.err.find("/proc/self/fd"), std::string::npos) << name << "\n" << run.err;
+        EXPECT_TRUE(fs::is_empty(folder)) << name << ": nothing is left behind";
     }
 }
 

@@ -115,10 +115,14 @@ WavSizes wav_sizes(const std::string& path)
     return sizes;
 }
 
-void expect_bounded(const ProgramRun& run, const std::string& what, double cpu_seconds = 20.0)
+// The program's CPU time and peak memory, its children's included: a
+// video's run counts ffmpeg's, whose x264 holds frames of its own ahead
+// (`with_encoder`), so it has room for them.
+void expect_bounded(const ProgramRun& run, const std::string& what, double cpu_seconds = 20.0,
+                    bool with_encoder = false)
 {
     EXPECT_LT(run.cpu_seconds, cpu_seconds) << what;
-    EXPECT_LT(run.peak_kb, peak_bound_kb) << what;
+    EXPECT_LT(run.peak_kb, with_encoder ? 2 * peak_bound_kb : peak_bound_kb) << what;
 }
 
 // --- links planted where a capture writes, and an older capture ----------
@@ -302,7 +306,7 @@ TEST(HostileOutputs, ASecondCaptureToATargetBeingWrittenIsRefused)
         }
         expect_bounded(second, c.what);
         // The whole show's first seconds at 640x480, however far it got.
-        expect_bounded(run, c.what, 60.0);
+        expect_bounded(run, c.what, 60.0, c.video);
     }
 }
 

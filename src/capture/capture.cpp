@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fcntl.h>
 
 #include <cerrno>
 #include <csignal>
@@ -13,6 +12,7 @@
 
 #include "capture/png_frames.h"
 #include "capture/png_queue.h"
+#include "capture/video_feed.h"
 #include "music/music_output.h"
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
@@ -20,11 +20,12 @@
 #include "platform/messages.h"
 #include "platform/folders.h"
 #include "platform/headless_display.h"
+#include "platform/indexed_source.h"
+#include "platform/input_pipe.h"
 #include "platform/output_file.h"
 #include "platform/processors.h"
 #include "platform/stop_signals.h"
 #include "platform/wav_file.h"
-#include "capture/yuv420.h"
 
 namespace {
 
@@ -75,28 +76,29 @@ struct Capture {
     Target target = Target::none;
     std::string path;           // the folder or the video file, as the user gave it
     const Container* container = nullptr;
-    // A video's private files beside it (platform/output_file.h), each
-    // handed to ffmpeg as the open file it is: the video before the sound
-    // is muxed in, the sound, and the finished video before it takes its
-    // name.
-    PrivateFile video_only;
-    PrivateFile audio_file;
-    PrivateFile muxed;
-    std::string audio_path;     // audio.wav in the folder, or the video's sound's private name
+    // A video's private file beside it (platform/output_file.h), handed to
+    // ffmpeg as the open file it is, which takes the video's name once
+    // ffmpeg has finished it.
+    PrivateFile video_file;
+    std::string audio_path;     // audio.wav in the folder
     // Held from start to finish: the folder's own lock, or PATH.lock
     // beside a video; a second capture to the same target is refused.
     WriteLock lock;
     std::string ffmpeg_said;    // what the ffmpeg runs said, for relay_ffmpeg_log
     int width = 0;
     int height = 0;
-    // The frame currently shown as the encoder takes it: planar 4:2:0
-    // (what it encodes, and half the bytes). PNG files: capture/png_frames.h.
+    // A video's frames go to the feed (video_feed.h), PNG files' to
+    // capture/png_frames.h.
     std::vector<uint8_t> shown;
-    std::vector<uint8_t> rgb_rows;  // two rows of RGB on their way to 4:2:0
+    // A video's sound, from its time 0: what was handed to the feed, and
+    // what came after it, held back while it reaches past the end the
+    // recording has if the show ends now (so that it never outlasts the
+    // frames; the encoder needs it as soon as it is made).
+    uint64_t sound_handed = 0;
+    std::vector<int16_t> held_for_frames;  // interleaved stereo
     uint64_t next_frame = 0;     // number of the next frame to write
     FfmpegHandle encoder;
     WavWriter audio;
-    bool audio_seen = false;
     uint32_t last_progress_ms = 0;
     // Starting at the first frame shown (--start): until it comes the
     // sound is held back, only its last second kept; then the capture's
@@ -124,6 +126,12 @@ Capture capture;
 int frame_rate = 60;
 CaptureQuality capture_quality = CaptureQuality::balanced;
 bool empty_folder_first = false;  // --force
+// --capture-size, 0 for the frame's own; and the picture's fit, as the
+// window's.
+int capture_size_width = 0;
+int capture_size_height = 0;
+PictureAspect capture_aspect = PictureAspect::four_three;
+bool capture_integer_scale = false;
 
 // Sample position of capture instant k: ceil(k x 48000 / fps).
 uint64_t instant_time(uint64_t k)
@@ -181,7 +189,7 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 // and as a plain path) by the user's path.
 std::string in_user_terms(std::string text)
 {
-    for (const PrivateFile* file : {&capture.muxed, &capture.video_only, &capture.audio_file}) {
+    for (const PrivateFile* file : {&capture.video_file}) {
         if (file->fd < 0 || file->name.empty())
             continue;
         for (const std::string& given : {ffmpeg_fd_argument(file->fd, file->name), ffmpeg_file_argument(file->name)}) {
@@ -197,11 +205,47 @@ std::string in_user_terms(std::string text)
 // what it said is kept for relay_ffmpeg_log.
 std::string encoder_reason()
 {
+    video_feed_finish();
     ffmpeg_finish(*capture.encoder);
     capture.ffmpeg_said += ffmpeg_said(*capture.encoder);
     std::string said = last_lines(in_user_terms(ffmpeg_said(*capture.encoder)), 3);
     capture.encoder.reset();
     return said.empty() ? "" : " (ffmpeg: " + said + ")";
+}
+
+// The encoder stopped taking its inputs: in its own words when it gave
+// any (a full disk), otherwise as it looked from here.
+void fail_encoder_stopped()
+{
+    std::string reason = encoder_reason();
+    fail((reason.empty() ? "ffmpeg stopped taking frames for " : "ffmpeg failed to write ") + capture.path + reason);
+}
+
+// A video's sound handed to the feed up to sample position `until` of the
+// recording (its time 0 at 0), as far as it has come; with `pad`, silence
+// makes up what has not.
+void hand_sound_until(uint64_t until, bool pad)
+{
+    if (capture.sound_handed >= until)
+        return;
+    uint64_t held = capture.held_for_frames.size() / 2;
+    uint64_t take = std::min(held, until - capture.sound_handed);
+    video_feed_sound(capture.held_for_frames.data(), static_cast<size_t>(take));
+    capture.held_for_frames.erase(capture.held_for_frames.begin(),
+                                  capture.held_for_frames.begin() + static_cast<ptrdiff_t>(2 * take));
+    capture.sound_handed += take;
+    if (pad && capture.sound_handed < until) {
+        std::vector<int16_t> silence(static_cast<size_t>(2 * (until - capture.sound_handed)), 0);
+        video_feed_sound(silence.data(), silence.size() / 2);
+        capture.sound_handed = until;
+    }
+}
+
+// The sound as far as the recording reaches if the show ends now.
+void hand_sound_of_frames()
+{
+    if (capture.target == Target::video && video_feed_running())
+        hand_sound_until(capture_end_time() - capture.origin, false);
 }
 
 void write_shown_frame()
@@ -219,10 +263,11 @@ void write_shown_frame()
         }
         png_queue_push(capture.next_frame, capture.path + name, png_frames_shown(capture.width, capture.height));
     } else if (capture.target == Target::video) {
-        if (!ffmpeg_write(*capture.encoder, capture.shown.data(), capture.shown.size())) {
-            fail("ffmpeg stopped taking frames for " + capture.path + encoder_reason());
+        if (video_feed_failed()) {
+            fail_encoder_stopped();
             return;
         }
+        video_feed_write(1);
     }
     ++capture.next_frame;
 }
@@ -235,6 +280,7 @@ void write_frames_before(uint64_t samples)
         samples = capture.end;
     while (capture_frame_time(capture.next_frame) < samples && !capture.failed)
         write_shown_frame();
+    hand_sound_of_frames();
     uint32_t ms = platform_clock_peek();
     if (ms - capture.last_progress_ms >= 5000) {
         capture.last_progress_ms = ms;
@@ -243,55 +289,58 @@ void write_frames_before(uint64_t samples)
     }
 }
 
-// The frame into capture.shown as the encoder takes it: the Y' plane,
-// then Cb, then Cr.
-void convert_to_yuv420(const uint8_t* pixels, int pitch, const PixelFormatInfo& format)
+// One ffmpeg run makes the video: the frames on its standard input (yuv420p
+// of the recording's size, video_feed.h), the sound on a second pipe, both
+// encoded and muxed into the video's private file.
+bool start_encoder(const PixelFormatInfo& format)
 {
-    int width = capture.width, height = capture.height;
-    size_t chroma_width = static_cast<size_t>((width + 1) / 2);
-    uint8_t* luma = capture.shown.data();
-    uint8_t* blue = luma + static_cast<size_t>(width) * height;
-    uint8_t* red = blue + chroma_width * ((height + 1) / 2);
-    uint8_t* top = capture.rgb_rows.data();
-    uint8_t* bottom = top + static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; y += 2) {
-        bool pair = y + 1 < height;
-        decode_row_to_rgb(pixels + static_cast<size_t>(y) * pitch, format, width, top);
-        if (pair)
-            decode_row_to_rgb(pixels + static_cast<size_t>(y + 1) * pitch, format, width, bottom);
-        size_t row = static_cast<size_t>(y / 2) * chroma_width;
-        // The last row of an odd height stands for two; its luma is written twice.
-        rgb_rows_to_yuv420(top, pair ? bottom : top, width, luma + static_cast<size_t>(y) * width,
-                           luma + static_cast<size_t>(pair ? y + 1 : y) * width, blue + row, red + row);
+    VideoFeedSettings feed;
+    feed.frame_width = capture.width;
+    feed.frame_height = capture.height;
+    feed.format = format;
+    feed.width = capture_size_width > 0 ? capture_size_width : capture.width;
+    feed.height = capture_size_height > 0 ? capture_size_height : capture.height;
+    feed.aspect = capture_aspect;
+    feed.integer_scale = capture_integer_scale;
+    InputPipe sound;
+    if (!input_pipe_open(&sound, 1 << 20)) {
+        fail("cannot start ffmpeg for " + capture.path + ": " + errno_text());
+        return false;
     }
-}
-
-bool start_encoder()
-{
     char size[32];
-    std::snprintf(size, sizeof size, "%dx%d", capture.width, capture.height);
+    std::snprintf(size, sizeof size, "%dx%d", feed.width, feed.height);
     std::string rate = std::to_string(frame_rate);
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
         "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", rate, "-i", "pipe:0",
+        // The sound is raw: nothing to look for in it before starting, and
+        // it comes only as fast as the frames do.
+        "-probesize", "32", "-analyzeduration", "0",
+        "-f", "s16le", "-ar", std::to_string(virtual_samples_per_second), "-ac", "2",
+        "-i", "pipe:" + std::to_string(sound.read_fd), "-map", "0:v", "-map", "1:a",
     };
     std::vector<std::string> codec = capture.container->video_codec;
     if (codec.empty())
         codec = h264_settings(capture_quality);
     args.insert(args.end(), codec.begin(), codec.end());
-    // Matroska holds every codec we use and stays readable when cut short.
-    args.insert(args.end(), {"-f", "matroska", ffmpeg_fd_argument(capture.video_only.fd, capture.video_only.name)});
-    capture.encoder = ffmpeg_start(args, true, {capture.video_only.fd});
+    args.insert(args.end(), capture.container->audio_codec.begin(), capture.container->audio_codec.end());
+    if (capture.container->faststart)
+        args.insert(args.end(), {"-movflags", "+faststart"});
+    args.insert(args.end(), {"-f", capture.container->format,
+                             ffmpeg_fd_argument(capture.video_file.fd, capture.video_file.name)});
+    capture.encoder = ffmpeg_start(args, true, {capture.video_file.fd, sound.read_fd});
+    input_pipe_close(&sound.read_fd);
     if (!capture.encoder) {
+        input_pipe_close(&sound.write_fd);
         fail("cannot start ffmpeg for " + capture.path);
         return false;
     }
-    // Room in the pipe for a whole frame (the default is 64 KiB), so that
-    // the show makes the next frame while the encoder takes the last one
-    // instead of the two taking turns a piece at a time. Not more: the
-    // encoder queues frames of its own, and a failed encoder is noticed at
-    // the next frame but one.
-    ffmpeg_set_input_room(*capture.encoder, capture.shown.size());
+    // Room in the pipe for half a frame: the converting thread blocks in the
+    // middle of each frame until the encoder reads it, so that a failed
+    // encoder is noticed at once, and a whole frame is never more than one
+    // wake-up away.
+    ffmpeg_set_input_room(*capture.encoder, std::max<size_t>(video_feed_frame_bytes(feed) / 2, 65536));
+    video_feed_start(capture.encoder.get(), sound.write_fd, feed);
     return true;
 }
 
@@ -351,9 +400,7 @@ void relay_ffmpeg_log()
 // Every private file of a video capture, whatever happened.
 void remove_temporaries()
 {
-    discard_private_file(&capture.video_only);
-    discard_private_file(&capture.audio_file);
-    discard_private_file(&capture.muxed);
+    discard_private_file(&capture.video_file);
 }
 
 // The folder's audio.wav after a failure: the sound that reached the disk,
@@ -363,47 +410,6 @@ void finish_audio_after_failure()
 {
     if (!capture.audio.finish_after_failure(capture_frame_time(capture.next_frame) - capture.origin))
         std::remove(capture.audio_path.c_str());
-}
-
-// Muxes the encoded video and the sound into the user's file: written under
-// a private name, then renamed, so that the file is whole or absent.
-bool mux_video(std::string* reason)
-{
-    std::string made;
-    if (!make_private_file(capture.path, &capture.muxed, &made)) {
-        *reason = ": " + made;
-        return false;
-    }
-    std::vector<int> pass = {capture.video_only.fd, capture.muxed.fd};
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "matroska", "-i",
-                                     ffmpeg_fd_argument(capture.video_only.fd, capture.video_only.name)};
-    if (capture.audio_seen) {
-        args.insert(args.end(), {"-f", "wav", "-i", ffmpeg_fd_argument(capture.audio_file.fd, capture.audio_file.name)});
-        pass.push_back(capture.audio_file.fd);
-    }
-    args.insert(args.end(), {"-c:v", "copy"});
-    if (capture.audio_seen)
-        args.insert(args.end(), capture.container->audio_codec.begin(), capture.container->audio_codec.end());
-    if (capture.container->faststart)
-        args.insert(args.end(), {"-movflags", "+faststart"});
-    args.insert(args.end(), {"-f", capture.container->format, ffmpeg_fd_argument(capture.muxed.fd, capture.muxed.name)});
-    FfmpegHandle mux = ffmpeg_start(args, false, pass);
-    if (!mux)
-        return false;
-    bool muxed = ffmpeg_finish(*mux);
-    std::string said = ffmpeg_said(*mux);
-    capture.ffmpeg_said += said;
-    if (!muxed) {
-        std::string last = last_lines(in_user_terms(said), 3);
-        *reason = last.empty() ? "" : " (ffmpeg: " + last + ")";
-        return false;
-    }
-    if (!publish_private_file(&capture.muxed, capture.path, &made)) {
-        *reason = ": " + made;
-        return false;
-    }
-    return true;
 }
 
 // The last line of a capture: exactly what is on disk.
@@ -546,43 +552,38 @@ bool prepare_video(const std::string& target, std::string* error)
                  "another name";
         return false;
     }
-    if (!make_private_file(target, &capture.video_only, &reason) ||
-        !make_private_file(target, &capture.audio_file, &reason)) {
+    if (!make_private_file(target, &capture.video_file, &reason)) {
         *error = "cannot write " + target + ": " + reason;
         return false;
     }
-    capture.audio_path = capture.audio_file.name;
     return true;
 }
 
-// The sound's file: the video's private one, or the folder's audio.wav,
+// The sound's file for a folder: its audio.wav,
 // which takes its name at once (a capture killed outright leaves it there,
 // its header up to date to the last second).
 bool open_sound(std::string* error)
 {
     std::string reason;
     int fd = -1;
-    if (capture.target == Target::video) {
-        fd = fcntl(capture.audio_file.fd, F_DUPFD_CLOEXEC, 3);
-        if (fd < 0)
-            reason = std::strerror(errno);
-    } else {
-        PrivateFile file;
-        capture.audio_path = capture.path + "/audio.wav";
-        if (make_private_file(capture.audio_path, &file, &reason) &&
-            publish_private_file(&file, capture.audio_path, &reason)) {
-            fd = file.fd;
-            file.fd = -1;
-        }
-        discard_private_file(&file);
+    // A video's sound goes into the encoder with its frames (start_encoder).
+    if (capture.target == Target::video)
+        return true;
+    PrivateFile file;
+    capture.audio_path = capture.path + "/audio.wav";
+    if (make_private_file(capture.audio_path, &file, &reason) &&
+        publish_private_file(&file, capture.audio_path, &reason)) {
+        fd = file.fd;
+        file.fd = -1;
     }
+    discard_private_file(&file);
     errno = 0;
     if (fd >= 0 && capture.audio.open(fd, virtual_samples_per_second, 2))
         return true;
     if (reason.empty())
         reason = errno_text();
-    *error = "cannot write " + (capture.target == Target::video ? capture.path : capture.audio_path) + ": " + reason;
-    if (capture.target == Target::folder && fd >= 0)
+    *error = "cannot write " + capture.audio_path + ": " + reason;
+    if (fd >= 0)
         std::remove(capture.audio_path.c_str());
     return false;
 }
@@ -657,6 +658,8 @@ bool capture_should_stop()
     std::string reason;
     if (capture.target == Target::folder && !capture.failed && png_queue_failed(&reason))
         fail(reason);
+    if (capture.target == Target::video && !capture.failed && video_feed_failed())
+        fail_encoder_stopped();
     return capture.target != Target::none && (capture.failed || stop_signal_received() != 0);
 }
 
@@ -707,20 +710,28 @@ void record_frame(uint64_t shown_from, const uint8_t* pixels, int pitch, const P
     if (capture.width == 0) {
         capture.width = width;
         capture.height = height;
-        size_t pixels_count = static_cast<size_t>(width) * height;
         if (capture.target == Target::video) {
-            size_t chroma = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
-            capture.shown.assign(pixels_count + 2 * chroma, 0);
-            capture.rgb_rows.assign(static_cast<size_t>(width) * 6, 0);
+            if (!start_encoder(format))
+                return;
+            // Instants before the first frame show black, as the screen does.
+            std::vector<uint8_t> black(static_cast<size_t>(pitch) * height, 0);
+            video_feed_frame(black.data(), pitch, nullptr);
         }
-        if (capture.target == Target::video && !start_encoder())
-            return;
     }
     write_frames_before(shown_from);
-    if (capture.target == Target::video)
-        convert_to_yuv420(pixels, pitch, format);
-    else
+    if (capture.failed)
+        return;
+    if (capture.target == Target::video) {
+        // What the frame was made of, when the display knows it and this is
+        // the frame it shows.
+        int front_pitch = 0;
+        const IndexedFrameSource* source = headless_front_source();
+        if (headless_front_buffer(&front_pitch) != pixels || front_pitch != pitch)
+            source = nullptr;
+        video_feed_frame(pixels, pitch, source);
+    } else {
         png_frames_update(pixels, pitch, format, width, height);
+    }
     write_frames_before(shown_from + 1);
 }
 
@@ -786,7 +797,11 @@ void capture_audio_from(const int16_t* samples, size_t frames)
 {
     if (capture.failed)
         return;
-    capture.audio_seen = true;
+    if (capture.target == Target::video) {
+        capture.held_for_frames.insert(capture.held_for_frames.end(), samples, samples + 2 * frames);
+        hand_sound_of_frames();
+        return;
+    }
     errno = 0;
     if (!capture.audio.write(samples, frames))
         fail("cannot write " + (capture.target == Target::video ? capture.path : capture.audio_path) + ": " +
@@ -797,6 +812,14 @@ void capture_audio_from(const int16_t* samples, size_t frames)
 void capture_set_quality(CaptureQuality quality)
 {
     capture_quality = quality;
+}
+
+void capture_set_size(int width, int height, PictureAspect aspect, bool integer_scale)
+{
+    capture_size_width = width > 0 && height > 0 ? width : 0;
+    capture_size_height = width > 0 && height > 0 ? height : 0;
+    capture_aspect = aspect;
+    capture_integer_scale = integer_scale;
 }
 
 void capture_set_frame_rate(int fps)
@@ -841,39 +864,38 @@ namespace {
 void finish_sound_and_video()
 {
     uint64_t audio_frames = capture_frame_time(capture.next_frame) - capture.origin;
-    if (capture.failed && capture.target == Target::folder) {
-        finish_audio_after_failure();
-    } else {
-        errno = 0;
-        if (!capture.audio.finish(audio_frames)) {
-            fail("cannot write " + (capture.target == Target::video ? capture.path : capture.audio_path) + ": " +
-                 errno_text());
-            if (capture.target == Target::folder)
+    if (capture.target == Target::folder) {
+        if (capture.failed) {
+            finish_audio_after_failure();
+        } else {
+            errno = 0;
+            if (!capture.audio.finish(audio_frames)) {
+                fail("cannot write " + capture.audio_path + ": " + errno_text());
                 std::remove(capture.audio_path.c_str());
+            }
         }
+        return;
     }
     if (capture.target != Target::video)
         return;
     if (!capture.encoder && capture.width == 0)
         fail("no frame was shown, so there is no video to write to " + capture.path);
     if (capture.encoder) {
+        if (!capture.failed)
+            hand_sound_until(audio_frames, true);
+        bool fed = video_feed_finish();
         bool encoded = ffmpeg_finish(*capture.encoder);
         std::string said = ffmpeg_said(*capture.encoder);
         capture.ffmpeg_said += said;
         capture.encoder.reset();
-        if (!encoded) {
-            std::string last = last_lines(in_user_terms(said), 3);
-            fail("ffmpeg failed to encode " + capture.path + (last.empty() ? "" : " (ffmpeg: " + last + ")"));
-        }
-        std::string reason;
-        if (!capture.failed && !mux_video(&reason)) {
-            // The encoder may have met the fault first (a full disk shows
-            // when its file is closed) and still ended with status 0.
-            std::string encoder_last = last_lines(in_user_terms(said), 3);
-            if (!encoder_last.empty())
-                reason = " (ffmpeg: " + encoder_last + ")";
-            fail("ffmpeg failed to write " + capture.path + reason);
-        }
+        // At its level of "error", ffmpeg says nothing when all went well; a
+        // full disk may show only when its file is closed, with status 0.
+        std::string last = last_lines(in_user_terms(said), 3);
+        if (!capture.failed && (!fed || !encoded || !last.empty()))
+            fail("ffmpeg failed to write " + capture.path + (last.empty() ? "" : " (ffmpeg: " + last + ")"));
+        std::string made;
+        if (!capture.failed && !publish_private_file(&capture.video_file, capture.path, &made))
+            fail("cannot write " + capture.path + ": " + made);
     }
     relay_ffmpeg_log();
     remove_temporaries();

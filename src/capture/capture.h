@@ -43,6 +43,14 @@ enum class CaptureQuality { fast, balanced, best };
 // Called once by main before the show starts; the default is balanced.
 void capture_set_quality(CaptureQuality quality);
 
+// --capture-size: a video recorded at width x height (each even, 2 to
+// 7680 by 2 to 4320), the picture in it as a window of that size shows it
+// in `aspect`, with whole factors only if `integer_scale`
+// (platform/picture_fit.h, capture/scaled_yuv420.h); 0 x 0, the default,
+// records the frame at its own size. PNG frames are always the frame's own.
+// Called once by main before the show starts.
+void capture_set_size(int width, int height, PictureAspect aspect, bool integer_scale);
+
 // Frames per second of the recording (1 to 240; default 60). Called once
 // by main before the show starts.
 void capture_set_frame_rate(int fps);

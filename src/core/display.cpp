@@ -10,6 +10,7 @@
 #include "core/seek_control.h"
 #include "core/state.h"
 #include "core/timer.h"
+#include "core/true_color_source.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
@@ -153,6 +154,8 @@ bool convert_into_back_buffer(const uint32_t* frame)
         row_converter(frame + static_cast<ptrdiff_t>(r) * display_width,
                       pixels + static_cast<ptrdiff_t>(r) * pitch, display_width);
     platform_display_unlock();
+    if (rows > 0)
+        platform_display_describe_back_buffer(true_color_source(frame));
     back_buffer_current = false;
     return true;
 }
@@ -312,4 +315,5 @@ void reset_display_state()
     display_active = 0;
     row_converter = nullptr;
     back_buffer_current = false;
+    note_true_color_unknown();
 }

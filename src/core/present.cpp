@@ -7,6 +7,7 @@
 #include "core/seek_control.h"
 #include "core/scene_log.h"
 #include "core/state.h"
+#include "core/true_color_source.h"
 #include "core/viewer.h"
 #include "platform/clock.h"
 #include "platform/state_stream.h"
@@ -54,10 +55,12 @@ void expand_frame_with(const uint8_t* frame, uint32_t* true_color, const uint32_
     if (screen_width == 640) {
         lookup_pixels_doubled(frame, 320, 200, true_color + 40 * 640, table);
         note_indexed_layout(frame, 320, 200, table, 2, 40);
+        note_true_color_looked_up(true_color, frame, 320, 200, 2, 0, 40, table);
         return;
     }
     lookup_pixels(frame, true_color, screen_width * screen_height, table);
     note_indexed_layout(frame, screen_width, screen_height, table, 1, 0);
+    note_true_color_looked_up(true_color, frame, screen_width, screen_height, 1, 0, 0, table);
 }
 
 void expand_hires_frame_with(const uint8_t* frame, uint32_t* true_color, const uint32_t* table)
@@ -85,10 +88,12 @@ void expand_hires_frame_with(const uint8_t* frame, uint32_t* true_color, const u
             }
         }
         note_not_indexed();
+        note_true_color_unknown();
         return;
     }
     lookup_pixels(frame, true_color, screen_width * screen_height, table);
     note_indexed_layout(frame, screen_width, screen_height, table, 1, 0);
+    note_true_color_looked_up(true_color, frame, screen_width, screen_height, 1, 0, 0, table);
 }
 
 // The frame last handed to a present, with the colours it had then: what a
@@ -227,6 +232,7 @@ uint64_t presented_frame_shown_samples()
 void note_true_color_cleared()
 {
     presented.cleared_since = true;
+    note_true_color_black(true_color_frame);
 }
 
 void forget_expanded_frame()
@@ -238,6 +244,7 @@ void expand_presented_frame(uint32_t* true_color)
 {
     size_t screen_pixels = static_cast<size_t>(screen_width) * screen_height;
     std::memset(true_color, 0, screen_pixels * 4);
+    note_true_color_black(true_color);
     if (!presented.valid)
         return;
     if (presented.width == 640)
@@ -305,9 +312,10 @@ bool restore_presentation(StateReader& reader)
     // true_color_frame as the run had it: black, then the last present's
     // look-ups unless the frame was cleared after it.
     if (true_color_frame) {
-        if (cleared || !presented.valid)
+        if (cleared || !presented.valid) {
             std::memset(true_color_frame, 0, static_cast<size_t>(screen_width) * screen_height * 4);
-        else
+            note_true_color_black(true_color_frame);
+        } else
             expand_presented_frame(true_color_frame);
     }
     return true;

@@ -163,3 +163,14 @@ bool platform_display_frame_seen()
 {
     return current() != headless_display_backend() || headless_frames_seen();
 }
+
+bool platform_display_takes_sources()
+{
+    return current() == headless_display_backend() && headless_recording();
+}
+
+void platform_display_describe_back_buffer(const IndexedFrameSource* source)
+{
+    if (current() == headless_display_backend())
+        headless_describe_back_buffer(source);
+}

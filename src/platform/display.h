@@ -225,3 +225,12 @@ void platform_display_show_viewer_state(const ViewerState& state);
 // plain headless run): presentation may then leave the buffer as it is.
 // Locking, flipping and the clock go on exactly as before.
 bool platform_display_frame_seen();
+// Whether the display hands on what its frames were made of (headless, to
+// its recorder): only then is platform_display_describe_back_buffer worth
+// its copy of the indices.
+bool platform_display_takes_sources();
+// What the back buffer, as just converted, was made of (indexed_source.h);
+// none when it is not an indexed picture. A lock forgets it. The source is
+// read during the flip that follows, not after.
+struct IndexedFrameSource;
+void platform_display_describe_back_buffer(const IndexedFrameSource* source);

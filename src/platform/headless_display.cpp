@@ -9,6 +9,7 @@
 #include "platform/virtual_clock.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
+#include "platform/indexed_source.h"
 #include "platform/osd.h"
 #include "platform/refresh_pacer.h"
 #include "platform/terminal.h"
@@ -43,6 +44,11 @@ struct HeadlessDisplay {
     uint64_t osd_draws = 0;
     PictureAspect aspect = PictureAspect::four_three;
     bool integer_scale = false;
+    // What the back and the front buffer were made of, when known.
+    bool back_known = false;
+    bool front_known = false;
+    IndexedFrameSource back_source;
+    IndexedFrameSource front_source;
 };
 
 bool skip_unseen = false;
@@ -62,6 +68,8 @@ bool headless_open(int width, int height, const char*, const DisplayOptions& opt
     display.pitch = (row_bytes + 15) / 16 * 16 + 16;
     display.back.assign(static_cast<size_t>(display.pitch) * height, 0);
     display.front = display.back;
+    display.back_known = false;
+    display.front_known = false;
     display.events.clear();
     display.pointer = TimelinePointer();
     // The window of a real run is shown and activated at once.
@@ -111,6 +119,7 @@ bool headless_lock(uint8_t** pixels, int* pitch)
         return false;
     }
     display.locked = true;
+    display.back_known = false;
     *pixels = display.back.data();
     *pitch = display.pitch;
     return true;
@@ -143,6 +152,9 @@ void headless_flip()
     // buffer, whose every row presentation writes again (as after a real
     // page flip, its contents are stale until then).
     display.front.swap(display.back);
+    display.front_known = display.back_known;
+    display.front_source = display.back_source;
+    display.back_known = false;
     ++display.flips;
     if (recorder)
         recorder->frame(boundary, display.front.data(), display.pitch, display.format, display.width,
@@ -153,6 +165,8 @@ void headless_flip()
 void headless_show_now(uint64_t)
 {
     display.front = display.back;
+    display.front_known = display.back_known;
+    display.front_source = display.back_source;
     ++display.flips;
     if (recorder && recorder->frame_from)
         recorder->frame_from(virtual_clock_samples(), display.front.data(), display.pitch, display.format,
@@ -175,6 +189,8 @@ void headless_close()
 {
     display.back.clear();
     display.front.clear();
+    display.back_known = false;
+    display.front_known = false;
     display.events.clear();
     display.osd_overlay.clear();
 }
@@ -271,4 +287,21 @@ bool headless_frames_seen()
 void headless_set_recorder(const HeadlessRecorder* new_recorder)
 {
     recorder = new_recorder;
+}
+
+bool headless_recording()
+{
+    return recorder != nullptr;
+}
+
+void headless_describe_back_buffer(const IndexedFrameSource* source)
+{
+    display.back_known = source != nullptr;
+    if (source)
+        display.back_source = *source;
+}
+
+const IndexedFrameSource* headless_front_source()
+{
+    return display.front_known ? &display.front_source : nullptr;
 }

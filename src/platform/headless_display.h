@@ -21,6 +21,14 @@ struct HeadlessRecorder {
                        int width, int height) = nullptr;
 };
 void headless_set_recorder(const HeadlessRecorder* recorder);
+bool headless_recording();
+
+// What the back buffer was made of (platform_display_describe_back_buffer),
+// and, during the recorder's frame callback, what the frame it is handed
+// was made of: none when unknown (then only its pixels tell).
+struct IndexedFrameSource;
+void headless_describe_back_buffer(const IndexedFrameSource* source);
+const IndexedFrameSource* headless_front_source();
 
 // Queues an event for the next pump (tests).
 void headless_push_event(const PlatformEvent& event);

@@ -16,7 +16,8 @@ bool start_capture(const std::string& target, int fps, CaptureQuality quality, b
 const ShowRecording capture_recording = {start_capture,         capture_writes_video,
                                          capture_begin_at_first_frame, capture_begin_no_earlier_than,
                                          capture_set_length_ms, capture_set_end_ms,
-                                         capture_finish,        capture_stop_signal};
+                                         capture_finish,        capture_stop_signal,
+                                         capture_set_size};
 
 }  // namespace
 

@@ -148,6 +148,25 @@ const std::vector<OptionSpec>& option_specs()
              *e = std::string("--quality takes fast, balanced or best, not \"") + v + "\"";
              return false;
          }},
+        {"--capture-size", "WxH", "the size of a --capture video (even, up to 7680x4320; for example "
+                                  "1440x1080 or 2880x2160, which video sites keep far more of than of 640x480): "
+                                  "the picture as a window of that size shows it (see --aspect and "
+                                  "--integer-scale), between black bars where it does not fill it; the default "
+                                  "is the show's own size. PNG frames are always the show's own",
+         [](Options* o, const char* v, std::string* e) {
+             long width = 0, height = 0;
+             const char* x = std::strchr(v, 'x');
+             std::string w = x ? std::string(v, x) : std::string();
+             if (!x || !parse_int(w.c_str(), 2, 7680, &width) || !parse_int(x + 1, 2, 4320, &height) ||
+                 width % 2 != 0 || height % 2 != 0) {
+                 *e = std::string("--capture-size takes WIDTHxHEIGHT, each even, from 2x2 to 7680x4320, not \"") +
+                      v + "\"";
+                 return false;
+             }
+             o->capture_width = static_cast<int>(width);
+             o->capture_height = static_cast<int>(height);
+             return true;
+         }},
         {"--force", nullptr, "with --capture: replace a video file that is already there, or first remove an "
                              "older capture from a folder (its frame-*.png, audio.wav and unfinished files, and "
                              "nothing else); either is otherwise refused",
@@ -338,6 +357,10 @@ bool check_option_combinations(const Options& o, std::string* error)
     }
     if (o.given.count("--quality") && o.capture.empty()) {
         *error = "--quality sets how a captured video is encoded: it needs --capture";
+        return false;
+    }
+    if (o.capture_width > 0 && o.capture.empty()) {
+        *error = "--capture-size sets the size of a captured video: it needs --capture";
         return false;
     }
     if (o.force && o.capture.empty()) {

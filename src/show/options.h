@@ -17,6 +17,8 @@ struct Options {
     std::string capture;      // folder, or FILE.mp4; implies headless
     int fps = 60;             // captured frames per second
     CaptureQuality quality = CaptureQuality::balanced;  // of a captured video
+    int capture_width = 0;    // --capture-size of a video; 0: the frame's own
+    int capture_height = 0;
     bool force = false;       // --force: empty a capture folder of an older capture first
     int refresh = 60;         // the display's refresh rate, in every mode
     std::string digest;       // --digest FILE; implies headless

@@ -184,6 +184,12 @@ bool recording_options_fit(const Options& options, const ShowRecording* recordin
                  ".mkv or .webm)";
         return false;
     }
+    if (options.capture_width > 0 && !video) {
+        *error = "--capture-size sets the size of a video; --capture " + options.capture +
+                 " writes PNG frames, which are always the show's own size: drop --capture-size, or name a "
+                 "video (.mp4, .mov, .mkv or .webm)";
+        return false;
+    }
     return true;
 }
 
@@ -334,6 +340,9 @@ int run_program(int argc, char** argv, const ProgramParts& parts)
                             ": this build cannot record the show (the desktop program can)");
                 return 2;
             }
+            if (recording->set_size)
+                recording->set_size(options.capture_width, options.capture_height, options.display.aspect,
+                                    options.display.integer_scale);
             if (!recording->start(options.capture, options.fps, options.quality, options.force, &error)) {
                 print_error(error);
                 return 2;

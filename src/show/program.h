@@ -30,6 +30,9 @@ struct ShowRecording {
     bool (*finish)(std::string* error);
     // The signal (SIGINT, SIGTERM) that ended the recording, or 0.
     int (*stop_signal)();
+    // A video's size (0 x 0: the frame's own) and the picture's fit in
+    // it; called before start when set.
+    void (*set_size)(int width, int height, PictureAspect aspect, bool integer_scale) = nullptr;
 };
 
 // What the entry point brings: the window's backends (SDL on the desktop,
