@@ -175,6 +175,7 @@ int main(int argc, char** argv)
         "# Brovanel's settings, written when they are changed in the program (see brovanel(6)).\n"
         "size = ask\nfullscreen = yes\naspect = 4:3\ninteger-scale = no\nvolume = 100\n",
         "size = 640x480\nfullscreen = no\naspect = square\ninteger-scale = yes\nvolume = 0\n",
+        "muted = yes\nwindow-size = 800x600\nwindow-position = -10,20\nwindow-size = fit\nwindow-position = centred\n",
         "size=320x200\r\n\tvolume =  040 # quieter\r\n# a comment\r\n\r\nfullscreen= no",
         "volume = 101\nvolume = -1\nvolume = 1000\nsize = 800x600\naspect = 16:9\nintegerscale = yes\nno equals sign\n",
         std::string(with_nul, sizeof with_nul - 1),

@@ -1,6 +1,6 @@
 // The settings file's reader on arbitrary bytes, against a reading of its
 // own: one "key = value" a line (lines end at \n; # starts a comment;
-// spaces, tabs and \r around both are ignored), five keys with their
+// spaces, tabs and \r around both are ignored), eight keys with their
 // values, anything else a warning naming its line and leaving the defaults.
 // What is read must be settings the program can use, written out again it
 // must read back the same without a warning, and load_settings must read
@@ -40,6 +40,40 @@ std::string trimmed(const std::string& text)
     return text.substr(first, last - first);
 }
 
+// A whole number of at most five digits, with a minus sign before it or
+// not, from `low` to 16384.
+bool reference_number(const std::string& text, int low, int* out)
+{
+    size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 5)
+        return false;
+    long v = 0;
+    for (size_t i = text.size() - digits; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    if (text[0] == '-')
+        v = -v;
+    if (v < low || v > 16384)
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// Two such numbers on either side of the first `between`.
+bool reference_pair(const std::string& value, char between, int low, int* a, int* b)
+{
+    size_t at = value.find(between);
+    int first = 0, second = 0;
+    if (at == std::string::npos || !reference_number(value.substr(0, at), low, &first) ||
+        !reference_number(value.substr(at + 1), low, &second))
+        return false;
+    *a = first;
+    *b = second;
+    return true;
+}
+
 // One line's key and value into `settings`; false when the line is to be
 // warned about.
 bool reference_apply(const std::string& key, const std::string& value, Settings* settings)
@@ -54,6 +88,23 @@ bool reference_apply(const std::string& key, const std::string& value, Settings*
     }
     if (key == "aspect" && (value == "4:3" || value == "square")) {
         settings->aspect = value == "square" ? PictureAspect::square : PictureAspect::four_three;
+        return true;
+    }
+    if (key == "muted" && (value == "yes" || value == "no")) {
+        settings->muted = value == "yes";
+        return true;
+    }
+    if (key == "window-size")
+        return value == "fit" ? (settings->window_width = settings->window_height = 0, true)
+                              : reference_pair(value, 'x', 100, &settings->window_width, &settings->window_height);
+    if (key == "window-position") {
+        if (value == "centred") {
+            settings->window_placed = false;
+            return true;
+        }
+        if (!reference_pair(value, ',', -16384, &settings->window_x, &settings->window_y))
+            return false;
+        settings->window_placed = true;
         return true;
     }
     if (key == "volume" && !value.empty() && value.size() <= 3 &&
@@ -91,13 +142,18 @@ Expected reference(const std::string& text)
 bool same(const Settings& a, const Settings& b)
 {
     return a.size == b.size && a.fullscreen == b.fullscreen && a.aspect == b.aspect &&
-           a.integer_scale == b.integer_scale && a.volume == b.volume;
+           a.integer_scale == b.integer_scale && a.volume == b.volume && a.muted == b.muted &&
+           a.window_width == b.window_width && a.window_height == b.window_height &&
+           a.window_placed == b.window_placed && (!a.window_placed || (a.window_x == b.window_x && a.window_y == b.window_y));
 }
 
 bool usable(const Settings& s)
 {
     return (s.size == 0 || s.size == 320 || s.size == 640) && s.volume >= 0 && s.volume <= 100 &&
-           (s.aspect == PictureAspect::four_three || s.aspect == PictureAspect::square);
+           (s.aspect == PictureAspect::four_three || s.aspect == PictureAspect::square) &&
+           ((s.window_width == 0 && s.window_height == 0) ||
+            (s.window_width >= 100 && s.window_width <= 16384 && s.window_height >= 100 && s.window_height <= 16384)) &&
+           (!s.window_placed || (s.window_x >= -16384 && s.window_x <= 16384 && s.window_y >= -16384 && s.window_y <= 16384));
 }
 
 bool starts_with(const std::string& text, const std::string& start)
